@@ -1,0 +1,23 @@
+// The command line of zizo-repair.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zizo {
+
+struct CliOptions {
+  bool list = false;       // print each file's salvaged entries after its scan
+  bool keep_work = false;  // keep the work folders and say where they are
+  bool help = false;
+  std::vector<std::string> files;
+};
+
+// Parses `args` (without the program name). False with `error` set on a usage error.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
+                     std::string& error);
+
+// The usage text, ending in a line break.
+std::string CliUsage();
+
+}  // namespace zizo

@@ -1,0 +1,119 @@
+// zizo-repair's main job.
+#include "cli/repair_command.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "cli/console_view.h"
+#include "engine/repair_job.h"
+#include "platform/os_error.h"
+#include "platform/temp_files.h"
+#include "platform/tree_delete.h"
+
+namespace zizo {
+
+namespace {
+
+std::atomic<RunFlag*> g_run_flag{nullptr};
+
+// Ctrl+C stops the job the way the Stop button does; a second Ctrl+C ends the process.
+void OnInterrupt(int) {
+  if (RunFlag* flag = g_run_flag.load()) {
+    flag->store(0);
+  }
+  ::signal(SIGINT, SIG_DFL);
+}
+
+class InterruptStops {
+ public:
+  explicit InterruptStops(RunFlag& flag) {
+    g_run_flag.store(&flag);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptStops() {
+    ::sigaction(SIGINT, &previous_, nullptr);
+    g_run_flag.store(nullptr);
+  }
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// A private folder for this run's work root, so a desktop session's work folders are never
+// touched.
+std::string MakePrivateBase(std::string& error) {
+  std::string pattern = (TempFolder() / "zizo-repair-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = OsErrorText(errno);
+    return {};
+  }
+  return pattern;
+}
+
+std::string FullPath(const std::string& file) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(file, error);
+  return error ? file : full.lexically_normal().string();
+}
+
+}  // namespace
+
+int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  std::string error;
+  std::string base = MakePrivateBase(error);
+  if (base.empty()) {
+    std::fprintf(err, "zizo-repair: cannot create a work folder: %s\n", error.c_str());
+    return 1;
+  }
+
+  ConsoleView view(out, err, ::isatty(::fileno(out)) == 1, ::isatty(::fileno(err)) == 1);
+  for (const std::string& file : options.files) {
+    view.AppendRow(FullPath(file), kImageAdded, kRowNotRepaired);
+  }
+
+  RunFlag run_flag{0};
+  JobParams params;
+  params.run_flag = &run_flag;
+  params.view = &view;
+  params.work_root = base + "/ptmTmp";
+  if (options.list) {
+    params.on_scanned = [&view](const std::string& path, const EntryTable& entries) {
+      view.PrintEntryTable(path, entries);
+    };
+  }
+
+  {
+    InterruptStops interrupt(run_flag);
+    std::thread worker;
+    OnRepairFiles(params, [&] { worker = std::thread([&params] { RepairWorker(params); }); });
+    worker.join();
+  }
+
+  bool all_repaired = true;
+  for (int row = 0; row < view.RowCount(); ++row) {
+    all_repaired = all_repaired && view.RowData(row) == kRowRepaired;
+  }
+
+  if (options.keep_work) {
+    std::fprintf(out, "Work folders are kept in %s\n", params.work_root.c_str());
+    for (int row = 0; row < view.RowCount(); ++row) {
+      std::string folder = view.RowWorkFolder(row);
+      if (!folder.empty()) {
+        std::fprintf(out, "  %s\n", PrintableText(folder).c_str());
+      }
+    }
+  } else {
+    DeleteTreeContents(base);
+    RemoveEmptyFolder(base);
+  }
+  return all_repaired ? 0 : 1;
+}
+
+}  // namespace zizo

@@ -1,0 +1,33 @@
+// One entry found by the salvage scan, and the ordered table of them for the file being
+// repaired.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zizo {
+
+struct SalvagedEntry {
+  uint32_t compressedSize = 0;    // from the local header, or its data descriptor
+  uint32_t uncompressedSize = 0;  // from the same place as compressedSize
+  std::string entryName;          // backslash-separated, at most 1023 code points (UTF-8)
+  uint64_t dataOffset = 0;        // first byte after header, name and extra field
+};
+
+class EntryTable {
+ public:
+  void Clear() { rows_.clear(); }
+  int Count() const { return static_cast<int>(rows_.size()); }
+  void Append(const std::string& name, SalvagedEntry entry) {
+    rows_.emplace_back(name, std::move(entry));
+  }
+  const std::string& NameAt(int i) const { return rows_.at(static_cast<size_t>(i)).first; }
+  const SalvagedEntry& EntryAt(int i) const { return rows_.at(static_cast<size_t>(i)).second; }
+
+ private:
+  std::vector<std::pair<std::string, SalvagedEntry>> rows_;
+};
+
+}  // namespace zizo

@@ -1,0 +1,127 @@
+// The repair job.
+#include "engine/repair_job.h"
+
+#include <sys/stat.h>
+
+#include "engine/entry_table.h"
+#include "engine/log_text.h"
+#include "engine/salvage_scan.h"
+#include "engine/view_states.h"
+#include "engine/workspace.h"
+#include "platform/os_error.h"
+#include "platform/private_folder.h"
+
+namespace zizo {
+
+namespace {
+
+// Scans `path`, fills its work folder and marks its row. False when the file could not be
+// opened or its processing failed part-way; the row then keeps its status.
+bool RepairOneFile(const JobParams& params, const std::string& root, int row,
+                   const std::string& path) {
+  ViewOps& view = *params.view;
+  try {
+    if (!SalvageScan(view, path, params)) {
+      return false;
+    }
+    if (params.on_scanned) {
+      params.on_scanned(path, view.Entries());
+    }
+    std::string folder = WorkFolderPath(root, path, row);
+    ::mkdir(folder.c_str(), 0700);
+    ExtractAllEntries(view, folder, path);
+    view.ReplaceRow(row, path, kImageRepaired);
+    view.SetRowWorkFolder(row, folder);
+  } catch (...) {
+    return false;
+  }
+  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
+  view.AppendLog(path + "  Repaired....\r\n", kGreen);
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowRepaired);
+  return true;
+}
+
+// Every row from `first` on after the user stopped the job.
+void MarkRowsStopped(ViewOps& view, int first, int count) {
+  for (int row = first; row < count; ++row) {
+    std::string path = view.RowText(row);
+    view.ReplaceRow(row, path, kImageNotRepaired);
+    view.AppendLog(
+        path + " file is not extracting as process has been stop by the user.... \r\n", kBlack);
+    view.AppendLog(path + " not Repaired....\r\n", kRed);
+    view.AppendLog(kFileSeparator, kBlack);
+    view.SetRowData(row, kRowNotRepaired);
+  }
+}
+
+}  // namespace
+
+std::string JobWorkRoot(const JobParams& params) {
+  return params.work_root.empty() ? WorkRootPath() : params.work_root;
+}
+
+void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker) {
+  ViewOps& view = *params.view;
+  DeleteWorkRoot(view, JobWorkRoot(params));
+  EnterRepairingState(view);
+  params.run_flag->store(1);
+  view.SetLogText(std::string());
+  view.SetPos(ProgressBar::File, 0);
+  view.SetPos(ProgressBar::Total, 0);
+  view.SetPreview(std::string(), kPreviewRepairing);
+  start_worker();
+}
+
+int RepairWorker(const JobParams& params) {
+  ViewOps& view = *params.view;
+  RunFlag& run_flag = *params.run_flag;
+  const int count = view.RowCount();
+  const std::string root = JobWorkRoot(params);
+  // The work root sits in a shared folder: a link or another user's folder there is refused.
+  std::error_code root_error = EnsurePrivateFolder(root);
+  if (root_error) {
+    view.AppMessageBox(BoxOwner::None, root + ": " + OsErrorText(root_error), kBoxInformationOk);
+  }
+
+  view.ShowProgressRows(true, true);
+  view.Relayout();
+  view.ResetEstimate(ProgressBar::Total);
+  view.SetRange(ProgressBar::Total, static_cast<uint16_t>(count));
+  view.SetPos(ProgressBar::Total, 0);
+
+  for (int row = 0; row < count; ++row) {
+    std::string path = view.RowText(row);
+    view.Entries().Clear();
+    if (run_flag.load() == 0) {
+      MarkRowsStopped(view, row, count);
+      break;
+    }
+    if (root_error || !RepairOneFile(params, root, row, path)) {
+      view.AppendLog(path + " extraction of file failed....\r\n", kBlack);
+    }
+    view.SetPos(ProgressBar::Total, row + 1);
+  }
+
+  view.SetPos(ProgressBar::Total, count);
+  view.SetPreview(std::string(), kPreviewPickRow);
+  view.AppendLog("Repairing process completed....\r\n", kBlack);
+  view.AppendLog(kJobSeparator, kBlack);
+  EnterRepairedState(view);
+  run_flag.store(0);
+  view.ShowProgressRows(false, false);
+  view.Relayout();
+  return 1;
+}
+
+void OnStop(ViewOps& view, RunFlag& run_flag) {
+  int answer =
+      view.AppMessageBox(BoxOwner::None, "Are you sure to stop the running process?",
+                         kBoxQuestionYesNo);
+  if (answer == kAnswerYes) {
+    view.EnableControl(Control::StopButton, false);
+    run_flag.store(0);
+  }
+}
+
+}  // namespace zizo

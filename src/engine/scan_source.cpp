@@ -1,0 +1,68 @@
+// Buffered reading of the input file for the salvage scan.
+#include "engine/scan_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_io.h"
+
+namespace zizo {
+
+ScanSource::ScanSource(int fd, uint64_t length, size_t buffer_size)
+    : fd_(fd), length_(length), buffer_(std::max<size_t>(buffer_size, 4)) {}
+
+bool ScanSource::Fill(uint64_t offset) {
+  size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), length_ - offset));
+  ssize_t got = ReadFullyAt(fd_, buffer_.data(), wanted, offset);
+  if (got < 0) {
+    buffer_length_ = 0;
+    return false;
+  }
+  buffer_start_ = offset;
+  buffer_length_ = static_cast<size_t>(got);
+  return true;
+}
+
+std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_descriptor,
+                                                      const RunFlag& run_flag) {
+  uint64_t position = from;
+  while (position < length_ && length_ - position >= 4) {
+    if (run_flag.load(std::memory_order_relaxed) != 1) {
+      return std::nullopt;
+    }
+    bool in_buffer = position >= buffer_start_ && position - buffer_start_ + 4 <= buffer_length_;
+    if (!in_buffer) {
+      if (!Fill(position) || buffer_length_ < 4) {
+        return std::nullopt;  // a read error ends the scan as the end of the file would
+      }
+    }
+    const unsigned char* base = buffer_.data();
+    size_t index = static_cast<size_t>(position - buffer_start_);
+    size_t last_start = buffer_length_ - 4;  // last index where a whole window fits
+    while (index <= last_start) {
+      const void* p = std::memchr(base + index, 'P', last_start - index + 1);
+      if (p == nullptr) {
+        break;
+      }
+      index = static_cast<size_t>(static_cast<const unsigned char*>(p) - base);
+      uint32_t window = ReadLe32(base + index);
+      if (window == kLocalHeaderSignature ||
+          (also_descriptor && window == kDataDescriptorSignature)) {
+        return Hit{buffer_start_ + index, window};
+      }
+      ++index;
+    }
+    position = buffer_start_ + last_start + 1;
+  }
+  return std::nullopt;
+}
+
+ssize_t ScanSource::ReadAt(uint64_t offset, void* out, size_t size) {
+  if (offset >= buffer_start_ && offset - buffer_start_ + size <= buffer_length_) {
+    std::memcpy(out, buffer_.data() + (offset - buffer_start_), size);
+    return static_cast<ssize_t>(size);
+  }
+  return ReadFullyAt(fd_, out, size, offset);
+}
+
+}  // namespace zizo

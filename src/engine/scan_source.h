@@ -1,0 +1,61 @@
+// Buffered reading of the input file for the salvage scan. The scan tests one four-byte window
+// at each position; this reader finds the next matching window with memchr over a large buffer
+// instead of one seek and one read per position, and tests exactly the same positions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/view_ops.h"
+
+namespace zizo {
+
+inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;    // "PK" 3 4
+inline constexpr uint32_t kDataDescriptorSignature = 0x08074B50;  // "PK" 7 8
+
+inline uint16_t ReadLe16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t ReadLe32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+class ScanSource {
+ public:
+  static constexpr size_t kDefaultBufferSize = 1 << 20;
+
+  // `buffer_size` is at least 4 (one window); tests use tiny sizes to cross every boundary.
+  ScanSource(int fd, uint64_t length, size_t buffer_size = kDefaultBufferSize);
+
+  uint64_t Length() const { return length_; }
+
+  // A window found by FindWindow: its offset and which signature it holds.
+  struct Hit {
+    uint64_t offset;
+    uint32_t signature;
+  };
+
+  // The first offset >= `from` whose four bytes hold the local-header signature or, when
+  // `also_descriptor` is set, the data-descriptor signature. Nothing when no such window lies
+  // before the end of the file, when a read fails, or when `run_flag` drops to 0.
+  std::optional<Hit> FindWindow(uint64_t from, bool also_descriptor, const RunFlag& run_flag);
+
+  // Reads up to `size` bytes at `offset`; the count read (short at end of file) or -1.
+  ssize_t ReadAt(uint64_t offset, void* out, size_t size);
+
+ private:
+  bool Fill(uint64_t offset);
+
+  int fd_;
+  uint64_t length_;
+  std::vector<unsigned char> buffer_;
+  uint64_t buffer_start_ = 0;
+  size_t buffer_length_ = 0;
+};
+
+}  // namespace zizo

@@ -1,0 +1,134 @@
+// The operations through which the jobs and commands reach what the user sees: the log, the
+// instruction line, the two progress bars, the preview, the file-list rows, the command
+// controls and the message box. Three implementations exist: the desktop view, the console of
+// the command-line tool, and a recorder for tests. Every call completes before it returns,
+// whichever thread makes it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zizo {
+
+class EntryTable;
+
+// Colours are 0x00BBGGRR values.
+using Colour = uint32_t;
+inline constexpr Colour kBlack = 0x000000;
+inline constexpr Colour kGreen = 0x009900;
+inline constexpr Colour kRed = 0x0000FF;
+
+enum class InstructionKind { Idle, Repairing, Repaired, Saving, Saved };
+
+// The instruction line's text for `kind` ("\n" breaks the line).
+const char* InstructionText(InstructionKind kind);
+
+// Preview states: the notice or picture the preview box shows.
+enum PreviewState : int {
+  kPreviewNoFiles = 0,
+  kPreviewFilesSelected = 1,
+  kPreviewRepairing = 2,
+  kPreviewPickRow = 3,
+  kPreviewNoPicture = 4,
+  kPreviewNotRepaired = 5,
+  kPreviewPicture = 6,  // the picture at the given path; nothing when the path is empty
+};
+
+enum class ProgressBar { File, Total };
+
+enum class Control {
+  SelectButton,
+  RemoveButton,
+  RepairButton,
+  BrowseButton,
+  SaveButton,
+  ExtractMediaCheck,
+  DestinationEdit,
+  StopButton,
+};
+
+// The view's enabling flags, which the menu and the accelerators consult.
+enum class EnableFlag { Select, Repair, Save };
+
+// File-list row images and item data for the repair status.
+inline constexpr int kImageNotRepaired = 0;
+inline constexpr int kImageRepaired = 1;
+inline constexpr int kImageAdded = 2;
+inline constexpr int32_t kRowNotRepaired = 0;
+inline constexpr int32_t kRowRepaired = 1;
+
+// Message box styles and results.
+inline constexpr uint32_t kBoxInformationOk = 0x40;
+inline constexpr uint32_t kBoxQuestionYesNo = 0x24;
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+
+enum class BoxOwner { None, MainView };
+
+class ViewOps {
+ public:
+  virtual ~ViewOps() = default;
+
+  // Log. Texts carry their own "\r\n" line ends.
+  virtual void AppendLog(const std::string& text, Colour colour) = 0;
+  virtual void SetLogText(const std::string& text) = 0;
+
+  // Instruction line and layout.
+  virtual void SetInstruction(InstructionKind kind) = 0;
+  virtual void ShowProgressRows(bool show_file_row, bool show_total_row) = 0;
+  virtual void Relayout() = 0;
+
+  // Progress bars. Only the low 16 bits of a range's upper bound travel.
+  virtual void ResetEstimate(ProgressBar bar) = 0;
+  virtual void SetRange(ProgressBar bar, uint16_t upper) = 0;
+  virtual void SetPos(ProgressBar bar, int position) = 0;
+
+  // Preview box: lets go of any picture, takes the state and loads the picture at `path`.
+  virtual void SetPreview(const std::string& path, int state) = 0;
+
+  // File-list rows, 0-based, counted at the moment of the call.
+  virtual int RowCount() = 0;
+  virtual std::string RowText(int row) = 0;
+  virtual int32_t RowData(int row) = 0;
+  virtual void SetRowData(int row, int32_t value) = 0;
+  virtual void ReplaceRow(int row, const std::string& text, int image) = 0;
+  virtual void AppendRow(const std::string& text, int image, int32_t data) = 0;
+  // The work folder a row was repaired into travels with the row, so removing rows above it
+  // never makes a later command use another row's folder. ReplaceRow clears it.
+  virtual std::string RowWorkFolder(int row) = 0;
+  virtual void SetRowWorkFolder(int row, const std::string& folder) = 0;
+
+  // Command controls and the view's enabling flags.
+  virtual void EnableControl(Control control, bool enable) = 0;
+  virtual void ShowControl(Control control, bool show) = 0;
+  virtual bool IsChecked(Control control) = 0;
+  virtual std::string ControlText(Control control) = 0;
+  virtual int32_t Flag(EnableFlag flag) = 0;
+  virtual void SetFlag(EnableFlag flag, int32_t value) = 0;
+
+  // Message box titled with the product name; returns the answer (kAnswer*).
+  virtual int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) = 0;
+
+  // The salvaged entries of the file being repaired, held by the view.
+  virtual EntryTable& Entries() = 0;
+};
+
+// 1 while a repair or save job runs; 0 when idle or once the user confirmed Stop.
+using RunFlag = std::atomic<int32_t>;
+
+// The block handed to a job when it starts.
+struct JobParams {
+  RunFlag* run_flag = nullptr;  // owned by the main frame
+  ViewOps* view = nullptr;
+  // Folder that holds the work folders; empty means the shared default (WorkRootPath()).
+  std::string work_root;
+  // Called after each file's scan with its path and salvaged entries (the command-line
+  // tool's --list); may be empty.
+  std::function<void(const std::string& path, const EntryTable& entries)> on_scanned;
+};
+
+}  // namespace zizo

@@ -1,0 +1,32 @@
+// The view's job states as the jobs set them.
+#include "engine/view_states.h"
+
+namespace zizo {
+
+void EnterRepairingState(ViewOps& view) {
+  view.SetInstruction(InstructionKind::Repairing);
+  view.SetFlag(EnableFlag::Repair, 0);
+  view.EnableControl(Control::RepairButton, false);
+  view.EnableControl(Control::RemoveButton, false);
+  view.EnableControl(Control::StopButton, true);
+  view.ShowControl(Control::StopButton, true);
+  view.EnableControl(Control::SelectButton, false);
+  view.SetFlag(EnableFlag::Select, 0);
+}
+
+void EnterRepairedState(ViewOps& view) {
+  view.EnableControl(Control::SelectButton, true);
+  view.SetFlag(EnableFlag::Select, 1);
+  view.ShowControl(Control::StopButton, false);
+  view.SetFlag(EnableFlag::Save, 1);
+  view.EnableControl(Control::BrowseButton, true);
+  view.EnableControl(Control::SaveButton, true);
+  view.EnableControl(Control::ExtractMediaCheck, true);
+  view.EnableControl(Control::DestinationEdit, true);
+  view.SetFlag(EnableFlag::Repair, 1);
+  view.EnableControl(Control::RepairButton, true);
+  view.EnableControl(Control::RemoveButton, true);
+  view.SetInstruction(InstructionKind::Repaired);
+}
+
+}  // namespace zizo

@@ -1,0 +1,15 @@
+// The view's job states as the jobs set them: which commands are offered while a job runs and
+// once it has finished.
+#pragma once
+
+#include "engine/view_ops.h"
+
+namespace zizo {
+
+// Repair running: only Stop is offered; the save-side controls keep their state.
+void EnterRepairingState(ViewOps& view);
+
+// Repair finished: select, repair, remove and every save-side control are offered again.
+void EnterRepairedState(ViewOps& view);
+
+}  // namespace zizo

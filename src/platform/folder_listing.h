@@ -1,0 +1,21 @@
+// Enumeration of one folder's items in the order the file system returns them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zizo {
+
+enum class ItemKind { File, Folder, SymbolicLink, Other };
+
+struct FolderItem {
+  std::string name;  // never "." or ".."
+  ItemKind kind;     // of the item itself: a link is never followed
+};
+
+// The items directly inside `folder`; empty when it cannot be read. A `folder` that is itself
+// a symbolic link is not followed.
+std::vector<FolderItem> ListFolder(const std::filesystem::path& folder);
+
+}  // namespace zizo

@@ -1,0 +1,72 @@
+// The user's temporary-files folder and the inflater's scratch files in it.
+#include "platform/temp_files.h"
+
+#include <fcntl.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace zizo {
+
+std::filesystem::path TempFolder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error || folder.empty()) {
+    return "/tmp";
+  }
+  return folder;
+}
+
+std::optional<TempFile> CreateOpcTempFile(const std::filesystem::path& folder,
+                                          std::error_code& error) {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "OPC%08X.tmp", static_cast<unsigned>(generator()));
+    std::filesystem::path path = folder / name;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      error.clear();
+      return TempFile{std::move(path), UniqueFd(fd)};
+    }
+    if (errno != EEXIST) {
+      error.assign(errno, std::system_category());
+      return std::nullopt;
+    }
+  }
+  error.assign(EEXIST, std::system_category());
+  return std::nullopt;
+}
+
+std::optional<TempFile> CreateTempBeside(const std::filesystem::path& final_path,
+                                         std::error_code& error) {
+  std::string pattern = (final_path.parent_path() / ".zizo-part-XXXXXX").string();
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error.assign(errno, std::system_category());
+    return std::nullopt;
+  }
+  error.clear();
+  return TempFile{pattern, UniqueFd(fd)};
+}
+
+bool CommitTempFile(TempFile& temp, const std::filesystem::path& final_path) {
+  temp.fd.Reset();
+  if (::rename(temp.path.c_str(), final_path.c_str()) == 0) {
+    return true;
+  }
+  ::unlink(temp.path.c_str());
+  return false;
+}
+
+void DiscardTempFile(TempFile& temp) {
+  temp.fd.Reset();
+  ::unlink(temp.path.c_str());
+}
+
+}  // namespace zizo

@@ -1,0 +1,124 @@
+// zizo-repair as a user runs it: exit status, log on standard output, reasons on standard
+// error, --list, --keep-work, and a private work root that is removed afterwards.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <filesystem>
+
+#include "cli/cli_options.h"
+#include "support/files.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with `args` and TMPDIR set to `tmp`; standard output and error are captured
+// through files, so neither is a terminal.
+ToolRun RunTool(const std::string& args, const fs::path& tmp) {
+  TempDir capture;
+  std::string command = "TMPDIR='" + tmp.string() + "' '" + ZIZO_REPAIR_BINARY + "' " + args +
+                        " >'" + (capture / "out") + "' 2>'" + (capture / "err") + "' </dev/null";
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture / "out"),
+          ReadFile(capture / "err")};
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+class CliTest : public ::testing::Test {
+ protected:
+  std::string Package(const std::string& name) {
+    ZipBuilder zip;
+    zip.Add("ppt/slides/slide1.xml", std::string(3000, 's'))
+        .Add("docProps/thumbnail.jpeg", "jpeg", Method::Stored);
+    std::string path = inputs_ / name;
+    WriteFile(path, zip.LocalPart());
+    return path;
+  }
+  TempDir tmp_;
+  TempDir inputs_;
+};
+
+TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
+  std::string a = Package("a.zizo");
+  ToolRun run = RunTool(Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string stars(85, '*');
+  EXPECT_EQ(run.out, a + " file is open....\n" + a + " file is extracted....\n" + a +
+                         " file is closed....\n" + a + " preview of file is available....\n" +
+                         a + "  Repaired....\n" + stars + "\nRepairing process completed....\n" +
+                         std::string(64, '_') + "\n\n");
+  EXPECT_EQ(run.err, "") << "no progress on a non-terminal";
+  EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
+}
+
+TEST_F(CliTest, MissingFileGivesReasonAndStatusOne) {
+  std::string a = Package("a.zizo");
+  std::string missing = inputs_ / "gone.zizo";
+  ToolRun run = RunTool(Quote(missing) + " " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zizo-repair: No such file or directory\n");
+  EXPECT_NE(run.out.find(missing + " extraction of file failed....\n"), std::string::npos);
+  EXPECT_NE(run.out.find(a + "  Repaired....\n"), std::string::npos) << "the job goes on";
+}
+
+TEST_F(CliTest, ListPrintsTheSalvagedEntries) {
+  std::string a = Package("a.zizo");
+  ToolRun run = RunTool("--list " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Salvaged entries of " + a + ": 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("           4            4          125  docProps\\thumbnail.jpeg\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_LT(run.out.find("Salvaged entries"), run.out.find("preview of file is available"));
+}
+
+TEST_F(CliTest, KeepWorkLeavesTheFoldersAndSaysWhere) {
+  std::string a = Package("a.zizo");
+  ToolRun run = RunTool("--keep-work " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 0);
+  size_t at = run.out.find("Work folders are kept in ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  size_t folder_at = run.out.find("  ", at) + 2;
+  std::string folder = run.out.substr(folder_at, run.out.find('\n', folder_at) - folder_at);
+  EXPECT_TRUE(folder.ends_with("/ptmTmp/a.zizo0")) << folder;
+  EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), std::string(3000, 's'));
+  EXPECT_EQ(fs::path(folder).parent_path().parent_path().parent_path(), tmp_.path());
+}
+
+TEST_F(CliTest, UsageErrorsGiveStatusTwo) {
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {{"", "zizo-repair: no input file given\nUsage: zizo-repair"},
+               {"--bogus x.zizo", "zizo-repair: unknown option '--bogus'\nUsage: zizo-repair"}};
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args, tmp_.path());
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+  }
+  ToolRun help = RunTool("--help", tmp_.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, CliUsage());
+}
+
+TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {
+  CliOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseCliOptions({"--list", "a.zizo", "--", "--keep-work"}, options, error));
+  EXPECT_TRUE(options.list);
+  EXPECT_FALSE(options.keep_work);
+  EXPECT_EQ(options.files, (std::vector<std::string>{"a.zizo", "--keep-work"}));
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,272 @@
+// The repair job end to end through the recording view: log lines, colours and order, bars,
+// rows, states, Stop, and inputs left untouched.
+#include "engine/repair_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/content_types.h"
+#include "engine/log_text.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RepairJobTest : public ::testing::Test {
+ protected:
+  std::string MakePackage(const std::string& name) {
+    ZipBuilder zip;
+    zip.Add("[Content_Types].xml", "<Types/>")
+        .Add("ppt/slides/slide1.xml", std::string(2000, 's'))
+        .Add("docProps/thumbnail.jpeg", "jpeg", Method::Stored);
+    std::string path = inputs_ / name;
+    WriteFile(path, zip.LocalPart());
+    return path;
+  }
+
+  // Runs the command and its worker in place, as the desktop program does on two threads.
+  void Repair() {
+    OnRepairFiles(params_, [this] { RepairWorker(params_); });
+  }
+
+  std::string Root() const { return (tmp_.path() / "ptmTmp").string(); }
+
+  std::vector<LogLine> RepairedLines(const std::string& path) {
+    return {{path + " file is open....\r\n", kBlack},
+            {path + " file is extracted....\r\n", kBlack},
+            {path + " file is closed....\r\n", kBlack},
+            {path + " preview of file is available....\r\n", kBlack},
+            {path + "  Repaired....\r\n", kGreen},
+            {kFileSeparator, kBlack}};
+  }
+  std::vector<LogLine> StoppedLines(const std::string& path) {
+    return {{path + " file is not extracting as process has been stop by the user.... \r\n",
+             kBlack},
+            {path + " not Repaired....\r\n", kRed},
+            {kFileSeparator, kBlack}};
+  }
+  static void Add(std::vector<LogLine>& to, const std::vector<LogLine>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+  }
+  static void AddJobEnd(std::vector<LogLine>& to) {
+    to.push_back({"Repairing process completed....\r\n", kBlack});
+    to.push_back({std::string(64, '_') + "\r\n\r\n", kBlack});
+  }
+
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  RecordingView view_;
+  RunFlag run_flag_{0};
+  JobParams params_{&run_flag_, &view_, {}, {}};
+};
+
+TEST_F(RepairJobTest, RepairsEveryFileAndReportsOpenFailures) {
+  std::string a = MakePackage("a.zizo");
+  std::string missing = inputs_ / "gone.zizo";
+  std::string b = MakePackage("b.zizo");
+  view_.AddFiles({a, missing, b});
+  Repair();
+
+  std::vector<LogLine> expected;
+  Add(expected, RepairedLines(a));
+  expected.push_back({missing + " extraction of file failed....\r\n", kBlack});
+  Add(expected, RepairedLines(b));
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, "No such file or directory");
+
+  EXPECT_EQ(view_.rows[0].image, kImageRepaired);
+  EXPECT_EQ(view_.rows[0].data, kRowRepaired);
+  EXPECT_EQ(view_.rows[1].image, kImageAdded) << "an open failure keeps the row as it was";
+  EXPECT_EQ(view_.rows[1].data, kRowNotRepaired);
+  EXPECT_EQ(view_.rows[2].image, kImageRepaired);
+  EXPECT_EQ(view_.rows[2].work_folder, Root() + "/b.zizo2");
+
+  auto tree = ReadTree(Root() + "/a.zizo0");
+  EXPECT_EQ(tree["ppt/slides/slide1.xml"], std::string(2000, 's'));
+  EXPECT_EQ(tree["docProps/thumbnail.jpeg"], "jpeg");
+  EXPECT_EQ(tree["[Content_Types].xml"], ContentTypesTemplate()) << "short one replaced";
+  EXPECT_FALSE(fs::exists(Root() + "/gone.zizo1"));
+  EXPECT_EQ(run_flag_.load(), 0);
+  EXPECT_EQ(CountFilesWithPrefix(tmp_.path(), "OPC"), 0);
+}
+
+TEST_F(RepairJobTest, CommandAndWorkerCallTheViewInOrder) {
+  std::string a = MakePackage("a.zizo");
+  fs::create_directories(Root() + "/old.zizo0");  // left by an earlier repair
+  view_.AddFiles({a});
+  Repair();
+  std::vector<std::string> expected = {
+      "SetPreview 6 ",
+      "SetInstruction Please wait while .zizo file(s) are Repairing....",
+      "SetFlag repair 0", "EnableControl Repair 0", "EnableControl Remove 0",
+      "EnableControl Stop 1", "ShowControl Stop 1", "EnableControl Select 0",
+      "SetFlag select 0",
+      "SetLogText ", "SetPos File 0", "SetPos Total 0", "SetPreview 2 ",
+      "ShowProgressRows 1 1", "Relayout",
+      "ResetEstimate Total", "SetRange Total 1", "SetPos Total 0",
+      "AppendLog 0x000000 " + a + " file is open....\r\n",
+      "AppendLog 0x000000 " + a + " file is extracted....\r\n",
+      "AppendLog 0x000000 " + a + " file is closed....\r\n",
+      "ResetEstimate File", "SetRange File 3", "SetPos File 0",
+      "SetPos File 0", "SetPos File 1", "SetPos File 2", "SetPos File 3",
+      "ReplaceRow 0 1 " + a,
+      "SetRowWorkFolder 0 " + Root() + "/a.zizo0",
+      "AppendLog 0x000000 " + a + " preview of file is available....\r\n",
+      "AppendLog 0x009900 " + a + "  Repaired....\r\n",
+      "AppendLog 0x000000 " + kFileSeparator,
+      "SetRowData 0 1",
+      "SetPos Total 1", "SetPos Total 1",
+      "SetPreview 3 ",
+      "AppendLog 0x000000 Repairing process completed....\r\n",
+      "AppendLog 0x000000 " + kJobSeparator,
+      "EnableControl Select 1", "SetFlag select 1", "ShowControl Stop 0", "SetFlag save 1",
+      "EnableControl Browse 1", "EnableControl Save 1", "EnableControl ExtractMedia 1",
+      "EnableControl Destination 1", "SetFlag repair 1", "EnableControl Repair 1",
+      "EnableControl Remove 1",
+      "SetInstruction Click item in the list to see the preview in right side.\nClick Browse "
+      "folder to select destination path.\nClick Save.... to save .zizo file(s)",
+      "ShowProgressRows 0 0", "Relayout"};
+  EXPECT_EQ(view_.calls, expected);
+  EXPECT_FALSE(fs::exists(Root() + "/old.zizo0")) << "earlier work folders are gone";
+}
+
+TEST_F(RepairJobTest, StopBeforeTheFirstFile) {
+  std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
+  view_.AddFiles({a, b});
+  view_.on_call = [this](const std::string& call) {
+    if (call == "ShowProgressRows 1 1") OnStop(view_, run_flag_);
+  };
+  Repair();
+  std::vector<LogLine> expected;
+  Add(expected, StoppedLines(a));
+  Add(expected, StoppedLines(b));
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+  for (const RecordedRow& row : view_.rows) {
+    EXPECT_EQ(row.image, kImageNotRepaired);
+    EXPECT_EQ(row.data, kRowNotRepaired);
+  }
+  EXPECT_TRUE(fs::is_directory(Root()));
+  EXPECT_TRUE(fs::is_empty(Root()));
+  EXPECT_EQ(view_.CallsStartingWith("SetPos Total"),
+            (std::vector<std::string>{"SetPos Total 0", "SetPos Total 0", "SetPos Total 2"}));
+}
+
+TEST_F(RepairJobTest, StopDuringTheSecondOfThreeFiles) {
+  std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo"), c = MakePackage("c.zizo");
+  view_.AddFiles({a, b, c});
+  view_.on_call = [&](const std::string& call) {
+    if (call == "AppendLog 0x000000 " + b + " file is open....\r\n") OnStop(view_, run_flag_);
+  };
+  Repair();
+  std::vector<LogLine> expected;
+  Add(expected, RepairedLines(a));
+  Add(expected, RepairedLines(b));  // the file in hand is finished with what was found
+  Add(expected, StoppedLines(c));
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+  EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+  EXPECT_EQ(view_.rows[2].image, kImageNotRepaired);
+  EXPECT_EQ(ReadTree(Root() + "/b.zizo1").size(), 1u) << "scan stopped before any entry";
+  EXPECT_EQ(ReadTree(Root() + "/a.zizo0").size(), 3u);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, "Are you sure to stop the running process?");
+  EXPECT_EQ(view_.boxes[0].style, kBoxQuestionYesNo);
+}
+
+TEST_F(RepairJobTest, StopAnsweredNoChangesNothing) {
+  std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
+  view_.AddFiles({a, b});
+  view_.answers = {kAnswerNo};
+  view_.on_call = [&](const std::string& call) {
+    if (call == "AppendLog 0x000000 " + a + " file is open....\r\n") {
+      OnStop(view_, run_flag_);
+      EXPECT_EQ(run_flag_.load(), 1);
+    }
+  };
+  Repair();
+  EXPECT_TRUE(view_.CallsStartingWith("EnableControl Stop 0").empty());
+  EXPECT_EQ(view_.rows[0].image, kImageRepaired);
+  EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+}
+
+TEST_F(RepairJobTest, SameNamesInDifferentFoldersGetSeparateWorkFolders) {
+  fs::create_directories(inputs_.path() / "one");
+  fs::create_directories(inputs_.path() / "two");
+  std::string first = MakePackage("one/deck.zizo"), second = MakePackage("two/deck.zizo");
+  view_.AddFiles({first, second});
+  Repair();
+  EXPECT_TRUE(fs::is_directory(Root() + "/deck.zizo0"));
+  EXPECT_TRUE(fs::is_directory(Root() + "/deck.zizo1"));
+}
+
+TEST_F(RepairJobTest, PlainTextFileAndSecondRepair) {
+  std::string text = inputs_ / "notes.zizo";
+  WriteFile(text, "just some text, not a package\n");
+  view_.AddFiles({text});
+  Repair();
+  EXPECT_EQ(view_.rows[0].image, kImageRepaired);
+  auto tree = ReadTree(Root() + "/notes.zizo0");
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->first, "[Content_Types].xml");
+
+  WriteFile(Root() + "/notes.zizo0/stale.xml", "from the first run");
+  view_.log.clear();
+  Repair();
+  EXPECT_FALSE(fs::exists(Root() + "/notes.zizo0/stale.xml"));
+  EXPECT_EQ(view_.log.size(), RepairedLines(text).size() + 2);
+}
+
+TEST_F(RepairJobTest, InputFilesAreNeverChanged) {
+  std::string a = MakePackage("a.zizo");
+  struct stat before {};
+  ::stat(a.c_str(), &before);
+  const std::string bytes = ReadFile(a);
+  view_.AddFiles({a});
+  Repair();
+  struct stat after {};
+  ::stat(a.c_str(), &after);
+  EXPECT_EQ(ReadFile(a), bytes);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST_F(RepairJobTest, WorkRootThatIsALinkIsNeverUsed) {
+  fs::create_directories(tmp_.path() / "target");
+  WriteFile(tmp_.path() / "target/keep.txt", "keep");
+  fs::create_directory_symlink(tmp_.path() / "target", Root());
+  std::string a = MakePackage("a.zizo");
+  view_.AddFiles({a});
+  Repair();
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, Root() + ": Too many levels of symbolic links");
+  EXPECT_EQ(view_.log[0], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
+  EXPECT_EQ(ReadTree(tmp_.path() / "target").size(), 1u) << "nothing written through the link";
+  EXPECT_EQ(run_flag_.load(), 0);
+}
+
+TEST_F(RepairJobTest, FailureInsideTheWorkerSkipsTheFileAndTheJobGoesOn) {
+  std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
+  view_.AddFiles({a, b});
+  view_.on_call = [](const std::string& call) {
+    if (call.rfind("ReplaceRow 0", 0) == 0) throw std::bad_alloc();
+  };
+  Repair();
+  EXPECT_EQ(view_.log[3], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
+  EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+  EXPECT_EQ(view_.log.back().text, kJobSeparator);
+}
+
+}  // namespace
+}  // namespace zizo::testing

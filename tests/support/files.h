@@ -1,0 +1,42 @@
+// File helpers for tests: a private temporary folder, whole-file reads and writes, and a
+// listing of every file below a folder.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace zizo::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points TMPDIR at a folder for the life of the object, then restores it.
+class ScopedTmpDir {
+ public:
+  explicit ScopedTmpDir(const std::filesystem::path& folder);
+  ~ScopedTmpDir();
+
+ private:
+  std::string previous_;
+  bool had_previous_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+// Relative path ('/'-separated) -> content of every regular file below `root`.
+std::map<std::string, std::string> ReadTree(const std::filesystem::path& root);
+// Names in `folder` that start with `prefix`.
+int CountFilesWithPrefix(const std::filesystem::path& folder, const std::string& prefix);
+
+}  // namespace zizo::testing
