@@ -1,0 +1,36 @@
+// Writes the fuzzer's starting inputs: small packages in the shapes the scan must handle.
+#include <cstdio>
+#include <string>
+
+#include "support/files.h"
+#include "support/zip_builder.h"
+
+using namespace zizo::testing;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  ZipBuilder plain;
+  plain.Add("[Content_Types].xml", "<Types/>")
+      .Add("ppt/", "", Method::Stored)
+      .Add("ppt/slides/slide1.xml", std::string(200, 's'))
+      .Add("docProps/thumbnail.jpeg", "\xFF\xD8\xFF jpeg", Method::Stored);
+  WriteFile(folder + "/seed-plain", plain.Finish());
+  WriteFile(folder + "/seed-damaged", plain.LocalPart());
+
+  ZipBuilder streamed;
+  streamed.Add("a.xml", std::string(300, 'a'), Method::Deflated, Sizes::DescriptorWithSignature)
+      .Add("b.xml", "bbbb", Method::Deflated, Sizes::DescriptorWithoutSignature)
+      .Add("c.bin", "stored", Method::Stored, Sizes::DescriptorWithSignature);
+  WriteFile(folder + "/seed-streamed", streamed.Finish());
+
+  ZipBuilder names;
+  names.Add("../../x.xml", "x", Method::Stored)
+      .Add("C:\\y.xml", "y", Method::Stored)
+      .Add("/abs/\xE9.xml", "z", Method::Stored);
+  WriteFile(folder + "/seed-names", names.LocalPart());
+  return 0;
+}

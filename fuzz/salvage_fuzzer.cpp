@@ -1,0 +1,68 @@
+// Fuzzes the salvage path: any bytes as an input file go through the whole repair job. Besides
+// the sanitizers, it checks that the scan finds the same entries whatever its buffer size and
+// that nothing is written outside the file's work folder.
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/repair_job.h"
+#include "engine/salvage_scan.h"
+#include "platform/unique_fd.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+
+namespace fs = std::filesystem;
+using namespace zizo;
+using namespace zizo::testing;
+
+namespace {
+
+bool SameTables(const EntryTable& a, const EntryTable& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i) {
+    const SalvagedEntry &x = a.EntryAt(i), &y = b.EntryAt(i);
+    if (a.NameAt(i) != b.NameAt(i) || x.compressedSize != y.compressedSize ||
+        x.uncompressedSize != y.uncompressedSize || x.dataOffset != y.dataOffset) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EntryTable Scan(const std::string& path, uint64_t size, size_t buffer) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY));
+  ScanSource source(fd.Get(), size, buffer);
+  RunFlag run{1};
+  EntryTable table;
+  ScanEntries(source, run, table);
+  return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TempDir inputs;
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  const std::string input = inputs / "in.zizo";
+  WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
+
+  if (!SameTables(Scan(input, size, 7), Scan(input, size, ScanSource::kDefaultBufferSize))) {
+    std::abort();
+  }
+
+  RecordingView view;
+  view.AddFiles({input});
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}};
+  OnRepairFiles(params, [&] { RepairWorker(params); });
+  if (view.rows[0].data != kRowRepaired) std::abort();
+
+  for (const auto& item : fs::recursive_directory_iterator(tmp.path())) {
+    std::string path = item.path().lexically_relative(tmp.path()).string();
+    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0) std::abort();
+  }
+  return 0;
+}
