@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <vector>
 
@@ -33,6 +35,23 @@ bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk) 
   return true;
 }
 
+// Copies inside the kernel where the file systems allow it, else through a buffer.
+bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to) {
+  loff_t in = static_cast<loff_t>(offset);
+  while (count > 0) {
+    ssize_t done = ::copy_file_range(from, &in, to, nullptr, static_cast<size_t>(count), 0);
+    if (done <= 0) {
+      if (done < 0 && errno == EINTR) {
+        continue;
+      }
+      // Nothing copied yet by this call: the buffered path takes over where this one stopped.
+      return CopyRange(from, static_cast<uint64_t>(in), count, to, kCopyChunk);
+    }
+    count -= static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
 bool CopyStoredEntry(const ExclusiveFile& source, const SalvagedEntry& entry,
                      const std::string& outputPath) {
   std::error_code error;
@@ -40,8 +59,7 @@ bool CopyStoredEntry(const ExclusiveFile& source, const SalvagedEntry& entry,
   if (!output) {
     return false;
   }
-  if (!CopyRange(source.Fd(), entry.dataOffset, entry.uncompressedSize, output->fd.Get(),
-                 kCopyChunk)) {
+  if (!CopyRangeFast(source.Fd(), entry.dataOffset, entry.uncompressedSize, output->fd.Get())) {
     DiscardTempFile(*output);
     return false;
   }

@@ -26,7 +26,7 @@ void RawStreamDeleter::operator()(RawStream* stream) const { delete stream; }
 
 namespace {
 
-constexpr size_t kOutputChunk = 64 * 1024;
+constexpr size_t kOutputChunk = 256 * 1024;
 
 // The zlib state of one inflation, released however the inflation ends.
 class Inflater {
