@@ -75,16 +75,29 @@ TEST(ExclusiveFileTest, FileLockedByAnotherProcessIsRefused) {
 }
 
 TEST(ExclusiveFileTest, UnreadableFileIsRefused) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "running as root: permissions do not stop root from reading";
-  }
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
   WriteFile(dir / "secret.zizo", "data");
   ::chmod((dir / "secret.zizo").c_str(), 0);
-  ExclusiveFile file;
-  std::error_code error;
-  EXPECT_FALSE(file.Open(dir / "secret.zizo", error));
-  EXPECT_EQ(error.value(), EACCES);
+  auto open_error = [&] {
+    ExclusiveFile file;
+    std::error_code error;
+    return file.Open(dir / "secret.zizo", error) ? 0 : error.value();
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(open_error(), EACCES);
+    return;
+  }
+  // Root reads any file: try as an ordinary user in a child process.
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(open_error() == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "expected EACCES for a file without read permission";
 }
 
 }  // namespace
