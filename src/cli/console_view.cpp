@@ -1,6 +1,8 @@
 // The command-line tool's view.
 #include "cli/console_view.h"
 
+#include <sys/ioctl.h>
+
 #include <cinttypes>
 #include <ctime>
 
@@ -105,12 +107,15 @@ void ConsoleView::SetPos(ProgressBar bar, int position) {
   DrawStatus();
 }
 
+// "File 45.00% (done at 15:04:05)": short enough for both bars to fit an 80-column line.
 std::string ConsoleView::BarText(const char* label, const Bar& bar) const {
-  std::string text = bar.estimate.Text(TimeOfDay);
-  if (text.empty()) {
-    text = "0.00%";
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.2f%%", bar.estimate.Fraction() * 100.0);
+  std::string text = std::string(label) + " " + percent;
+  if (auto completion = bar.estimate.Completion()) {
+    text += " (done at " + TimeOfDay(*completion) + ")";
   }
-  return std::string(label) + " " + text;
+  return text;
 }
 
 void ConsoleView::ClearStatus() {
@@ -126,10 +131,16 @@ void ConsoleView::DrawStatus() {
   }
   std::string status;
   if (file_bar_.shown) {
-    status += BarText("File progress:", file_bar_);
+    status += BarText("File", file_bar_);
   }
   if (total_bar_.shown) {
-    status += (status.empty() ? "" : " | ") + BarText("Total files progress:", total_bar_);
+    status += (status.empty() ? "" : "  ") + BarText("Total", total_bar_);
+  }
+  // A line that wraps could not be wiped with one carriage return.
+  struct winsize size {};
+  if (::ioctl(::fileno(err_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+      status.size() >= size.ws_col) {
+    status.resize(size.ws_col - 1);
   }
   std::fprintf(err_, "\r\033[K%s", status.c_str());
   std::fflush(err_);

@@ -2,7 +2,9 @@
 // rows, states, Stop, and inputs left untouched.
 #include "engine/repair_job.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -198,6 +200,23 @@ TEST_F(RepairJobTest, StopAnsweredNoChangesNothing) {
   EXPECT_TRUE(view_.CallsStartingWith("EnableControl Stop 0").empty());
   EXPECT_EQ(view_.rows[0].image, kImageRepaired);
   EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+}
+
+TEST_F(RepairJobTest, FileHeldByAnotherProgramIsAnOpenFailure) {
+  std::string held = MakePackage("held.zizo"), a = MakePackage("a.zizo");
+  int holder = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  view_.AddFiles({held, a});
+  Repair();
+  ::close(holder);
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, "Resource temporarily unavailable");
+  EXPECT_EQ(view_.log[0], (LogLine{held + " extraction of file failed....\r\n", kBlack}));
+  EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+  EXPECT_EQ(view_.CallsStartingWith("SetPos Total"),
+            (std::vector<std::string>{"SetPos Total 0", "SetPos Total 0", "SetPos Total 1",
+                                      "SetPos Total 2", "SetPos Total 2"}))
+      << "the total bar still advances past the failed file";
 }
 
 TEST_F(RepairJobTest, SameNamesInDifferentFoldersGetSeparateWorkFolders) {
