@@ -25,25 +25,6 @@ ssize_t ReadFullyAt(int fd, void* buffer, size_t size, uint64_t offset) {
   return static_cast<ssize_t>(done);
 }
 
-ssize_t ReadFully(int fd, void* buffer, size_t size) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = ::read(fd, out + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return -1;
-    }
-    if (got == 0) {
-      break;
-    }
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
 bool WriteFully(int fd, const void* buffer, size_t size) {
   const auto* in = static_cast<const unsigned char*>(buffer);
   size_t done = 0;

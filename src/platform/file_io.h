@@ -12,9 +12,6 @@ namespace zizo {
 // or -1 with errno set on a read error.
 ssize_t ReadFullyAt(int fd, void* buffer, size_t size, uint64_t offset);
 
-// Reads up to `size` bytes from the current position; same results as ReadFullyAt.
-ssize_t ReadFully(int fd, void* buffer, size_t size);
-
 // Writes all `size` bytes; false with errno set when any of them could not be written.
 bool WriteFully(int fd, const void* buffer, size_t size);
 
