@@ -79,18 +79,19 @@ Package MakePackage(size_t target) {
     ++part;
     if (part % 3 == 0) {
       std::string media(1 << 20, '\0');
-      for (char& c : media) c = static_cast<char>(random());
+      for (char& c : media)
+        c = static_cast<char>(random());
       zip.Add("ppt/media/image" + std::to_string(part) + ".png", media, Method::Stored);
       is_deflated.push_back(false);
     } else {
-      zip.Add("ppt/slides/slide" + std::to_string(part) + ".xml",
-              SlideLikeXml(random, 1 << 20));
+      zip.Add("ppt/slides/slide" + std::to_string(part) + ".xml", SlideLikeXml(random, 1 << 20));
       is_deflated.push_back(true);
     }
   }
   Package package{zip.LocalPart(), {}};
   for (size_t i = 0; i < zip.Entries().size(); ++i) {
-    if (is_deflated[i]) package.deflated.push_back(zip.Entries()[i]);
+    if (is_deflated[i])
+      package.deflated.push_back(zip.Entries()[i]);
   }
   return package;
 }
@@ -135,8 +136,10 @@ int main(int argc, char** argv) {
   size_t megabytes = 256;
   int rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::stoul(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::stoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::stoul(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::stoi(argv[i + 1]);
   }
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
@@ -146,13 +149,15 @@ int main(int argc, char** argv) {
   const std::string random_file = dir / "random.bin";
   WriteRandomFile(random_file, bytes);
   double read_floor = Seconds([&] { ReadThrough(random_file); }, rounds);
-  double scan = Seconds([&] {
-    UniqueFd fd(::open(random_file.c_str(), O_RDONLY));
-    ScanSource source(fd.Get(), bytes);
-    RunFlag run{1};
-    EntryTable table;
-    ScanEntries(source, run, table);
-  }, rounds);
+  double scan = Seconds(
+      [&] {
+        UniqueFd fd(::open(random_file.c_str(), O_RDONLY));
+        ScanSource source(fd.Get(), bytes);
+        RunFlag run{1};
+        EntryTable table;
+        ScanEntries(source, run, table);
+      },
+      rounds);
   Report("scan", mb, read_floor, scan, 3.0);
   fs::remove(random_file);
 
@@ -165,21 +170,24 @@ int main(int argc, char** argv) {
     compressed += e.data_size;
     inflated += e.data.size();
   }
-  std::printf("package: %.0f MB, %zu deflated parts (%.0f MB inflating to %.0f MB), the rest "
-              "stored media\n", package_mb, package.deflated.size(),
-              static_cast<double>(compressed) / (1 << 20),
-              static_cast<double>(inflated) / (1 << 20));
+  std::printf(
+      "package: %.0f MB, %zu deflated parts (%.0f MB inflating to %.0f MB), the rest "
+      "stored media\n",
+      package_mb, package.deflated.size(), static_cast<double>(compressed) / (1 << 20),
+      static_cast<double>(inflated) / (1 << 20));
   // The floor: reading every byte once, plus inflating the deflated entries from memory.
   double repair_floor = Seconds([&] { ReadThrough(package_file); }, rounds) +
                         Seconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds);
   package.bytes.clear();
-  double repair = Seconds([&] {
-    RecordingView view;
-    view.AddFiles({package_file});
-    RunFlag run{0};
-    JobParams params{&run, &view, {}, {}};
-    OnRepairFiles(params, [&] { RepairWorker(params); });
-  }, rounds);
+  double repair = Seconds(
+      [&] {
+        RecordingView view;
+        view.AddFiles({package_file});
+        RunFlag run{0};
+        JobParams params{&run, &view, {}, {}};
+        OnRepairFiles(params, [&] { RepairWorker(params); });
+      },
+      rounds);
   Report("repair", package_mb, repair_floor, repair, 1.5);
   return 0;
 }

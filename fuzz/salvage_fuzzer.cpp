@@ -20,7 +20,8 @@ using namespace zizo::testing;
 namespace {
 
 bool SameTables(const EntryTable& a, const EntryTable& b) {
-  if (a.Count() != b.Count()) return false;
+  if (a.Count() != b.Count())
+    return false;
   for (int i = 0; i < a.Count(); ++i) {
     const SalvagedEntry &x = a.EntryAt(i), &y = b.EntryAt(i);
     if (a.NameAt(i) != b.NameAt(i) || x.compressedSize != y.compressedSize ||
@@ -58,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunFlag run{0};
   JobParams params{&run, &view, {}, {}};
   OnRepairFiles(params, [&] { RepairWorker(params); });
-  if (view.rows[0].data != kRowRepaired) std::abort();
+  if (view.rows[0].data != kRowRepaired)
+    std::abort();
 
   for (const auto& item : fs::recursive_directory_iterator(tmp.path())) {
     std::string path = item.path().lexically_relative(tmp.path()).string();
-    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0) std::abort();
+    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0)
+      std::abort();
   }
   return 0;
 }

@@ -14,8 +14,7 @@ struct CliOptions {
 };
 
 // Parses `args` (without the program name). False with `error` set on a usage error.
-bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
-                     std::string& error);
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
 // The usage text, ending in a line break.
 std::string CliUsage();

@@ -218,10 +218,8 @@ int ConsoleView::AppMessageBox(BoxOwner, const std::string& text, uint32_t style
 void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& entries) {
   std::lock_guard lock(mutex_);
   ClearStatus();
-  std::fprintf(out_, "Salvaged entries of %s: %d\n", PrintableText(path).c_str(),
-               entries.Count());
-  std::fprintf(out_, "%12s %12s %12s  %s\n", "compressed", "uncompressed", "data offset",
-               "name");
+  std::fprintf(out_, "Salvaged entries of %s: %d\n", PrintableText(path).c_str(), entries.Count());
+  std::fprintf(out_, "%12s %12s %12s  %s\n", "compressed", "uncompressed", "data offset", "name");
   for (int i = 0; i < entries.Count(); ++i) {
     const SalvagedEntry& e = entries.EntryAt(i);
     std::fprintf(out_, "%12" PRIu32 " %12" PRIu32 " %12" PRIu64 "  %s\n", e.compressedSize,

@@ -4,9 +4,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "engine/raw_stream.h"
@@ -79,10 +78,9 @@ bool InflateEntry(const std::string& compressed, uint32_t uncompressedSize,
     return false;
   }
   int out_fd = output->fd.Get();
-  bool inflated = InflateToSink(stream.get(), uncompressedSize,
-                                [out_fd](const unsigned char* data, size_t size) {
-                                  return WriteFully(out_fd, data, size);
-                                });
+  bool inflated = InflateToSink(
+      stream.get(), uncompressedSize,
+      [out_fd](const unsigned char* data, size_t size) { return WriteFully(out_fd, data, size); });
   CloseRawStream(stream);
   if (!inflated) {
     DiscardTempFile(*output);

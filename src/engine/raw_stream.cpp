@@ -22,7 +22,9 @@ class RawStream {
   UniqueFd fd_;
 };
 
-void RawStreamDeleter::operator()(RawStream* stream) const { delete stream; }
+void RawStreamDeleter::operator()(RawStream* stream) const {
+  delete stream;
+}
 
 namespace {
 
@@ -112,6 +114,8 @@ bool InflateToBuffer(RawStream* stream, unsigned char* buffer, size_t size) {
   });
 }
 
-void CloseRawStream(RawStreamPtr& stream) { stream.reset(); }
+void CloseRawStream(RawStreamPtr& stream) {
+  stream.reset();
+}
 
 }  // namespace zizo

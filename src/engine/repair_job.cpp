@@ -47,8 +47,8 @@ void MarkRowsStopped(ViewOps& view, int first, int count) {
   for (int row = first; row < count; ++row) {
     std::string path = view.RowText(row);
     view.ReplaceRow(row, path, kImageNotRepaired);
-    view.AppendLog(
-        path + " file is not extracting as process has been stop by the user.... \r\n", kBlack);
+    view.AppendLog(path + " file is not extracting as process has been stop by the user.... \r\n",
+                   kBlack);
     view.AppendLog(path + " not Repaired....\r\n", kRed);
     view.AppendLog(kFileSeparator, kBlack);
     view.SetRowData(row, kRowNotRepaired);
@@ -115,9 +115,8 @@ int RepairWorker(const JobParams& params) {
 }
 
 void OnStop(ViewOps& view, RunFlag& run_flag) {
-  int answer =
-      view.AppMessageBox(BoxOwner::None, "Are you sure to stop the running process?",
-                         kBoxQuestionYesNo);
+  int answer = view.AppMessageBox(BoxOwner::None, "Are you sure to stop the running process?",
+                                  kBoxQuestionYesNo);
   if (answer == kAnswerYes) {
     view.EnableControl(Control::StopButton, false);
     run_flag.store(0);

@@ -48,8 +48,8 @@ void TakeSizesFromDescriptor(ScanSource& source, const RunFlag& run_flag, uint64
 }
 
 std::string EntryNameFrom(const std::vector<char>& name_bytes) {
-  std::string name = WidenLatin1(std::string_view(name_bytes.data(), name_bytes.size()),
-                                 kMaxEntryNameLength);
+  std::string name =
+      WidenLatin1(std::string_view(name_bytes.data(), name_bytes.size()), kMaxEntryNameLength);
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }
@@ -69,11 +69,11 @@ std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, const RunFlag& ru
 
   uint64_t name_offset = offset + kFixedHeaderSize;
   // A name cut off by the end of the file: the bytes that are there form the name.
-  size_t available = static_cast<size_t>(
-      std::min<uint64_t>(header.name_length, source.Length() - name_offset));
+  size_t available =
+      static_cast<size_t>(std::min<uint64_t>(header.name_length, source.Length() - name_offset));
   std::vector<char> name_bytes(available);
-  if (available > 0 && source.ReadAt(name_offset, name_bytes.data(), available) !=
-                           static_cast<ssize_t>(available)) {
+  if (available > 0 &&
+      source.ReadAt(name_offset, name_bytes.data(), available) != static_cast<ssize_t>(available)) {
     return std::nullopt;
   }
   uint64_t after_name = name_offset + header.name_length;
@@ -86,8 +86,8 @@ std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, const RunFlag& ru
   std::string name = EntryNameFrom(name_bytes);
   uint64_t data_offset = after_name + header.extra_length;
   if ((header.compressed_size != 0 || header.uncompressed_size != 0) && !name.empty()) {
-    table.Append(name, SalvagedEntry{header.compressed_size, header.uncompressed_size, name,
-                                     data_offset});
+    table.Append(
+        name, SalvagedEntry{header.compressed_size, header.uncompressed_size, name, data_offset});
   }
   return data_offset + header.compressed_size;
 }

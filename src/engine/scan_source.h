@@ -14,7 +14,7 @@
 
 namespace zizo {
 
-inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;    // "PK" 3 4
+inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;     // "PK" 3 4
 inline constexpr uint32_t kDataDescriptorSignature = 0x08074B50;  // "PK" 7 8
 
 inline uint16_t ReadLe16(const unsigned char* p) {

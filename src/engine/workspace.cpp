@@ -17,7 +17,9 @@
 
 namespace zizo {
 
-std::string WorkRootPath() { return (TempFolder() / "ptmTmp").string(); }
+std::string WorkRootPath() {
+  return (TempFolder() / "ptmTmp").string();
+}
 
 std::string WorkFolderPath(const std::string& root, const std::string& inputPath, int row) {
   std::string folder = root;
@@ -75,7 +77,9 @@ void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
   view.SetPos(ProgressBar::File, count);
 }
 
-void DeleteFolderContents(const std::string& folder) { DeleteTreeContents(folder); }
+void DeleteFolderContents(const std::string& folder) {
+  DeleteTreeContents(folder);
+}
 
 void DeleteWorkRoot(ViewOps& view, const std::string& root) {
   if (!IsOwnFolder(root)) {

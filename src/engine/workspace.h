@@ -22,8 +22,7 @@ std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::str
 
 // Fills `workFolder` from view.Entries() while driving the file bar, then keeps or writes the
 // content-types part. Every entry is attempted, whatever the run flag says.
-void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
-                       const std::string& sourcePath);
+void ExtractAllEntries(ViewOps& view, const std::string& workFolder, const std::string& sourcePath);
 
 // Deletes every file and subfolder below `folder` (never following a symbolic link); the folder
 // itself stays. Failures are ignored.

@@ -1,8 +1,9 @@
 // Whole-buffer reads and writes over descriptors.
 #include "platform/file_io.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace zizo {
 

@@ -30,9 +30,12 @@ ItemKind KindOf(int folder_fd, const dirent& entry) {
   if (::fstatat(folder_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return ItemKind::Other;
   }
-  if (S_ISREG(st.st_mode)) return ItemKind::File;
-  if (S_ISDIR(st.st_mode)) return ItemKind::Folder;
-  if (S_ISLNK(st.st_mode)) return ItemKind::SymbolicLink;
+  if (S_ISREG(st.st_mode))
+    return ItemKind::File;
+  if (S_ISDIR(st.st_mode))
+    return ItemKind::Folder;
+  if (S_ISLNK(st.st_mode))
+    return ItemKind::SymbolicLink;
   return ItemKind::Other;
 }
 

@@ -7,6 +7,8 @@ std::string OsErrorText(int error_number) {
   return std::error_code(error_number, std::system_category()).message();
 }
 
-std::string OsErrorText(const std::error_code& error) { return error.message(); }
+std::string OsErrorText(const std::error_code& error) {
+  return error.message();
+}
 
 }  // namespace zizo

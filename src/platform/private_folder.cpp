@@ -11,9 +11,12 @@ namespace zizo {
 namespace {
 
 std::error_code CheckOwnFolder(const struct stat& st) {
-  if (S_ISLNK(st.st_mode)) return {ELOOP, std::system_category()};
-  if (!S_ISDIR(st.st_mode)) return {ENOTDIR, std::system_category()};
-  if (st.st_uid != ::geteuid()) return {EPERM, std::system_category()};
+  if (S_ISLNK(st.st_mode))
+    return {ELOOP, std::system_category()};
+  if (!S_ISDIR(st.st_mode))
+    return {ENOTDIR, std::system_category()};
+  if (st.st_uid != ::geteuid())
+    return {EPERM, std::system_category()};
   return {};
 }
 

@@ -2,7 +2,6 @@
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 

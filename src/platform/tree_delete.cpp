@@ -39,7 +39,8 @@ void DeleteContentsAt(int folder_fd) {
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
-      int child = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int child =
+          ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0) {
         DeleteContentsAt(child);
         ::close(child);

@@ -32,7 +32,9 @@ ToolRun RunTool(const std::string& args, const fs::path& tmp) {
           ReadFile(capture / "err")};
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 class CliTest : public ::testing::Test {
  protected:
@@ -54,8 +56,8 @@ TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
   EXPECT_EQ(run.status, 0) << run.err;
   std::string stars(85, '*');
   EXPECT_EQ(run.out, a + " file is open....\n" + a + " file is extracted....\n" + a +
-                         " file is closed....\n" + a + " preview of file is available....\n" +
-                         a + "  Repaired....\n" + stars + "\nRepairing process completed....\n" +
+                         " file is closed....\n" + a + " preview of file is available....\n" + a +
+                         "  Repaired....\n" + stars + "\nRepairing process completed....\n" +
                          std::string(64, '_') + "\n\n");
   EXPECT_EQ(run.err, "") << "no progress on a non-terminal";
   EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";

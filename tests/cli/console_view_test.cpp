@@ -12,7 +12,9 @@ namespace {
 // Captures what a ConsoleView writes to its two streams.
 class Captured {
  public:
-  Captured() : out_(open_memstream(&out_text_, &out_size_)), err_(open_memstream(&err_text_, &err_size_)) {}
+  Captured()
+      : out_(open_memstream(&out_text_, &out_size_)),
+        err_(open_memstream(&err_text_, &err_size_)) {}
   ~Captured() {
     std::fclose(out_);
     std::fclose(err_);
@@ -69,8 +71,7 @@ TEST(ConsoleViewTest, ProgressLineShowsBothBarsAndClearsBeforeLogLines) {
   view.SetRange(ProgressBar::Total, 4);
   view.SetPos(ProgressBar::Total, 1);
   std::string err = streams.Err();
-  EXPECT_NE(err.find("File 0.00%  Total 25.00% (done at "), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("File 0.00%  Total 25.00% (done at "), std::string::npos) << err;
   view.AppendLog("line\r\n", kBlack);
   EXPECT_NE(streams.Err().find("\r\033[K", err.size()), std::string::npos)
       << "the progress line is wiped before the log line is printed";

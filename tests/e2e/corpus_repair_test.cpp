@@ -20,7 +20,8 @@ std::vector<fs::path> CorpusFiles() {
   std::error_code error;
   for (const auto& item : fs::directory_iterator(ZIZO_CORPUS_DIR, error)) {
     std::string ext = item.path().extension().string();
-    if (ext == ".pptx" || ext == ".pptm") files.push_back(item.path());
+    if (ext == ".pptx" || ext == ".pptm")
+      files.push_back(item.path());
   }
   std::sort(files.begin(), files.end());
   return files;

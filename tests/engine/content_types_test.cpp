@@ -22,12 +22,14 @@ TEST(ContentTypesTest, TemplateHasTheDocumentedShape) {
       "<Override PartName=\"/ppt/slideLayouts/slideLayout7.xml\" ContentType=\"application/"
       "vnd.openxmlformats-officedocument.presentationml.slideLayout+xml\"/>";
   EXPECT_EQ(t.substr(0, head.size()), head);
-  EXPECT_TRUE(t.ends_with("<Override PartName=\"/docProps/core.xml\" ContentType=\"application/"
-                          "vnd.openxmlformats-package.core-properties+xml\"/></Types>"));
+  EXPECT_TRUE(
+      t.ends_with("<Override PartName=\"/docProps/core.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-package.core-properties+xml\"/></Types>"));
   std::string text(t);
   std::regex child("<(Default Extension|Override PartName)=\"[^\"]+\" ContentType=\"[^\"]+\"/>");
-  EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), child),
-                          std::sregex_iterator()), 23);
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), child), std::sregex_iterator()),
+      23);
   EXPECT_NE(text.find("<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
                       "<Default Extension=\"rels\" ContentType=\"application/"
                       "vnd.openxmlformats-package.relationships+xml\"/>"
@@ -35,7 +37,8 @@ TEST(ContentTypesTest, TemplateHasTheDocumentedShape) {
                       "<Override PartName=\"/ppt/presentation.xml\" ContentType=\"application/"
                       "vnd.ms-powerpoint.presentation.macroEnabled.main+xml\"/>"),
             std::string::npos);
-  for (char c : t) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "all ASCII";
+  for (char c : t)
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "all ASCII";
 }
 
 TEST(ContentTypesTest, SalvagedFileIsKeptOnlyWhenAtLeastAsLongAsTheTemplate) {
@@ -44,8 +47,10 @@ TEST(ContentTypesTest, SalvagedFileIsKeptOnlyWhenAtLeastAsLongAsTheTemplate) {
   struct Case {
     size_t salvaged_size;
     bool kept;
-  } cases[] = {{kContentTypesTemplateSize + 500, true}, {kContentTypesTemplateSize, true},
-               {kContentTypesTemplateSize - 1, false}, {0, false}};
+  } cases[] = {{kContentTypesTemplateSize + 500, true},
+               {kContentTypesTemplateSize, true},
+               {kContentTypesTemplateSize - 1, false},
+               {0, false}};
   for (const Case& c : cases) {
     std::string salvaged(c.salvaged_size, 's');
     WriteFile(file, salvaged);

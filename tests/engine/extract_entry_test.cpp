@@ -52,7 +52,8 @@ TEST_F(ExtractEntryTest, DeflatedPartIsInflatedToItsExactSize) {
 TEST_F(ExtractEntryTest, CompressedLongerThanUncompressedStillInflates) {
   std::mt19937 random(7);
   std::string data(2000, ' ');
-  for (char& c : data) c = static_cast<char>(random());
+  for (char& c : data)
+    c = static_cast<char>(random());
   std::string compressed = DeflateRaw(data);
   ASSERT_GT(compressed.size(), data.size());
   EXPECT_TRUE(Extract(Source(compressed, compressed.size(), data.size())));
@@ -69,7 +70,8 @@ TEST_F(ExtractEntryTest, EntriesThatLeaveNoFile) {
   std::string data(5000, 'z');
   std::string compressed = DeflateRaw(data);
   std::string corrupt = compressed;
-  for (size_t i = corrupt.size() / 3; i < corrupt.size() / 2; ++i) corrupt[i] = '\xAB';
+  for (size_t i = corrupt.size() / 3; i < corrupt.size() / 2; ++i)
+    corrupt[i] = '\xAB';
   struct Case {
     const char* what;
     std::string bytes;
@@ -79,7 +81,8 @@ TEST_F(ExtractEntryTest, EntriesThatLeaveNoFile) {
       {"corrupt in the middle", corrupt, static_cast<uint32_t>(corrupt.size()), 5000},
       {"no compressed bytes", compressed, 0, 5000},
       {"stream shorter than declared", compressed, static_cast<uint32_t>(compressed.size()), 6000},
-      {"deflated data past the end", compressed.substr(0, 20), static_cast<uint32_t>(compressed.size()), 5000},
+      {"deflated data past the end", compressed.substr(0, 20),
+       static_cast<uint32_t>(compressed.size()), 5000},
       {"stored data past the end", "short", 100, 100},
       {"both sizes zero", compressed, 0, 0},
       {"marker sizes", compressed, 0xFFFFFFFF, 0xFFFFFFFE},

@@ -21,8 +21,10 @@ struct HostileCase {
 
 std::string Header(const std::string& name, uint32_t csize, uint32_t usize, uint16_t method = 0,
                    int name_length = -1) {
-  return LocalHeaderBytes({.method = method, .compressed_size = csize,
-                           .uncompressed_size = usize, .name = name,
+  return LocalHeaderBytes({.method = method,
+                           .compressed_size = csize,
+                           .uncompressed_size = usize,
+                           .name = name,
                            .name_length = name_length});
 }
 
@@ -48,21 +50,26 @@ std::vector<HostileCase> Cases() {
       {"only dots", Header("..", 1, 1) + "x" + Header("./.", 1, 1) + "y" + Header("/", 1, 1) + "z"},
       {"latin-1 name", Header("ppt/\xE9t\xE9.xml", 2, 2) + "ok"},
       {"65535-byte name", Header(std::string(65535, 'n'), 1, 1) + "x"},
-      {"deep name", Header([] {
-         std::string n;
-         for (int i = 0; i < 500; ++i) n += "d/";
-         return n + "x.xml";
-       }(), 1, 1) + "x"},
+      {"deep name", Header(
+                        [] {
+                          std::string n;
+                          for (int i = 0; i < 500; ++i)
+                            n += "d/";
+                          return n + "x.xml";
+                        }(),
+                        1, 1) +
+                        "x"},
       {"NUL in name", Header(std::string("ok\0../../x", 10), 1, 1) + "x"},
       {"marker sizes", Header("big.xml", 0xFFFFFFFF, 0xFFFFFFFF, 8) + deflated},
-      {"huge claim, small stream", Header("bomb.xml", static_cast<uint32_t>(deflated.size()),
-                                          0xFFFFFFFF, 8) + deflated},
+      {"huge claim, small stream",
+       Header("bomb.xml", static_cast<uint32_t>(deflated.size()), 0xFFFFFFFF, 8) + deflated},
       {"data past the end", Header("cut.xml", 1000, 1000) + "only a little"},
       {"truncated header", intact.Finish().substr(0, 20)},
       {"header at the very end", "junk" + Header("x", 1, 1).substr(0, 29)},
       {"name length past the end", Header("n", 1, 1, 0, 60000)},
       {"same name twice", Header("dup.xml", 1, 1) + "1" + Header("dup.xml", 1, 1) + "2"},
-      {"file then folder of the same name", Header("ppt", 1, 1) + "1" + Header("ppt/x.xml", 1, 1) + "2"},
+      {"file then folder of the same name",
+       Header("ppt", 1, 1) + "1" + Header("ppt/x.xml", 1, 1) + "2"},
   };
 }
 

@@ -6,7 +6,9 @@
 namespace zizo {
 namespace {
 
-std::string Clock(std::time_t t) { return std::to_string(t); }
+std::string Clock(std::time_t t) {
+  return std::to_string(t);
+}
 
 TEST(ProgressEstimateTest, ExtrapolatesFromTheFirstPositiveFraction) {
   ProgressEstimate e;

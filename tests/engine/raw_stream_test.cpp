@@ -14,7 +14,8 @@ namespace {
 std::string RandomText(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string text(size, ' ');
-  for (char& c : text) c = static_cast<char>('a' + random() % 6);
+  for (char& c : text)
+    c = static_cast<char>('a' + random() % 6);
   return text;
 }
 
@@ -25,8 +26,8 @@ TEST(RawStreamTest, InflatesAcrossManyInputChunks) {
   RawStreamPtr stream = OpenRawStream(dir / "s.bin");
   ASSERT_TRUE(stream);
   std::string out(data.size(), '\0');
-  ASSERT_TRUE(InflateToBuffer(stream.get(), reinterpret_cast<unsigned char*>(out.data()),
-                              out.size()));
+  ASSERT_TRUE(
+      InflateToBuffer(stream.get(), reinterpret_cast<unsigned char*>(out.data()), out.size()));
   EXPECT_EQ(out, data);
   // Each inflation starts again from the beginning of the file.
   std::string again(100, '\0');
@@ -44,8 +45,10 @@ TEST(RawStreamTest, SizeDecidesSuccess) {
   struct Case {
     uint64_t size;
     bool ok;
-  } cases[] = {{5000, true}, {4000, true} /* stream goes on: still fine */,
-               {5001, false} /* stream ends early */, {0, true}};
+  } cases[] = {{5000, true},
+               {4000, true} /* stream goes on: still fine */,
+               {5001, false} /* stream ends early */,
+               {0, true}};
   for (const Case& c : cases) {
     uint64_t produced = 0;
     bool ok = InflateToSink(stream.get(), c.size, [&](const unsigned char*, size_t n) {
@@ -72,8 +75,8 @@ TEST(RawStreamTest, FailuresOfInputAndSink) {
     EXPECT_FALSE(InflateToSink(stream.get(), data.size(), accept)) << name;
   }
   RawStreamPtr good = OpenRawStream(dir / "good.bin");
-  EXPECT_FALSE(InflateToSink(good.get(), data.size(),
-                             [](const unsigned char*, size_t) { return false; }));
+  EXPECT_FALSE(
+      InflateToSink(good.get(), data.size(), [](const unsigned char*, size_t) { return false; }));
   EXPECT_FALSE(OpenRawStream(dir / "missing.bin"));
   EXPECT_FALSE(InflateToSink(nullptr, 1, accept));
 }

@@ -48,10 +48,10 @@ class RepairJobTest : public ::testing::Test {
             {kFileSeparator, kBlack}};
   }
   std::vector<LogLine> StoppedLines(const std::string& path) {
-    return {{path + " file is not extracting as process has been stop by the user.... \r\n",
-             kBlack},
-            {path + " not Repaired....\r\n", kRed},
-            {kFileSeparator, kBlack}};
+    return {
+        {path + " file is not extracting as process has been stop by the user.... \r\n", kBlack},
+        {path + " not Repaired....\r\n", kRed},
+        {kFileSeparator, kBlack}};
   }
   static void Add(std::vector<LogLine>& to, const std::vector<LogLine>& lines) {
     to.insert(to.end(), lines.begin(), lines.end());
@@ -110,34 +110,58 @@ TEST_F(RepairJobTest, CommandAndWorkerCallTheViewInOrder) {
   std::vector<std::string> expected = {
       "SetPreview 6 ",
       "SetInstruction Please wait while .zizo file(s) are Repairing....",
-      "SetFlag repair 0", "EnableControl Repair 0", "EnableControl Remove 0",
-      "EnableControl Stop 1", "ShowControl Stop 1", "EnableControl Select 0",
+      "SetFlag repair 0",
+      "EnableControl Repair 0",
+      "EnableControl Remove 0",
+      "EnableControl Stop 1",
+      "ShowControl Stop 1",
+      "EnableControl Select 0",
       "SetFlag select 0",
-      "SetLogText ", "SetPos File 0", "SetPos Total 0", "SetPreview 2 ",
-      "ShowProgressRows 1 1", "Relayout",
-      "ResetEstimate Total", "SetRange Total 1", "SetPos Total 0",
+      "SetLogText ",
+      "SetPos File 0",
+      "SetPos Total 0",
+      "SetPreview 2 ",
+      "ShowProgressRows 1 1",
+      "Relayout",
+      "ResetEstimate Total",
+      "SetRange Total 1",
+      "SetPos Total 0",
       "AppendLog 0x000000 " + a + " file is open....\r\n",
       "AppendLog 0x000000 " + a + " file is extracted....\r\n",
       "AppendLog 0x000000 " + a + " file is closed....\r\n",
-      "ResetEstimate File", "SetRange File 3", "SetPos File 0",
-      "SetPos File 0", "SetPos File 1", "SetPos File 2", "SetPos File 3",
+      "ResetEstimate File",
+      "SetRange File 3",
+      "SetPos File 0",
+      "SetPos File 0",
+      "SetPos File 1",
+      "SetPos File 2",
+      "SetPos File 3",
       "ReplaceRow 0 1 " + a,
       "SetRowWorkFolder 0 " + Root() + "/a.zizo0",
       "AppendLog 0x000000 " + a + " preview of file is available....\r\n",
       "AppendLog 0x009900 " + a + "  Repaired....\r\n",
       "AppendLog 0x000000 " + kFileSeparator,
       "SetRowData 0 1",
-      "SetPos Total 1", "SetPos Total 1",
+      "SetPos Total 1",
+      "SetPos Total 1",
       "SetPreview 3 ",
       "AppendLog 0x000000 Repairing process completed....\r\n",
       "AppendLog 0x000000 " + kJobSeparator,
-      "EnableControl Select 1", "SetFlag select 1", "ShowControl Stop 0", "SetFlag save 1",
-      "EnableControl Browse 1", "EnableControl Save 1", "EnableControl ExtractMedia 1",
-      "EnableControl Destination 1", "SetFlag repair 1", "EnableControl Repair 1",
+      "EnableControl Select 1",
+      "SetFlag select 1",
+      "ShowControl Stop 0",
+      "SetFlag save 1",
+      "EnableControl Browse 1",
+      "EnableControl Save 1",
+      "EnableControl ExtractMedia 1",
+      "EnableControl Destination 1",
+      "SetFlag repair 1",
+      "EnableControl Repair 1",
       "EnableControl Remove 1",
       "SetInstruction Click item in the list to see the preview in right side.\nClick Browse "
       "folder to select destination path.\nClick Save.... to save .zizo file(s)",
-      "ShowProgressRows 0 0", "Relayout"};
+      "ShowProgressRows 0 0",
+      "Relayout"};
   EXPECT_EQ(view_.calls, expected);
   EXPECT_FALSE(fs::exists(Root() + "/old.zizo0")) << "earlier work folders are gone";
 }
@@ -146,7 +170,8 @@ TEST_F(RepairJobTest, StopBeforeTheFirstFile) {
   std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
   view_.AddFiles({a, b});
   view_.on_call = [this](const std::string& call) {
-    if (call == "ShowProgressRows 1 1") OnStop(view_, run_flag_);
+    if (call == "ShowProgressRows 1 1")
+      OnStop(view_, run_flag_);
   };
   Repair();
   std::vector<LogLine> expected;
@@ -168,7 +193,8 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfThreeFiles) {
   std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo"), c = MakePackage("c.zizo");
   view_.AddFiles({a, b, c});
   view_.on_call = [&](const std::string& call) {
-    if (call == "AppendLog 0x000000 " + b + " file is open....\r\n") OnStop(view_, run_flag_);
+    if (call == "AppendLog 0x000000 " + b + " file is open....\r\n")
+      OnStop(view_, run_flag_);
   };
   Repair();
   std::vector<LogLine> expected;
@@ -279,7 +305,8 @@ TEST_F(RepairJobTest, FailureInsideTheWorkerSkipsTheFileAndTheJobGoesOn) {
   std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
   view_.AddFiles({a, b});
   view_.on_call = [](const std::string& call) {
-    if (call.rfind("ReplaceRow 0", 0) == 0) throw std::bad_alloc();
+    if (call.rfind("ReplaceRow 0", 0) == 0)
+      throw std::bad_alloc();
   };
   Repair();
   EXPECT_EQ(view_.log[3], (LogLine{a + " extraction of file failed....\r\n", kBlack}));

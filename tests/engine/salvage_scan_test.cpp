@@ -62,7 +62,8 @@ std::vector<Row> ScanAllSizes(const std::string& bytes) {
 
 uint32_t U32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(s[at + i]);
   return v;
 }
 
@@ -78,7 +79,8 @@ std::vector<Row> LiteralScan(const std::string& f) {
       ++pos;
       continue;
     }
-    if (length - pos < 30) break;
+    if (length - pos < 30)
+      break;
     uint16_t method = static_cast<uint16_t>(U32(f, pos + 8) & 0xFFFF);
     uint32_t csize = U32(f, pos + 18), usize = U32(f, pos + 22);
     uint16_t name_len = static_cast<uint16_t>(U32(f, pos + 26) & 0xFFFF);
@@ -86,7 +88,8 @@ std::vector<Row> LiteralScan(const std::string& f) {
     uint64_t after_name = pos + 30 + name_len;
     if (csize == 0 && usize == 0 && method == 8) {
       for (uint64_t at = after_name - 3; at + 4 <= length; ++at) {
-        if (window(at) == 0x04034B50) break;
+        if (window(at) == 0x04034B50)
+          break;
         if (window(at) == 0x08074B50) {
           if (at + 16 <= length) {
             csize = U32(f, at + 8);
@@ -100,8 +103,10 @@ std::vector<Row> LiteralScan(const std::string& f) {
     size_t code_points = 0;
     for (uint64_t i = pos + 30; i < std::min<uint64_t>(after_name, length); ++i) {
       unsigned char b = static_cast<unsigned char>(f[i]);
-      if (b == 0 || code_points++ == 1023) break;
-      if (b == '/') b = '\\';
+      if (b == 0 || code_points++ == 1023)
+        break;
+      if (b == '/')
+        b = '\\';
       if (b < 0x80) {
         name.push_back(static_cast<char>(b));
       } else {
@@ -110,7 +115,8 @@ std::vector<Row> LiteralScan(const std::string& f) {
       }
     }
     uint64_t data = after_name + extra_len;
-    if ((csize || usize) && !name.empty()) rows.push_back({name, csize, usize, data});
+    if ((csize || usize) && !name.empty())
+      rows.push_back({name, csize, usize, data});
     pos = data + csize - 3;
   }
   return rows;
@@ -207,24 +213,31 @@ TEST(SalvageScanTest, DamagedEndsOfFile) {
 }
 
 TEST(SalvageScanTest, SkipsAdmittedDataButScansDataOfZeroCompressedSize) {
-  std::string inner = LocalHeaderBytes({.method = 0, .compressed_size = 3,
-                                        .uncompressed_size = 3, .name = "inner.xml"}) + "abc";
+  std::string inner =
+      LocalHeaderBytes(
+          {.method = 0, .compressed_size = 3, .uncompressed_size = 3, .name = "inner.xml"}) +
+      "abc";
   ZipBuilder zip;
   zip.Add("outer.bin", inner, Method::Stored);  // the inner header is inside skipped data
   EXPECT_EQ(ScanAllSizes(zip.LocalPart()).size(), 1u);
 
   // Compressed size 0 with a non-zero uncompressed size: admitted, its bytes scanned on.
-  std::string bytes = LocalHeaderBytes({.method = 8, .compressed_size = 0,
-                                        .uncompressed_size = 50, .name = "odd.xml"}) + inner;
+  std::string bytes =
+      LocalHeaderBytes(
+          {.method = 8, .compressed_size = 0, .uncompressed_size = 50, .name = "odd.xml"}) +
+      inner;
   std::vector<Row> rows = ScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].name, "inner.xml");
 }
 
 TEST(SalvageScanTest, ExtraFieldIsSkippedAndOddOffsetsAreFound) {
-  std::string header = LocalHeaderBytes({.method = 0, .compressed_size = 4,
-                                         .uncompressed_size = 4, .name = "x.xml",
-                                         .extra = std::string(9, 'e')}) + "data";
+  std::string header = LocalHeaderBytes({.method = 0,
+                                         .compressed_size = 4,
+                                         .uncompressed_size = 4,
+                                         .name = "x.xml",
+                                         .extra = std::string(9, 'e')}) +
+                       "data";
   for (size_t junk : {0, 1, 2, 3, 5}) {
     std::vector<Row> rows = ScanAllSizes(std::string(junk, '?') + header);
     ASSERT_EQ(rows.size(), 1u) << junk;
@@ -233,10 +246,15 @@ TEST(SalvageScanTest, ExtraFieldIsSkippedAndOddOffsetsAreFound) {
 }
 
 TEST(SalvageScanTest, MarkerSizesAreTakenAsTheyStand) {
-  std::string bytes = LocalHeaderBytes({.method = 8, .compressed_size = 0xFFFFFFFF,
-                                        .uncompressed_size = 0xFFFFFFFF, .name = "z.xml"}) +
-                      "short" + LocalHeaderBytes({.method = 0, .compressed_size = 1,
-                                                  .uncompressed_size = 1, .name = "never"}) + "n";
+  std::string bytes =
+      LocalHeaderBytes({.method = 8,
+                        .compressed_size = 0xFFFFFFFF,
+                        .uncompressed_size = 0xFFFFFFFF,
+                        .name = "z.xml"}) +
+      "short" +
+      LocalHeaderBytes(
+          {.method = 0, .compressed_size = 1, .uncompressed_size = 1, .name = "never"}) +
+      "n";
   std::vector<Row> rows = ScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].compressed, 0xFFFFFFFFu);
@@ -258,11 +276,18 @@ TEST(SalvageScanTest, AgreesWithLiteralReadingOnDamagedPackages) {
     for (int d = 0; d < damage; ++d) {
       size_t at = random() % bytes.size();
       switch (random() % 3) {
-        case 0: bytes[at] = static_cast<char>(random()); break;
-        case 1: bytes.erase(at, 1 + random() % 40); break;
-        case 2: bytes.insert(at, "PK\x03\x04", 4); break;
+        case 0:
+          bytes[at] = static_cast<char>(random());
+          break;
+        case 1:
+          bytes.erase(at, 1 + random() % 40);
+          break;
+        case 2:
+          bytes.insert(at, "PK\x03\x04", 4);
+          break;
       }
-      if (bytes.empty()) bytes = "P";
+      if (bytes.empty())
+        bytes = "P";
     }
     std::vector<Row> expected = LiteralScan(bytes);
     for (size_t size : {size_t{4}, size_t{7}, size_t{31}, size_t{1 << 20}}) {

@@ -114,7 +114,8 @@ TEST(WorkspaceTest, FileWithNoEntriesGetsOnlyTheTemplate) {
 TEST(WorkspaceTest, RangeTravelsAsSixteenBits) {
   RecordingView view;
   TempDir work;
-  for (int i = 0; i < 65536 + 10; ++i) view.entries.Append("e", {0, 0, "e", 0});
+  for (int i = 0; i < 65536 + 10; ++i)
+    view.entries.Append("e", {0, 0, "e", 0});
   ExtractAllEntries(view, work.path().string(), work / "none.zizo");
   EXPECT_EQ(view.CallsStartingWith("SetRange"), std::vector<std::string>{"SetRange File 10"});
   EXPECT_EQ(view.calls.back(), "SetPos File 65546");

@@ -1,11 +1,11 @@
 // Exclusive read-only open: refusals carry the OS reason, a lock held elsewhere refuses.
 #include "platform/exclusive_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/os_error.h"
@@ -91,7 +91,8 @@ TEST(ExclusiveFileTest, UnreadableFileIsRefused) {
   // Root reads any file: try as an ordinary user in a child process.
   pid_t child = ::fork();
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(2);
     ::_exit(open_error() == EACCES ? 0 : 1);
   }
   int status = 0;

@@ -20,8 +20,7 @@ TEST(TempFilesTest, OpcFilesAreNewPrivateAndNamedAsExpected) {
   auto second = CreateOpcTempFile(dir.path(), error);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->path, second->path);
-  EXPECT_TRUE(std::regex_match(first->path.filename().string(),
-                               std::regex("OPC[0-9A-F]+\\.tmp")));
+  EXPECT_TRUE(std::regex_match(first->path.filename().string(), std::regex("OPC[0-9A-F]+\\.tmp")));
   EXPECT_EQ(first->path.parent_path(), dir.path());
   struct stat st {};
   ASSERT_EQ(::stat(first->path.c_str(), &st), 0);

@@ -53,8 +53,7 @@ TEST(TreeDeleteTest, FolderThatIsALinkIsLeftAlone) {
 TEST(PrivateFolderTest, CreatesOwnerOnlyFolderAndRefusesLinks) {
   TempDir dir;
   EXPECT_FALSE(EnsurePrivateFolder(dir.path() / "root"));
-  EXPECT_EQ(fs::status(dir.path() / "root").permissions() & fs::perms::all,
-            fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir.path() / "root").permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_FALSE(EnsurePrivateFolder(dir.path() / "root")) << "an existing folder of ours is fine";
   EXPECT_TRUE(IsOwnFolder(dir.path() / "root"));
 

@@ -11,7 +11,8 @@ namespace zizo::testing {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zizo-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }
 
@@ -40,12 +41,14 @@ ScopedTmpDir::~ScopedTmpDir() {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in)
+    throw std::runtime_error("cannot read " + path.string());
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -64,7 +67,8 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {
 int CountFilesWithPrefix(const std::filesystem::path& folder, const std::string& prefix) {
   int count = 0;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    if (item.path().filename().string().rfind(prefix, 0) == 0) ++count;
+    if (item.path().filename().string().rfind(prefix, 0) == 0)
+      ++count;
   }
   return count;
 }

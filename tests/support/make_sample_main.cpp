@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-
 #include <cstdio>
 #include <cstdlib>
 

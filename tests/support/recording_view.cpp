@@ -8,26 +8,39 @@ namespace zizo::testing {
 
 const char* ControlName(Control control) {
   switch (control) {
-    case Control::SelectButton: return "Select";
-    case Control::RemoveButton: return "Remove";
-    case Control::RepairButton: return "Repair";
-    case Control::BrowseButton: return "Browse";
-    case Control::SaveButton: return "Save";
-    case Control::ExtractMediaCheck: return "ExtractMedia";
-    case Control::DestinationEdit: return "Destination";
-    case Control::StopButton: return "Stop";
+    case Control::SelectButton:
+      return "Select";
+    case Control::RemoveButton:
+      return "Remove";
+    case Control::RepairButton:
+      return "Repair";
+    case Control::BrowseButton:
+      return "Browse";
+    case Control::SaveButton:
+      return "Save";
+    case Control::ExtractMediaCheck:
+      return "ExtractMedia";
+    case Control::DestinationEdit:
+      return "Destination";
+    case Control::StopButton:
+      return "Stop";
   }
   return "?";
 }
 
-const char* BarName(ProgressBar bar) { return bar == ProgressBar::File ? "File" : "Total"; }
+const char* BarName(ProgressBar bar) {
+  return bar == ProgressBar::File ? "File" : "Total";
+}
 
 namespace {
 const char* FlagName(EnableFlag flag) {
   switch (flag) {
-    case EnableFlag::Select: return "select";
-    case EnableFlag::Repair: return "repair";
-    case EnableFlag::Save: return "save";
+    case EnableFlag::Select:
+      return "select";
+    case EnableFlag::Repair:
+      return "repair";
+    case EnableFlag::Save:
+      return "save";
   }
   return "?";
 }
@@ -35,7 +48,8 @@ const char* FlagName(EnableFlag flag) {
 
 void RecordingView::Record(const std::string& line) {
   calls.push_back(line);
-  if (on_call) on_call(line);
+  if (on_call)
+    on_call(line);
 }
 
 RecordedRow& RecordingView::RowAt(int row) {
@@ -46,13 +60,15 @@ RecordedRow& RecordingView::RowAt(int row) {
 }
 
 void RecordingView::AddFiles(const std::vector<std::string>& paths) {
-  for (const std::string& p : paths) rows.push_back({p, kImageAdded, kRowNotRepaired, {}});
+  for (const std::string& p : paths)
+    rows.push_back({p, kImageAdded, kRowNotRepaired, {}});
 }
 
 std::vector<std::string> RecordingView::CallsStartingWith(const std::string& prefix) const {
   std::vector<std::string> found;
   for (const std::string& c : calls) {
-    if (c.rfind(prefix, 0) == 0) found.push_back(c);
+    if (c.rfind(prefix, 0) == 0)
+      found.push_back(c);
   }
   return found;
 }
@@ -66,7 +82,8 @@ void RecordingView::AppendLog(const std::string& text, Colour colour) {
 
 void RecordingView::SetLogText(const std::string& text) {
   log.clear();
-  if (!text.empty()) log.push_back({text, kBlack});
+  if (!text.empty())
+    log.push_back({text, kBlack});
   Record("SetLogText " + text);
 }
 
@@ -78,7 +95,9 @@ void RecordingView::ShowProgressRows(bool f, bool t) {
   Record("ShowProgressRows " + std::to_string(f) + " " + std::to_string(t));
 }
 
-void RecordingView::Relayout() { Record("Relayout"); }
+void RecordingView::Relayout() {
+  Record("Relayout");
+}
 
 void RecordingView::ResetEstimate(ProgressBar bar) {
   Record(std::string("ResetEstimate ") + BarName(bar));
@@ -96,9 +115,15 @@ void RecordingView::SetPreview(const std::string& path, int state) {
   Record("SetPreview " + std::to_string(state) + " " + path);
 }
 
-int RecordingView::RowCount() { return static_cast<int>(rows.size()); }
-std::string RecordingView::RowText(int row) { return RowAt(row).text; }
-int32_t RecordingView::RowData(int row) { return RowAt(row).data; }
+int RecordingView::RowCount() {
+  return static_cast<int>(rows.size());
+}
+std::string RecordingView::RowText(int row) {
+  return RowAt(row).text;
+}
+int32_t RecordingView::RowData(int row) {
+  return RowAt(row).data;
+}
 
 void RecordingView::SetRowData(int row, int32_t value) {
   RowAt(row).data = value;
@@ -115,7 +140,9 @@ void RecordingView::AppendRow(const std::string& text, int image, int32_t data) 
   Record("AppendRow " + text);
 }
 
-std::string RecordingView::RowWorkFolder(int row) { return RowAt(row).work_folder; }
+std::string RecordingView::RowWorkFolder(int row) {
+  return RowAt(row).work_folder;
+}
 
 void RecordingView::SetRowWorkFolder(int row, const std::string& folder) {
   RowAt(row).work_folder = folder;
@@ -130,9 +157,15 @@ void RecordingView::ShowControl(Control control, bool show) {
   Record(std::string("ShowControl ") + ControlName(control) + " " + std::to_string(show));
 }
 
-bool RecordingView::IsChecked(Control) { return checked; }
-std::string RecordingView::ControlText(Control) { return destination; }
-int32_t RecordingView::Flag(EnableFlag flag) { return flags[static_cast<int>(flag)]; }
+bool RecordingView::IsChecked(Control) {
+  return checked;
+}
+std::string RecordingView::ControlText(Control) {
+  return destination;
+}
+int32_t RecordingView::Flag(EnableFlag flag) {
+  return flags[static_cast<int>(flag)];
+}
 
 void RecordingView::SetFlag(EnableFlag flag, int32_t value) {
   flags[static_cast<int>(flag)] = value;

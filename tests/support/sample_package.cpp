@@ -43,8 +43,7 @@ std::string ContentTypes() {
          over("/ppt/slides/slide2.xml", pml + "slide+xml") +
          over("/ppt/slideMasters/slideMaster1.xml", pml + "slideMaster+xml") +
          over("/ppt/slideLayouts/slideLayout1.xml", pml + "slideLayout+xml") +
-         over("/ppt/theme/theme1.xml",
-              "application/vnd.openxmlformats-officedocument.theme+xml") +
+         over("/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml") +
          over("/ppt/presProps.xml", pml + "presProps+xml") +
          over("/ppt/viewProps.xml", pml + "viewProps+xml") +
          over("/ppt/tableStyles.xml", pml + "tableStyles+xml") +
@@ -55,22 +54,29 @@ std::string ContentTypes() {
 }
 
 std::string TextShape(int id, const std::string& placeholder, const std::string& text) {
-  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + placeholder +
-         " " + std::to_string(id) + "\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr>"
-         "<p:ph type=\"" + placeholder + "\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody>"
-         "<a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>" + text +
-         "</a:t></a:r></a:p></p:txBody></p:sp>";
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + placeholder + " " +
+         std::to_string(id) +
+         "\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr>"
+         "<p:ph type=\"" +
+         placeholder +
+         "\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody>"
+         "<a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>" +
+         text + "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
 std::string ShapeTree(const std::string& shapes) {
   return "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
-         "</p:nvGrpSpPr><p:grpSpPr/>" + shapes + "</p:spTree></p:cSld>";
+         "</p:nvGrpSpPr><p:grpSpPr/>" +
+         shapes + "</p:spTree></p:cSld>";
 }
 
 std::string Picture(int id, const std::string& rel) {
-  return "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture\"/>"
+  return "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(id) +
+         "\" name=\"Picture\"/>"
          "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
-         "<p:blipFill><a:blip r:embed=\"" + rel + "\"/><a:stretch><a:fillRect/></a:stretch>"
+         "<p:blipFill><a:blip r:embed=\"" +
+         rel +
+         "\"/><a:stretch><a:fillRect/></a:stretch>"
          "</p:blipFill><p:spPr><a:xfrm><a:off x=\"3048000\" y=\"2286000\"/>"
          "<a:ext cx=\"3048000\" cy=\"2286000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
          "</a:prstGeom></p:spPr></p:pic>";
@@ -83,28 +89,35 @@ std::string Slide(const std::string& shapes) {
 
 std::string Theme() {
   std::string colours;
-  const char* names[] = {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2",
-                         "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
+  const char* names[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1", "accent2",
+                         "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
   const char* values[] = {"000000", "FFFFFF", "1F497D", "EEECE1", "4F81BD", "C0504D",
                           "9BBB59", "8064A2", "4BACC6", "F79646", "0000FF", "800080"};
   for (int i = 0; i < 12; ++i) {
-    colours += std::string("<a:") + names[i] + "><a:srgbClr val=\"" + values[i] + "\"/></a:" +
-               names[i] + ">";
+    colours += std::string("<a:") + names[i] + "><a:srgbClr val=\"" + values[i] +
+               "\"/></a:" + names[i] + ">";
   }
   std::string fill = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
-  std::string line = "<a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
-                     "</a:ln>";
+  std::string line =
+      "<a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+      "</a:ln>";
   std::string effect = "<a:effectStyle><a:effectLst/></a:effectStyle>";
   return std::string(kXmlDecl) +
          "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-         "name=\"Sample Theme\"><a:themeElements><a:clrScheme name=\"Sample\">" + colours +
+         "name=\"Sample Theme\"><a:themeElements><a:clrScheme name=\"Sample\">" +
+         colours +
          "</a:clrScheme><a:fontScheme name=\"Sample\"><a:majorFont><a:latin typeface=\"Arial\"/>"
          "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont>"
          "<a:latin typeface=\"Arial\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont>"
-         "</a:fontScheme><a:fmtScheme name=\"Sample\"><a:fillStyleLst>" + fill + fill + fill +
-         "</a:fillStyleLst><a:lnStyleLst>" + line + line + line + "</a:lnStyleLst>"
-         "<a:effectStyleLst>" + effect + effect + effect + "</a:effectStyleLst>"
-         "<a:bgFillStyleLst>" + fill + fill + fill + "</a:bgFillStyleLst></a:fmtScheme>"
+         "</a:fontScheme><a:fmtScheme name=\"Sample\"><a:fillStyleLst>" +
+         fill + fill + fill + "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
+         "</a:lnStyleLst>"
+         "<a:effectStyleLst>" +
+         effect + effect + effect +
+         "</a:effectStyleLst>"
+         "<a:bgFillStyleLst>" +
+         fill + fill + fill +
+         "</a:bgFillStyleLst></a:fmtScheme>"
          "</a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>";
 }
 
@@ -125,7 +138,8 @@ std::string Layout() {
 }
 
 std::string Presentation() {
-  return std::string(kXmlDecl) + "<p:presentation " + kNsP + " saveSubsetFonts=\"1\">"
+  return std::string(kXmlDecl) + "<p:presentation " + kNsP +
+         " saveSubsetFonts=\"1\">"
          "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
          "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
          "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\" type=\"screen4x3\"/>"

@@ -15,10 +15,11 @@ void Put16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v >> 8));
 }
 void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-constexpr uint16_t kDosTime = (10 << 11) | (30 << 5);           // 10:30:00
+constexpr uint16_t kDosTime = (10 << 11) | (30 << 5);                 // 10:30:00
 constexpr uint16_t kDosDate = ((2026 - 1980) << 9) | (12 << 5) | 11;  // 2026-12-11
 
 }  // namespace
@@ -36,7 +37,8 @@ std::string DeflateRaw(std::string_view data, int level) {
   int result = deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
-  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
+  if (result != Z_STREAM_END)
+    throw std::runtime_error("deflate");
   return out;
 }
 
@@ -81,13 +83,14 @@ ZipBuilder& ZipBuilder::Add(std::string_view name, std::string_view data, Method
   uint64_t data_offset = bytes_.size();
   bytes_ += stored;
   if (streamed) {
-    if (sizes == Sizes::DescriptorWithSignature) Put32(bytes_, 0x08074B50);
+    if (sizes == Sizes::DescriptorWithSignature)
+      Put32(bytes_, 0x08074B50);
     Put32(bytes_, crc);
     Put32(bytes_, static_cast<uint32_t>(stored.size()));
     Put32(bytes_, static_cast<uint32_t>(data.size()));
   }
-  written_.push_back({std::string(name), header_offset, data_offset, stored.size(),
-                      std::string(data)});
+  written_.push_back(
+      {std::string(name), header_offset, data_offset, stored.size(), std::string(data)});
   central_.push_back({std::string(name), header.flags, header.method, crc,
                       static_cast<uint32_t>(stored.size()), static_cast<uint32_t>(data.size()),
                       static_cast<uint32_t>(header_offset)});

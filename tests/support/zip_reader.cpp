@@ -10,7 +10,8 @@ namespace zizo::testing {
 namespace {
 
 uint16_t Le16(const std::string& s, size_t at) {
-  if (at + 2 > s.size()) throw std::runtime_error("zip: field past the end");
+  if (at + 2 > s.size())
+    throw std::runtime_error("zip: field past the end");
   return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) |
                                (static_cast<unsigned char>(s[at + 1]) << 8));
 }
@@ -19,10 +20,13 @@ uint32_t Le32(const std::string& s, size_t at) {
 }
 
 size_t EndRecordOffset(const std::string& archive) {
-  if (archive.size() < 22) throw std::runtime_error("zip: too short");
+  if (archive.size() < 22)
+    throw std::runtime_error("zip: too short");
   for (size_t at = archive.size() - 22;; --at) {
-    if (Le32(archive, at) == 0x06054B50) return at;
-    if (at == 0 || archive.size() - at > 22 + 65535) break;
+    if (Le32(archive, at) == 0x06054B50)
+      return at;
+    if (at == 0 || archive.size() - at > 22 + 65535)
+      break;
   }
   throw std::runtime_error("zip: no end record");
 }
@@ -37,7 +41,8 @@ std::string Inflate(const std::string& compressed, uint32_t size) {
   z.avail_out = size;
   int result = inflate(&z, Z_FINISH);
   inflateEnd(&z);
-  if (result != Z_STREAM_END || z.total_out != size) throw std::runtime_error("zip: inflate");
+  if (result != Z_STREAM_END || z.total_out != size)
+    throw std::runtime_error("zip: inflate");
   return out;
 }
 
@@ -53,7 +58,8 @@ std::map<std::string, ZipPart> ReadZipParts(const std::string& archive) {
   size_t at = Le32(archive, end + 16);
   std::map<std::string, ZipPart> parts;
   for (uint16_t i = 0; i < count; ++i) {
-    if (Le32(archive, at) != 0x02014B50) throw std::runtime_error("zip: bad central header");
+    if (Le32(archive, at) != 0x02014B50)
+      throw std::runtime_error("zip: bad central header");
     uint16_t method = Le16(archive, at + 10);
     uint32_t csize = Le32(archive, at + 20);
     uint32_t usize = Le32(archive, at + 24);
