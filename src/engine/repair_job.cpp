@@ -73,10 +73,11 @@ void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker)
   start_worker();
 }
 
-int RepairWorker(const JobParams& params) {
+namespace {
+
+// Steps through every row of the file list: scan, extract and mark it, or mark it stopped.
+void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
-  RunFlag& run_flag = *params.run_flag;
-  const int count = view.RowCount();
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
   std::error_code root_error = EnsurePrivateFolder(root);
@@ -93,7 +94,7 @@ int RepairWorker(const JobParams& params) {
   for (int row = 0; row < count; ++row) {
     std::string path = view.RowText(row);
     view.Entries().Clear();
-    if (run_flag.load() == 0) {
+    if (params.run_flag->load() == 0) {
       MarkRowsStopped(view, row, count);
       break;
     }
@@ -102,7 +103,9 @@ int RepairWorker(const JobParams& params) {
     }
     view.SetPos(ProgressBar::Total, row + 1);
   }
+}
 
+void FinishRepair(ViewOps& view, RunFlag& run_flag, int count) {
   view.SetPos(ProgressBar::Total, count);
   view.SetPreview(std::string(), kPreviewPickRow);
   view.AppendLog("Repairing process completed....\r\n", kBlack);
@@ -111,6 +114,24 @@ int RepairWorker(const JobParams& params) {
   run_flag.store(0);
   view.ShowProgressRows(false, false);
   view.Relayout();
+}
+
+}  // namespace
+
+int RepairWorker(const JobParams& params) {
+  ViewOps& view = *params.view;
+  int count = 0;
+  try {
+    count = view.RowCount();
+    RepairRows(params, count);
+  } catch (...) {
+    // Whatever failed, the files done so far stay done and the job still ends cleanly.
+  }
+  try {
+    FinishRepair(view, *params.run_flag, count);
+  } catch (...) {
+  }
+  params.run_flag->store(0);  // a job that ended never leaves the commands locked
   return 1;
 }
 

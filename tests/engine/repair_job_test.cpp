@@ -314,5 +314,22 @@ TEST_F(RepairJobTest, FailureInsideTheWorkerSkipsTheFileAndTheJobGoesOn) {
   EXPECT_EQ(view_.log.back().text, kJobSeparator);
 }
 
+TEST_F(RepairJobTest, FailureOfTheViewBetweenFilesStillEndsTheJobCleanly) {
+  std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
+  view_.AddFiles({a, b});
+  bool thrown = false;
+  view_.on_call = [&](const std::string& call) {
+    if (call == "SetPos Total 1" && !thrown) {
+      thrown = true;
+      throw std::runtime_error("view failed");
+    }
+  };
+  Repair();
+  EXPECT_EQ(view_.rows[0].data, kRowRepaired) << "work done before the failure stays";
+  EXPECT_EQ(view_.log.back().text, kJobSeparator);
+  EXPECT_EQ(view_.calls.back(), "Relayout");
+  EXPECT_EQ(run_flag_.load(), 0);
+}
+
 }  // namespace
 }  // namespace zizo::testing
