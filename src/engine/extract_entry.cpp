@@ -43,7 +43,8 @@ bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to) {
       if (done < 0 && errno == EINTR) {
         continue;
       }
-      // Nothing copied yet by this call: the buffered path takes over where this one stopped.
+      // Not supported here, or the source ended early: the buffered path carries on from
+      // where the kernel stopped and reports a short source as a failure.
       return CopyRange(from, static_cast<uint64_t>(in), count, to, kCopyChunk);
     }
     count -= static_cast<uint64_t>(done);
