@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         RecordingView view;
         view.AddFiles({package_file});
         RunFlag run{0};
-        JobParams params{&run, &view, {}, {}};
+        JobParams params{&run, &view, {}, {}, {}};
         OnRepairFiles(params, [&] { RepairWorker(params); });
       },
       rounds);

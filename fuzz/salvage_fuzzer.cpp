@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordingView view;
   view.AddFiles({input});
   RunFlag run{0};
-  JobParams params{&run, &view, {}, {}};
+  JobParams params{&run, &view, {}, {}, {}};
   OnRepairFiles(params, [&] { RepairWorker(params); });
   if (view.rows[0].data != kRowRepaired)
     std::abort();

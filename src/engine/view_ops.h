@@ -129,6 +129,9 @@ struct JobParams {
   // Called after each file's scan with its path and salvaged entries (the command-line
   // tool's --list); may be empty.
   std::function<void(const std::string& path, const EntryTable& entries)> on_scanned;
+  // Called after each repaired row's package was or was not written (the command-line
+  // tool's exit status); may be empty.
+  std::function<void(const std::string& path, bool written)> on_saved;
 };
 
 }  // namespace zizo

@@ -29,4 +29,36 @@ void EnterRepairedState(ViewOps& view) {
   view.SetInstruction(InstructionKind::Repaired);
 }
 
+void EnableSaveControls(ViewOps& view, bool enable) {
+  view.EnableControl(Control::BrowseButton, enable);
+  view.EnableControl(Control::SaveButton, enable);
+  view.EnableControl(Control::ExtractMediaCheck, enable);
+  view.EnableControl(Control::DestinationEdit, enable);
+  view.SetFlag(EnableFlag::Save, enable ? 1 : 0);
+}
+
+void EnterSavingState(ViewOps& view) {
+  EnableSaveControls(view, false);
+  view.EnableControl(Control::SelectButton, false);
+  view.EnableControl(Control::RepairButton, false);
+  view.EnableControl(Control::RemoveButton, false);
+  view.SetFlag(EnableFlag::Select, 0);
+  view.SetFlag(EnableFlag::Repair, 0);
+  view.SetLogText(std::string());
+  view.SetInstruction(InstructionKind::Saving);
+  view.EnableControl(Control::StopButton, true);
+  view.ShowControl(Control::StopButton, true);
+}
+
+void EnterSavedState(ViewOps& view) {
+  view.SetInstruction(InstructionKind::Saved);
+  view.ShowControl(Control::StopButton, false);
+  EnableSaveControls(view, true);
+  view.EnableControl(Control::SelectButton, true);
+  view.EnableControl(Control::RepairButton, true);
+  view.EnableControl(Control::RemoveButton, true);
+  view.SetFlag(EnableFlag::Select, 1);
+  view.SetFlag(EnableFlag::Repair, 1);
+}
+
 }  // namespace zizo

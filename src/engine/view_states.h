@@ -12,4 +12,13 @@ void EnterRepairingState(ViewOps& view);
 // Repair finished: select, repair, remove and every save-side control are offered again.
 void EnterRepairedState(ViewOps& view);
 
+// Save running: every command but Stop is withdrawn and the log starts empty.
+void EnterSavingState(ViewOps& view);
+
+// Save finished: every command is offered again and Stop is hidden.
+void EnterSavedState(ViewOps& view);
+
+// The save-side commands (Browse, Save, Extract Media, destination) and their flag.
+void EnableSaveControls(ViewOps& view, bool enable);
+
 }  // namespace zizo

@@ -23,4 +23,26 @@ std::string WidenLatin1(std::string_view bytes, size_t max_code_points) {
   return text;
 }
 
+std::optional<std::string> NarrowLatin1(std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes.push_back(static_cast<char>(lead));
+      continue;
+    }
+    // Only two-byte sequences C2 80 .. C3 BF encode U+0080 .. U+00FF.
+    if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) {
+      return std::nullopt;
+    }
+    auto next = static_cast<unsigned char>(utf8[++i]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    bytes.push_back(static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F)));
+  }
+  return bytes;
+}
+
 }  // namespace zizo

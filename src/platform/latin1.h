@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace zizo {
 
 // Widens `bytes` up to the first zero byte, keeping at most `max_code_points` of them.
 std::string WidenLatin1(std::string_view bytes, size_t max_code_points = std::string::npos);
+
+// The reverse: UTF-8 text back to one byte per code point. Nothing when the text is not valid
+// UTF-8 or holds a code point above U+00FF.
+std::optional<std::string> NarrowLatin1(std::string_view utf8);
 
 }  // namespace zizo

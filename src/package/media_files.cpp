@@ -1,0 +1,145 @@
+// Pictures of a repaired presentation.
+#include "package/media_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/entry_path.h"
+#include "platform/exclusive_file.h"
+#include "platform/file_io.h"
+#include "platform/folder_listing.h"
+#include "platform/temp_files.h"
+
+namespace zizo {
+
+namespace {
+
+// Calls `on_file` for every file below `folder`, depth first in listing order, while
+// `keep_going` says so (asked before each item and before descending).
+void WalkFiles(const std::string& folder, const std::function<void(const std::string&)>& on_file,
+               const std::function<bool()>& keep_going) {
+  for (const FolderItem& item : ListFolder(folder)) {
+    if (!keep_going()) {
+      return;
+    }
+    const std::string path = folder + "/" + item.name;
+    if (item.kind == ItemKind::Folder) {
+      WalkFiles(path, on_file, keep_going);
+    } else if (item.kind == ItemKind::File) {
+      on_file(path);
+    }
+  }
+}
+
+// Copies `from` over `to`; the copy takes the name only once it is complete.
+void CopyFile(const std::string& from, const std::string& to) {
+  ExclusiveFile source;
+  std::error_code error;
+  if (!source.Open(from, error)) {
+    return;
+  }
+  auto temp = CreateTempBeside(to, error);
+  if (!temp) {
+    return;
+  }
+  std::vector<char> buffer(256 * 1024);
+  uint64_t offset = 0;
+  ssize_t got;
+  while ((got = ReadFullyAt(source.Fd(), buffer.data(), buffer.size(), offset)) > 0) {
+    if (!WriteFully(temp->fd.Get(), buffer.data(), static_cast<size_t>(got))) {
+      DiscardTempFile(*temp);
+      return;
+    }
+    offset += static_cast<uint64_t>(got);
+  }
+  if (got < 0) {
+    DiscardTempFile(*temp);
+    return;
+  }
+  ::fchmod(temp->fd.Get(), 0644);
+  CommitTempFile(*temp, to);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool IsPictureFile(std::string_view path) {
+  std::string name = FileNamePart(path);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) {
+    return false;
+  }
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* known : {"jpg", "bmp", "png", "gif", "emf", "jpeg"}) {
+    if (extension == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder) {
+  WalkFiles(
+      sourceFolder,
+      [&](const std::string& path) {
+        if (IsPictureFile(path)) {
+          CopyFile(path, mediaFolder + "/" + FileNamePart(path));
+        }
+      },
+      [] { return true; });
+  return 1;
+}
+
+int FindPreviewImage(ViewOps& view, const std::string& folder, int32_t& previewFound) {
+  WalkFiles(
+      folder,
+      [&](const std::string& path) {
+        if (IsPictureFile(path)) {
+          view.SetPreview(path, kPreviewPicture);
+          previewFound = 1;
+        }
+      },
+      [&] { return previewFound == 0; });
+  return previewFound == 1 ? 1 : 0;
+}
+
+int OnPreviewItem(ViewOps& view, int row, const std::string& workRoot, int32_t& previewFound) {
+  previewFound = 0;
+  if (row < 0) {
+    return 1;
+  }
+  if (!IsFolder(workRoot)) {
+    view.SetPreview(std::string(), kPreviewNotRepaired);
+    return 0;
+  }
+  // The folder the row was repaired into; a row never repaired has none and shows no picture.
+  const std::string folder = view.RowWorkFolder(row);
+  if (!folder.empty()) {
+    const std::string thumbnail = folder + "/Thumbnails/thumbnail.png";
+    if (Exists(thumbnail)) {
+      view.SetPreview(thumbnail, kPreviewPicture);
+      return 1;
+    }
+    if (FindPreviewImage(view, folder, previewFound) == 1) {
+      previewFound = 0;
+      return 1;
+    }
+  }
+  view.SetPreview(std::string(), kPreviewNoPicture);
+  return 0;
+}
+
+}  // namespace zizo

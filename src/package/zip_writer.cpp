@@ -1,0 +1,390 @@
+// Writes a new ZIP archive: local header, data, the same header again with the final values,
+// and at the end the central directory and the end record.
+#include "package/zip_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "platform/latin1.h"
+
+namespace zizo {
+
+namespace {
+
+constexpr uint16_t kVersionMadeBy = 0x0B17;
+constexpr uint16_t kVersionNeeded = 20;
+constexpr uint16_t kFlagDescriptor = 0x0008;
+constexpr uint16_t kFlagMaximum = 0x0002;
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+constexpr size_t kLocalExtraSize = 17;
+constexpr size_t kCentralExtraSize = 9;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+constexpr uint64_t kMaxClassic = 0xFFFFFFFF;
+constexpr size_t kMaxEntries = 65535;
+
+void Put16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+void Put32(std::string& out, uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>((v >> shift) & 0xFF));
+  }
+}
+
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Extended timestamp (header ID "UT"): the local form carries all three times.
+void PutLocalTimes(std::string& out, int32_t write, int32_t access, int32_t creation) {
+  out += "UT";
+  Put16(out, 13);
+  out.push_back(0x07);
+  Put32(out, static_cast<uint32_t>(write));
+  Put32(out, static_cast<uint32_t>(access));
+  Put32(out, static_cast<uint32_t>(creation));
+}
+
+// The central form keeps the same flags byte although only the modification time follows.
+void PutCentralTimes(std::string& out, int32_t write) {
+  out += "UT";
+  Put16(out, 5);
+  out.push_back(0x07);
+  Put32(out, static_cast<uint32_t>(write));
+}
+
+// A DOS/Windows executable: "MZ", then at the offset stored at 60 a known header signature.
+bool IsDosExecutable(int fd, uint64_t size) {
+  unsigned char head[64];
+  if (size <= 40 || ReadFullyAt(fd, head, sizeof head, 0) < 64 || head[0] != 'M' ||
+      head[1] != 'Z') {
+    return false;
+  }
+  uint64_t header = Le32(head + 60);
+  unsigned char signature[4];
+  if (header + 52 >= size || ReadFullyAt(fd, signature, 4, header) != 4) {
+    return false;
+  }
+  uint32_t value = Le32(signature);
+  return value == 0x00004550 || value == 0x0000454E || value == 0x0000454C || value == 0x00005A4D;
+}
+
+// Local time minus UTC, now: the offset applied to every file time.
+std::time_t LocalShift() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::time_t>(local.tm_gmtoff);
+}
+
+std::tm CalendarFields(std::time_t t) {
+  std::tm fields{};
+  gmtime_r(&t, &fields);
+  return fields;
+}
+
+}  // namespace
+
+bool HasArchiveSuffix(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  std::string suffix(name.substr(dot));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* known : {".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"}) {
+    if (suffix == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t DosDateTime(std::time_t shifted) {
+  std::tm f = CalendarFields(shifted);
+  int year = f.tm_year + 1900;
+  if (year < 1980) {
+    return (1 << 5 | 1) << 16;  // 1980-01-01 00:00:00
+  }
+  if (year > 2107) {
+    return static_cast<uint32_t>(((127 << 9) | (12 << 5) | 31) << 16 | (23 << 11) | (59 << 5) | 29);
+  }
+  uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((f.tm_mon + 1) << 5) | f.tm_mday);
+  uint32_t time = static_cast<uint32_t>((f.tm_hour << 11) | (f.tm_min << 5) | (f.tm_sec / 2));
+  return date << 16 | time;
+}
+
+int32_t FileTimeToUnixTime(std::time_t shifted) {
+  std::tm f = CalendarFields(shifted);
+  if (f.tm_year + 1900 < 1970) {
+    f.tm_year = 70;
+    f.tm_mon = 0;
+    f.tm_mday = 1;
+  } else if (f.tm_year + 1900 >= 2038) {
+    f.tm_year = 137;
+    f.tm_mon = 11;
+    f.tm_mday = 31;
+  }
+  f.tm_isdst = 0;
+  return static_cast<int32_t>(std::mktime(&f));
+}
+
+bool GetSourceFileInfo(int fd, SourceFileInfo& info) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    return false;
+  }
+  const bool read_only = (sx.stx_mode & S_IWUSR) == 0;
+  info.external_attributes = 0x80000000u | 0x01000000u;  // regular file, owner may read
+  if (read_only) {
+    info.external_attributes |= 0x01;  // DOS read-only
+  } else {
+    info.external_attributes |= 0x00800000u | 0x20;  // owner may write; DOS archive
+  }
+  if (IsDosExecutable(fd, sx.stx_size)) {
+    info.external_attributes |= 0x00400000u;
+  }
+  info.declared_size = static_cast<int64_t>(sx.stx_size);
+
+  const std::time_t shift = LocalShift();
+  const std::time_t write = sx.stx_mtime.tv_sec + shift;
+  const std::time_t access = sx.stx_atime.tv_sec + shift;
+  const std::time_t creation =
+      ((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec) + shift;
+  info.dos_date_time = DosDateTime(write);
+  info.unix_access = FileTimeToUnixTime(access);
+  info.unix_write = FileTimeToUnixTime(write);
+  info.unix_creation = FileTimeToUnixTime(creation);
+  return ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path) {
+  ::tzset();
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.Valid()) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
+}
+
+ZipWriter::~ZipWriter() { Close(); }
+
+bool ZipWriter::WriteAll(const void* data, size_t size) {
+  return WriteFully(fd_.Get(), data, size);
+}
+
+std::string ZipWriter::LocalHeader(const Entry& e) const {
+  std::string h;
+  h.reserve(kLocalHeaderSize + e.name.size() + kLocalExtraSize);
+  Put32(h, 0x04034B50);
+  Put16(h, kVersionNeeded);
+  Put16(h, e.flags);
+  Put16(h, e.method);
+  Put16(h, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
+  Put16(h, static_cast<uint16_t>(e.dos_date_time >> 16));
+  Put32(h, e.crc);
+  Put32(h, e.compressed_size);
+  Put32(h, e.uncompressed_size);
+  Put16(h, static_cast<uint16_t>(e.name.size()));
+  Put16(h, kLocalExtraSize);
+  h += e.name;
+  PutLocalTimes(h, e.unix_write, e.unix_access, e.unix_creation);
+  return h;
+}
+
+size_t ZipWriter::ReadSource(int source, unsigned char* block, size_t size, Entry& entry) {
+  // A source that grew past the classic limit while being read ends there.
+  size = static_cast<size_t>(std::min<uint64_t>(size, kMaxClassic - entry.uncompressed_size));
+  ssize_t got = ReadFullyAt(source, block, size, entry.uncompressed_size);
+  if (got <= 0) {
+    return 0;
+  }
+  entry.crc = static_cast<uint32_t>(crc32(entry.crc, block, static_cast<uInt>(got)));
+  entry.uncompressed_size += static_cast<uint32_t>(got);
+  return static_cast<size_t>(got);
+}
+
+ZipResult ZipWriter::StoreData(int source, Entry& entry) {
+  size_t got;
+  while ((got = ReadSource(source, io_buffer_.data(), io_buffer_.size(), entry)) > 0) {
+    if (!WriteAll(io_buffer_.data(), got)) {
+      return ZipErrSize;
+    }
+    entry.compressed_size += static_cast<uint32_t>(got);
+  }
+  return ZipOk;
+}
+
+ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
+  z_stream z{};
+  if (deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return ZipErrDeflate;
+  }
+  entry.flags |= kFlagMaximum;
+  std::vector<unsigned char> block(io_buffer_.size());
+  ZipResult result = ZipOk;
+  int flush = Z_NO_FLUSH;
+  do {
+    size_t got = ReadSource(source, block.data(), block.size(), entry);
+    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = block.data();
+    z.avail_in = static_cast<uInt>(got);
+    do {
+      z.next_out = io_buffer_.data();
+      z.avail_out = static_cast<uInt>(io_buffer_.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) {
+        result = ZipErrDeflate;
+        break;
+      }
+      size_t produced = io_buffer_.size() - z.avail_out;
+      if (produced > 0 && !WriteAll(io_buffer_.data(), produced)) {
+        result = ZipErrWrite;
+        break;
+      }
+      entry.compressed_size += static_cast<uint32_t>(produced);
+    } while (z.avail_out == 0);
+  } while (result == ZipOk && flush != Z_FINISH);
+  deflateEnd(&z);
+  return result;
+}
+
+ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& sourceFile) {
+  if (central_written_) {
+    return ZipErrClosed;
+  }
+  std::optional<std::string> name = NarrowLatin1(archiveName);
+  if (!name || name->empty() || name->size() > kMaxZipNameBytes) {
+    return ZipErrArgs;
+  }
+  std::replace(name->begin(), name->end(), '\\', '/');
+  if (entries_.size() >= kMaxEntries) {
+    return ZipErrLimit;
+  }
+
+  UniqueFd source(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  SourceFileInfo info;
+  struct stat st {};
+  if (!source.Valid() || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !GetSourceFileInfo(source.Get(), info)) {
+    return ZipErrOpen;
+  }
+  const bool stored = HasArchiveSuffix(*name);
+  // Refuse what the classic format cannot hold rather than write wrapped values.
+  const uint64_t largest_data =
+      stored ? static_cast<uint64_t>(info.declared_size)
+             : static_cast<uint64_t>(info.declared_size) + (info.declared_size >> 10) + 1024;
+  if (static_cast<uint64_t>(info.declared_size) > kMaxClassic ||
+      written_ + kLocalHeaderSize + name->size() + kLocalExtraSize + largest_data > kMaxClassic) {
+    return ZipErrLimit;
+  }
+
+  Entry entry{};
+  entry.flags = kFlagDescriptor;
+  entry.method = stored ? kMethodStored : kMethodDeflated;
+  entry.dos_date_time = info.dos_date_time;
+  entry.compressed_size = stored ? static_cast<uint32_t>(info.declared_size) : 0;
+  entry.uncompressed_size = static_cast<uint32_t>(info.declared_size);
+  entry.external_attributes = info.external_attributes;
+  entry.local_header_offset = static_cast<uint32_t>(written_);
+  entry.unix_write = info.unix_write;
+  entry.unix_access = info.unix_access;
+  entry.unix_creation = info.unix_creation;
+  entry.name = *name;
+
+  std::string provisional = LocalHeader(entry);
+  if (!WriteAll(provisional.data(), provisional.size())) {
+    return ZipErrWrite;
+  }
+  written_ += provisional.size();
+
+  entry.crc = 0;
+  entry.compressed_size = 0;
+  entry.uncompressed_size = 0;
+  ZipResult data = stored ? StoreData(source.Get(), entry) : DeflateData(source.Get(), entry);
+  source.Reset();
+  written_ += entry.compressed_size;
+  if (data != ZipOk) {
+    return ZipErrWrite;
+  }
+  if (written_ > kMaxClassic) {
+    return ZipErrLimit;  // the entry gets no central record; Close refuses the archive
+  }
+
+  entry.flags &= static_cast<uint16_t>(~kFlagDescriptor);
+  std::string final_header = LocalHeader(entry);
+  ssize_t rewritten = ::pwrite(fd_.Get(), final_header.data(), final_header.size(),
+                               static_cast<off_t>(entry.local_header_offset));
+  if (rewritten != static_cast<ssize_t>(final_header.size())) {
+    return ZipErrWrite;
+  }
+  entries_.push_back(std::move(entry));
+  return ZipOk;
+}
+
+ZipResult ZipWriter::Close() {
+  if (central_written_) {
+    return ZipOk;
+  }
+  central_written_ = true;
+  std::string directory;
+  for (const Entry& e : entries_) {
+    Put32(directory, 0x02014B50);
+    Put16(directory, kVersionMadeBy);
+    Put16(directory, kVersionNeeded);
+    Put16(directory, e.flags);
+    Put16(directory, e.method);
+    Put16(directory, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
+    Put16(directory, static_cast<uint16_t>(e.dos_date_time >> 16));
+    Put32(directory, e.crc);
+    Put32(directory, e.compressed_size);
+    Put32(directory, e.uncompressed_size);
+    Put16(directory, static_cast<uint16_t>(e.name.size()));
+    Put16(directory, kCentralExtraSize);
+    Put16(directory, 0);  // comment length
+    Put16(directory, 0);  // disk number start
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, e.external_attributes);
+    Put32(directory, e.local_header_offset);
+    directory += e.name;
+    PutCentralTimes(directory, e.unix_write);
+  }
+  ZipResult result = ZipOk;
+  if (written_ + directory.size() + kEndRecordSize > kMaxClassic) {
+    result = ZipErrLimit;
+  } else {
+    const uint32_t start = static_cast<uint32_t>(written_);
+    const uint32_t size = static_cast<uint32_t>(directory.size());
+    Put32(directory, 0x06054B50);
+    Put16(directory, 0);  // this disk
+    Put16(directory, 0);  // disk where the central directory starts
+    Put16(directory, static_cast<uint16_t>(entries_.size()));
+    Put16(directory, static_cast<uint16_t>(entries_.size()));
+    Put32(directory, size);
+    Put32(directory, start);
+    Put16(directory, 0);
+    if (!WriteAll(directory.data(), directory.size())) {
+      result = ZipErrWrite;
+    }
+    written_ += directory.size();
+  }
+  entries_.clear();
+  if (::close(fd_.Release()) != 0 && result == ZipOk) {
+    result = ZipErrWrite;
+  }
+  return result;
+}
+
+}  // namespace zizo

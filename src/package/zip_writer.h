@@ -1,0 +1,101 @@
+// Writes a new ZIP archive into a file, one source file at a time, and finishes it with a
+// central directory. Sizes are always known by rewriting each local header in place, so no
+// entry ever carries a data descriptor.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace zizo {
+
+using ZipResult = uint32_t;
+inline constexpr ZipResult ZipOk = 0x00000000;
+inline constexpr ZipResult ZipErrOpen = 0x00000200;
+inline constexpr ZipResult ZipErrWrite = 0x00000400;
+inline constexpr ZipResult ZipErrArgs = 0x00010000;
+inline constexpr ZipResult ZipErrClosed = 0x00050000;
+inline constexpr ZipResult ZipErrSize = 0x00060000;
+// Beyond the classic format's limits: 4 GiB sizes or offsets, or 65535 entries.
+inline constexpr ZipResult ZipErrLimit = 0x00070000;
+inline constexpr ZipResult ZipErrSeek = 0x02000000;
+inline constexpr ZipResult ZipErrDeflate = 0x05000000;
+
+// Longest entry name written, in bytes.
+inline constexpr size_t kMaxZipNameBytes = 259;
+
+// True when the name's extension says the data is compressed already (stored, not deflated).
+bool HasArchiveSuffix(std::string_view name);
+
+// What the headers record about a source file.
+struct SourceFileInfo {
+  uint32_t external_attributes = 0;
+  uint32_t dos_date_time = 0;  // date in the high 16 bits
+  int32_t unix_access = 0;
+  int32_t unix_write = 0;
+  int32_t unix_creation = 0;
+  int64_t declared_size = -1;
+};
+
+// Reads the attributes, size and times of the open file `fd`, with the times shifted by the
+// current local-minus-UTC offset. The file position is left at the start. False when the
+// file cannot be queried.
+bool GetSourceFileInfo(int fd, SourceFileInfo& info);
+
+// Seconds since 1970 for a (shifted) time: split into calendar fields, the year clamped to
+// 1970..2037 keeping the time of day, and converted back as a local standard time.
+int32_t FileTimeToUnixTime(std::time_t shifted);
+
+// DOS date and time of a (shifted) time; years before 1980 become 1980-01-01 00:00.
+uint32_t DosDateTime(std::time_t shifted);
+
+class ZipWriter {
+ public:
+  // Creates or truncates the archive at `path`; nothing when it cannot be created.
+  static std::unique_ptr<ZipWriter> Create(const std::string& path);
+  ~ZipWriter();
+
+  // Adds the contents of `sourceFile` under `archiveName` (backslashes become '/').
+  ZipResult AddFile(const std::string& archiveName, const std::string& sourceFile);
+
+  // Writes the central directory and end record (once) and closes the file.
+  ZipResult Close();
+
+ private:
+  struct Entry {
+    uint16_t flags;
+    uint16_t method;
+    uint32_t dos_date_time;
+    uint32_t crc;
+    uint32_t compressed_size;
+    uint32_t uncompressed_size;
+    uint32_t external_attributes;
+    uint32_t local_header_offset;
+    int32_t unix_write;
+    int32_t unix_access;
+    int32_t unix_creation;
+    std::string name;
+  };
+
+  explicit ZipWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::string LocalHeader(const Entry& entry) const;
+  bool WriteAll(const void* data, size_t size);
+  ZipResult StoreData(int source, Entry& entry);
+  ZipResult DeflateData(int source, Entry& entry);
+  // Reads the next block of the source, updating the CRC and the count of bytes read. A read
+  // error ends the data as the end of the file would.
+  size_t ReadSource(int source, unsigned char* block, size_t size, Entry& entry);
+
+  UniqueFd fd_;
+  uint64_t written_ = 0;
+  bool central_written_ = false;
+  std::vector<Entry> entries_;
+  std::vector<unsigned char> io_buffer_ = std::vector<unsigned char>(16384);
+};
+
+}  // namespace zizo
