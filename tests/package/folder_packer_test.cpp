@@ -1,0 +1,110 @@
+// Packing a work folder: names relative to it, in listing order, no folders as entries, and a
+// package that takes its name only when it is complete.
+#include "package/folder_packer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/folder_listing.h"
+#include "support/files.h"
+#include "support/zip_reader.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Entry names of an archive in central-directory order.
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::vector<std::string> names;
+  size_t end = archive.size() - 22;
+  uint16_t count = static_cast<uint16_t>(static_cast<unsigned char>(archive[end + 10]) |
+                                         (static_cast<unsigned char>(archive[end + 11]) << 8));
+  size_t at = static_cast<unsigned char>(archive[end + 16]) |
+              (static_cast<unsigned char>(archive[end + 17]) << 8) |
+              (static_cast<unsigned char>(archive[end + 18]) << 16);
+  for (int i = 0; i < count; ++i) {
+    size_t n = static_cast<unsigned char>(archive[at + 28]) |
+               (static_cast<unsigned char>(archive[at + 29]) << 8);
+    names.push_back(archive.substr(at + 46, n));
+    at += 46 + n + 9;
+  }
+  return names;
+}
+
+// The order the file system lists the tree in: depth first, listing order.
+std::vector<std::string> ListingOrder(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> names;
+  for (const FolderItem& item : ListFolder(folder)) {
+    if (item.kind == ItemKind::Folder) {
+      auto below = ListingOrder(folder + "/" + item.name, prefix + item.name + "/");
+      names.insert(names.end(), below.begin(), below.end());
+    } else if (item.kind == ItemKind::File) {
+      names.push_back(prefix + item.name);
+    }
+  }
+  return names;
+}
+
+class FolderPackerTest : public ::testing::Test {
+ protected:
+  void File(const std::string& relative, const std::string& content) {
+    fs::path path = work_.path() / relative;
+    fs::create_directories(path.parent_path());
+    WriteFile(path, content);
+  }
+  std::string Out() const { return out_ / "VORNEX_deck.zizo"; }
+
+  TempDir work_;
+  TempDir out_;
+  FolderPacker packer_;
+};
+
+TEST_F(FolderPackerTest, EveryFileBecomesAnEntryInListingOrder) {
+  File("docProps/app.xml", "app");
+  File("ppt/slides/slide1.xml", "slide");
+  File("[Content_Types].xml", "types");
+  File("_rels/.rels", "rels");
+  File("a/b/c/d/deep.xml", "deep");
+  fs::create_directories(work_.path() / "ppt/media");  // empty: leaves no trace
+  ASSERT_TRUE(packer_.PackFolder(work_.path().string(), Out()));
+  const std::string archive = ReadFile(Out());
+  std::vector<std::string> names = EntryNames(archive);
+  EXPECT_EQ(names, ListingOrder(work_.path().string()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
+                                             "a/b/c/d/deep.xml", "docProps/app.xml",
+                                             "ppt/slides/slide1.xml"}));
+  EXPECT_EQ(ReadZipParts(archive).at("a/b/c/d/deep.xml").data, "deep");
+  struct stat st {};
+  ::stat(Out().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FolderPackerTest, TrailingSeparatorIsNormalised) {
+  File("ppt/presentation.xml", "p");
+  ASSERT_TRUE(packer_.PackFolder(work_.path().string() + "//", Out()));
+  EXPECT_EQ(EntryNames(ReadFile(Out())), std::vector<std::string>{"ppt/presentation.xml"});
+}
+
+TEST_F(FolderPackerTest, EmptyFolderGivesAnArchiveOfOnlyTheEndRecord) {
+  ASSERT_TRUE(packer_.PackFolder(work_.path().string(), Out()));
+  EXPECT_EQ(ReadFile(Out()).size(), 22u);
+}
+
+TEST_F(FolderPackerTest, FailuresKeepAnEarlierPackageAndLeaveNoTemporaryFile) {
+  WriteFile(Out(), "an earlier good package");
+  EXPECT_FALSE(packer_.PackFolder((work_.path() / "missing").string(), Out()));
+  // A relative name longer than an entry name may be.
+  File(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c'), "");
+  EXPECT_FALSE(packer_.PackFolder(work_.path().string(), Out()));
+  EXPECT_EQ(ReadFile(Out()), "an earlier good package");
+  EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
+  EXPECT_FALSE(packer_.PackFolder(work_.path().string(), (out_.path() / "no/dir/x.zizo").string()));
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,197 @@
+// The save job through the recording view: log lines and colours, media lines, Stop, rows
+// with the same name, the destination as typed, and packages that could not be written.
+#include "package/save_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/log_text.h"
+#include "engine/repair_job.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+#include "support/zip_reader.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveJobTest : public ::testing::Test {
+ protected:
+  // A repaired row whose work folder holds `files`.
+  void AddRepairedRow(const std::string& path, const std::map<std::string, std::string>& files) {
+    std::string folder = (work_.path() / (FileNamePart(path) + std::to_string(view_.rows.size())))
+                             .string();
+    fs::create_directories(folder);
+    for (const auto& [name, content] : files) {
+      fs::create_directories((fs::path(folder) / name).parent_path());
+      WriteFile(fs::path(folder) / name, content);
+    }
+    view_.rows.push_back({path, kImageRepaired, kRowRepaired, folder});
+  }
+  static std::string FileNamePart(const std::string& path) {
+    return fs::path(path).filename().string();
+  }
+  void Save() {
+    OnSaveFiles(params_, [this] { SaveWorker(params_); });
+  }
+  std::vector<LogLine> SavedLines(const std::string& path, const char* media_line) {
+    std::vector<LogLine> lines = {{path + " saving of file starts....\r\n", kBlack}};
+    if (media_line) lines.push_back({path + media_line, kBlack});
+    lines.push_back({path + " saving of file done....\r\n", kGreen});
+    lines.push_back({kFileSeparator, kBlack});
+    return lines;
+  }
+  static void Add(std::vector<LogLine>& to, const std::vector<LogLine>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+  }
+  static void AddJobEnd(std::vector<LogLine>& to) {
+    to.push_back({"Saving processing completed....\r\n", kBlack});
+    to.push_back({kJobSeparator, kBlack});
+  }
+
+  TempDir work_;
+  TempDir out_;
+  RecordingView view_;
+  RunFlag run_flag_{0};
+  JobParams params_{&run_flag_, &view_, {}, {}, {}};
+  const std::map<std::string, std::string> with_picture_ = {
+      {"ppt/slides/slide1.xml", "<p:sld/>"}, {"ppt/media/image1.png", "png"}};
+  const std::map<std::string, std::string> without_picture_ = {{"ppt/presentation.xml", "<p/>"}};
+};
+
+TEST_F(SaveJobTest, ThreeRowsSecondNotRepairedWithMedia) {
+  AddRepairedRow("/in/a.zizo", with_picture_);
+  view_.rows.push_back({"/in/b.zizo", kImageAdded, kRowNotRepaired, {}});
+  AddRepairedRow("/in/c.zizo", without_picture_);
+  view_.destination = out_.path().string();
+  view_.checked = true;
+  Save();
+
+  std::vector<LogLine> expected;
+  Add(expected, SavedLines("/in/a.zizo", " Media extraction is done....\r\n"));
+  expected.push_back({"/in/b.zizo cannot be saved,as it is not Repaired.\r\n", kRed});
+  expected.push_back({kFileSeparator, kBlack});
+  Add(expected, SavedLines("/in/c.zizo", " no media content is present in the file....\r\n"));
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+
+  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_a.zizo")).at("ppt/media/image1.png").data,
+            "png");
+  EXPECT_TRUE(fs::exists(out_ / "VORNEX_c.zizo"));
+  EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo"));
+  EXPECT_EQ(ReadFile(out_ / "a.zizo_MediaContent/image1.png"), "png");
+  EXPECT_FALSE(fs::exists(out_ / "c.zizo_MediaContent")) << "an empty media folder is removed";
+  EXPECT_EQ(view_.CallsStartingWith("SetPos Total").back(), "SetPos Total 3");
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].owner, BoxOwner::MainView);
+  EXPECT_EQ(view_.boxes[0].style, kBoxInformationOk);
+  EXPECT_EQ(view_.boxes[0].text,
+            "File(s) saving process has been completed.Saved file(s) location is:<br><a href='" +
+                out_.path().string() + "'>" + out_.path().string() + "</a>");
+  EXPECT_EQ(run_flag_.load(), 0);
+}
+
+TEST_F(SaveJobTest, CommandWithdrawsSaveBeforeTheWorkerAndStatesFollow) {
+  AddRepairedRow("/in/a.zizo", without_picture_);
+  view_.destination = out_.path().string();
+  bool flag_set_before_worker = false;
+  OnSaveFiles(params_, [&] {
+    flag_set_before_worker = run_flag_.load() == 1;
+    SaveWorker(params_);
+  });
+  EXPECT_TRUE(flag_set_before_worker);
+  std::vector<std::string> head(view_.calls.begin(), view_.calls.begin() + 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"EnableControl Browse 0", "EnableControl Save 0",
+                                            "EnableControl ExtractMedia 0",
+                                            "EnableControl Destination 0", "SetFlag save 0"}));
+  auto instructions = view_.CallsStartingWith("SetInstruction");
+  ASSERT_EQ(instructions.size(), 2u);
+  EXPECT_EQ(instructions[0], "SetInstruction Please wait while .zizo file(s) are saving....");
+  EXPECT_EQ(instructions[1],
+            "SetInstruction Saving of .zizo file(s) completed....\n Click exit to end the "
+            "application or \nSelect new .zizo file(s) to repair....");
+  EXPECT_EQ(view_.CallsStartingWith("ShowProgressRows"),
+            (std::vector<std::string>{"ShowProgressRows 0 1", "ShowProgressRows 0 0"}));
+  EXPECT_EQ(view_.flags[static_cast<int>(EnableFlag::Save)], 1);
+}
+
+TEST_F(SaveJobTest, RefusedWhileRunningOrWithoutAFolder) {
+  AddRepairedRow("/in/a.zizo", without_picture_);
+  bool started = false;
+  run_flag_ = 1;
+  OnSaveFiles(params_, [&] { started = true; });
+  run_flag_ = 0;
+  view_.destination = "";
+  OnSaveFiles(params_, [&] { started = true; });
+  view_.destination = (out_.path() / "missing").string();
+  OnSaveFiles(params_, [&] { started = true; });
+  EXPECT_FALSE(started);
+  ASSERT_EQ(view_.boxes.size(), 3u);
+  EXPECT_EQ(view_.boxes[0].text, "Please stop the running process before saving the file(s).");
+  EXPECT_EQ(view_.boxes[1].text, "Please select a valid folder path.");
+  EXPECT_EQ(view_.boxes[2].text, "Please select a valid folder path.");
+  EXPECT_TRUE(view_.log.empty());
+  EXPECT_EQ(SaveWorker(params_), 0) << "the worker checks the destination itself too";
+  EXPECT_EQ(run_flag_.load(), 0);
+}
+
+TEST_F(SaveJobTest, StopWhileTheFirstOfFourIsPacked) {
+  for (const char* name : {"/in/a.zizo", "/in/b.zizo", "/in/c.zizo", "/in/d.zizo"}) {
+    AddRepairedRow(name, without_picture_);
+  }
+  view_.destination = out_.path().string();
+  view_.on_call = [&](const std::string& call) {
+    if (call == "AppendLog 0x000000 /in/a.zizo saving of file starts....\r\n") {
+      OnStop(view_, run_flag_);
+    }
+  };
+  Save();
+  std::vector<LogLine> expected = SavedLines("/in/a.zizo", nullptr);
+  for (const char* name : {"/in/b.zizo", "/in/c.zizo", "/in/d.zizo"}) {
+    expected.push_back(
+        {std::string(name) + " file is not saving as process has been stop by the user.... \r\n",
+         kBlack});
+    expected.push_back({std::string(name) + " not saved....\r\n", kRed});
+    expected.push_back({kFileSeparator, kBlack});
+  }
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+  EXPECT_EQ(view_.rows[0].data, kRowRepaired);
+  for (int row = 1; row < 4; ++row) {
+    EXPECT_EQ(view_.rows[row].data, kRowNotRepaired);
+    EXPECT_EQ(view_.rows[row].image, kImageRepaired) << "the image is left as it was";
+  }
+  EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo"));
+}
+
+TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
+  AddRepairedRow("/one/deck.zizo", {{"first.xml", "1"}});
+  AddRepairedRow("/two/deck.zizo", {{"second.xml", "2"}});
+  view_.rows.push_back({"/three/lost.zizo", kImageRepaired, kRowRepaired,
+                        (work_.path() / "vanished").string()});
+  std::vector<std::pair<std::string, bool>> saved;
+  params_.on_saved = [&](const std::string& path, bool written) {
+    saved.emplace_back(path, written);
+  };
+  const std::string typed = out_.path().string() + "/";
+  view_.destination = typed;
+  Save();
+
+  auto parts = ReadZipParts(ReadFile(out_ / "VORNEX_deck.zizo"));
+  EXPECT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts.count("second.xml"), 1u) << "each row packs its own folder; the second wins";
+  EXPECT_EQ(view_.log[7], (LogLine{"/three/lost.zizo saving of file failed....\r\n", kRed}));
+  EXPECT_EQ(saved, (std::vector<std::pair<std::string, bool>>{
+                       {"/one/deck.zizo", true}, {"/two/deck.zizo", true},
+                       {"/three/lost.zizo", false}}));
+  EXPECT_NE(view_.boxes.back().text.find("<a href='" + typed + "'>" + typed + "</a>"),
+            std::string::npos);
+  EXPECT_EQ(SavedPackagePath(typed, "/x/deck.zizo"), out_.path().string() + "/VORNEX_deck.zizo");
+  EXPECT_EQ(MediaFolderPath(typed, "/x/deck.zizo"),
+            out_.path().string() + "/deck.zizo_MediaContent");
+}
+
+}  // namespace
+}  // namespace zizo::testing
