@@ -6,7 +6,8 @@ namespace zizo {
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
                      std::string& error) {
   bool only_files = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
       options.files.push_back(arg);
     } else if (arg == "--") {
@@ -15,6 +16,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
       options.list = true;
     } else if (arg == "--keep-work") {
       options.keep_work = true;
+    } else if (arg == "--out" || arg.rfind("--out=", 0) == 0) {
+      if (arg == "--out" && i + 1 == args.size()) {
+        error = "--out needs a folder";
+        return false;
+      }
+      options.out = arg == "--out" ? args[++i] : arg.substr(6);
+      if (options.out.empty()) {
+        error = "--out needs a folder";
+        return false;
+      }
+    } else if (arg == "--media") {
+      options.media = true;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else {
@@ -26,21 +39,30 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     error = "no input file given";
     return false;
   }
+  if (options.media && options.out.empty()) {
+    error = "--media needs --out";
+    return false;
+  }
   return true;
 }
 
 std::string CliUsage() {
-  return "Usage: zizo-repair [--list] [--keep-work] FILE...\n"
+  return "Usage: zizo-repair [--list] [--keep-work] [--out DIR [--media]] FILE...\n"
          "Repairs damaged .zizo presentations: every part that can be found in each FILE is\n"
-         "salvaged into a work folder of its own. Input files are never changed.\n"
+         "salvaged into a work folder of its own, and with --out saved as a new package\n"
+         "DIR/VORNEX_<file name>. Input files are never changed.\n"
          "\n"
          "  --list       print each file's salvaged entries after its scan\n"
          "  --keep-work  keep the work folders and print where they are\n"
+         "  --out DIR    save each repaired file into the existing folder DIR\n"
+         "  --media      also copy each file's pictures into DIR/<file name>_MediaContent\n"
          "  -h, --help   show this help\n"
          "\n"
-         "Ctrl+C stops the job: the file in hand is finished, later files are not repaired.\n"
-         "Exit status: 0 every file repaired; 1 a file could not be opened or the job was\n"
-         "stopped; 2 usage error.\n";
+         "Ctrl+C stops the job: the file in hand is finished, later files are not repaired\n"
+         "or saved.\n"
+         "Exit status: 0 every file repaired (and saved); 1 a file could not be opened, a\n"
+         "package could not be written or the job was stopped; 2 usage error or DIR is not\n"
+         "a folder.\n";
 }
 
 }  // namespace zizo

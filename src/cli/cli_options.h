@@ -9,6 +9,8 @@ namespace zizo {
 struct CliOptions {
   bool list = false;       // print each file's salvaged entries after its scan
   bool keep_work = false;  // keep the work folders and say where they are
+  std::string out;         // save repaired packages into this folder (empty: do not save)
+  bool media = false;      // with out: also copy each package's pictures
   bool help = false;
   std::vector<std::string> files;
 };

@@ -55,6 +55,26 @@ std::string PrintableText(const std::string& text) {
   return result;
 }
 
+std::string MarkupAsText(const std::string& markup) {
+  std::string text;
+  size_t at = 0;
+  while (at < markup.size()) {
+    size_t open = markup.find('<', at);
+    size_t close = open == std::string::npos ? std::string::npos : markup.find('>', open);
+    if (close == std::string::npos) {
+      text += markup.substr(at);
+      break;
+    }
+    text += markup.substr(at, open - at);
+    std::string tag = markup.substr(open + 1, close - open - 1);
+    if (tag == "br" || tag == "br/" || tag == "br /") {
+      text += '\n';
+    }
+    at = close + 1;
+  }
+  return text;
+}
+
 ConsoleView::ConsoleView(std::FILE* out, std::FILE* err, bool colour, bool show_progress)
     : out_(out), err_(err), colour_(colour), show_progress_(show_progress) {}
 
@@ -208,7 +228,7 @@ void ConsoleView::SetFlag(EnableFlag flag, int32_t value) {
 int ConsoleView::AppMessageBox(BoxOwner, const std::string& text, uint32_t style) {
   std::lock_guard lock(mutex_);
   ClearStatus();
-  std::fprintf(err_, "zizo-repair: %s\n", PrintableText(text).c_str());
+  std::fprintf(err_, "zizo-repair: %s\n", PrintableText(MarkupAsText(text)).c_str());
   std::fflush(err_);
   DrawStatus();
   // Nobody can answer at a console: a question is taken as confirmed.

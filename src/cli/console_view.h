@@ -37,12 +37,18 @@ class ConsoleView : public ViewOps {
   void SetRowWorkFolder(int row, const std::string& folder) override;
   void EnableControl(Control, bool) override {}
   void ShowControl(Control, bool) override {}
-  bool IsChecked(Control) override { return false; }
-  std::string ControlText(Control) override { return {}; }
+  bool IsChecked(Control) override { return media_; }
+  std::string ControlText(Control) override { return destination_; }
   int32_t Flag(EnableFlag flag) override;
   void SetFlag(EnableFlag flag, int32_t value) override;
   int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) override;
   EntryTable& Entries() override { return entries_; }
+
+  // What the save job reads from the destination field and the media check box.
+  void SetSaveChoices(const std::string& destination, bool media) {
+    destination_ = destination;
+    media_ = media;
+  }
 
   // Prints `entries` as a table under a heading naming `path`.
   void PrintEntryTable(const std::string& path, const EntryTable& entries);
@@ -79,7 +85,12 @@ class ConsoleView : public ViewOps {
   Row scratch_row_;
   int32_t flags_[3] = {1, 1, 1};
   EntryTable entries_;
+  std::string destination_;
+  bool media_ = false;
 };
+
+// Message markup as plain console text: "<br>" breaks the line, other tags are dropped.
+std::string MarkupAsText(const std::string& markup);
 
 // `text` safe to print on a terminal: control characters other than line ends become '?'.
 std::string PrintableText(const std::string& text);

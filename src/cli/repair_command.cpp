@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "cli/console_view.h"
 #include "engine/repair_job.h"
+#include "package/save_job.h"
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
 #include "platform/tree_delete.h"
@@ -19,9 +21,11 @@ namespace zizo {
 namespace {
 
 std::atomic<RunFlag*> g_run_flag{nullptr};
+std::atomic<bool> g_interrupted{false};
 
 // Ctrl+C stops the job the way the Stop button does; a second Ctrl+C ends the process.
 void OnInterrupt(int) {
+  g_interrupted.store(true);
   if (RunFlag* flag = g_run_flag.load()) {
     flag->store(0);
   }
@@ -63,9 +67,23 @@ std::string FullPath(const std::string& file) {
   return error ? file : full.lexically_normal().string();
 }
 
+// Runs `worker` on a thread of its own, as the desktop program does, and waits for it.
+void RunJob(const std::function<void(const std::function<void()>&)>& command,
+            const std::function<void()>& worker) {
+  std::thread thread;
+  command([&] { thread = std::thread(worker); });
+  if (thread.joinable()) {
+    thread.join();
+  }
+}
+
 }  // namespace
 
 int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) {
+  if (!options.out.empty() && !IsValidDestination(options.out)) {
+    std::fprintf(err, "zizo-repair: Please select a valid folder path.\n");
+    return 2;
+  }
   std::string error;
   std::string base = MakePrivateBase(error);
   if (base.empty()) {
@@ -89,17 +107,27 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     };
   }
 
-  {
-    InterruptStops interrupt(run_flag);
-    std::thread worker;
-    OnRepairFiles(params, [&] { worker = std::thread([&params] { RepairWorker(params); }); });
-    worker.join();
-  }
+  bool all_saved = true;
+  params.on_saved = [&all_saved](const std::string&, bool written) {
+    all_saved = all_saved && written;
+  };
 
   bool all_repaired = true;
-  for (int row = 0; row < view.RowCount(); ++row) {
-    all_repaired = all_repaired && view.RowData(row) == kRowRepaired;
+  {
+    InterruptStops interrupt(run_flag);
+    RunJob([&](const std::function<void()>& start) { OnRepairFiles(params, start); },
+           [&params] { RepairWorker(params); });
+    for (int row = 0; row < view.RowCount(); ++row) {
+      all_repaired = all_repaired && view.RowData(row) == kRowRepaired;
+    }
+    // After Ctrl+C nothing more is started.
+    if (!options.out.empty() && !g_interrupted.load()) {
+      view.SetSaveChoices(options.out, options.media);
+      RunJob([&](const std::function<void()>& start) { OnSaveFiles(params, start); },
+             [&params] { SaveWorker(params); });
+    }
   }
+  const bool saved = options.out.empty() || (all_saved && !g_interrupted.load());
 
   if (options.keep_work) {
     std::fprintf(out, "Work folders are kept in %s\n", params.work_root.c_str());
@@ -113,7 +141,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     DeleteTreeContents(base);
     RemoveEmptyFolder(base);
   }
-  return all_repaired ? 0 : 1;
+  return all_repaired && saved ? 0 : 1;
 }
 
 }  // namespace zizo
