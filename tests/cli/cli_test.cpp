@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
+#include "support/zip_reader.h"
 
 namespace zizo::testing {
 namespace {
@@ -97,12 +98,52 @@ TEST_F(CliTest, KeepWorkLeavesTheFoldersAndSaysWhere) {
   EXPECT_EQ(fs::path(folder).parent_path().parent_path().parent_path(), tmp_.path());
 }
 
+TEST_F(CliTest, OutSavesEachRepairedFileAndMediaCopiesItsPictures) {
+  std::string a = Package("a.zizo");
+  TempDir out;
+  ToolRun run = RunTool("--out " + Quote(out.path().string()) + " --media " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(a + " saving of file starts....\n" + a + " Media extraction is done....\n" +
+                         a + " saving of file done....\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("Saving processing completed....\n" + std::string(64, '_') + "\n\n"));
+  EXPECT_EQ(run.err,
+            "zizo-repair: File(s) saving process has been completed.Saved file(s) location is:\n" +
+                out.path().string() + "\n");
+  auto parts = ReadZipParts(ReadFile(out / "VORNEX_a.zizo"));
+  EXPECT_EQ(parts.at("ppt/slides/slide1.xml").data, std::string(3000, 's'));
+  EXPECT_EQ(ReadFile(out / "a.zizo_MediaContent/thumbnail.jpeg"), "jpeg");
+  EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
+}
+
+TEST_F(CliTest, DestinationThatIsNotAFolderStopsBeforeAnyWork) {
+  std::string a = Package("a.zizo");
+  ToolRun run = RunTool("--out " + Quote(inputs_ / "nowhere") + " " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "zizo-repair: Please select a valid folder path.\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_empty(tmp_.path()));
+}
+
+TEST_F(CliTest, PackageThatCannotBeWrittenGivesStatusOne) {
+  std::string a = Package("a.zizo");
+  TempDir out;
+  fs::create_directory(out / "VORNEX_a.zizo");  // a folder where the package should go
+  ToolRun run = RunTool("--out " + Quote(out.path().string()) + " " + Quote(a), tmp_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(a + " saving of file failed....\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("saving of file done"), std::string::npos);
+}
+
 TEST_F(CliTest, UsageErrorsGiveStatusTwo) {
   struct Case {
     std::string args;
     std::string message;
   } cases[] = {{"", "zizo-repair: no input file given\nUsage: zizo-repair"},
-               {"--bogus x.zizo", "zizo-repair: unknown option '--bogus'\nUsage: zizo-repair"}};
+               {"--bogus x.zizo", "zizo-repair: unknown option '--bogus'\nUsage: zizo-repair"},
+               {"--media x.zizo", "zizo-repair: --media needs --out\nUsage: zizo-repair"},
+               {"x.zizo --out", "zizo-repair: --out needs a folder\nUsage: zizo-repair"}};
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args, tmp_.path());
     EXPECT_EQ(run.status, 2) << c.args;
@@ -120,6 +161,11 @@ TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {
   EXPECT_TRUE(options.list);
   EXPECT_FALSE(options.keep_work);
   EXPECT_EQ(options.files, (std::vector<std::string>{"a.zizo", "--keep-work"}));
+
+  CliOptions save;
+  ASSERT_TRUE(ParseCliOptions({"--out=/o", "--media", "b.zizo"}, save, error));
+  EXPECT_EQ(save.out, "/o");
+  EXPECT_TRUE(save.media);
 }
 
 }  // namespace

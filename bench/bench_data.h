@@ -1,0 +1,25 @@
+// Generated data for the benchmarks: packages of deflated XML parts and stored media.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/zip_builder.h"
+
+namespace zizo::bench {
+
+// XML that compresses about as well as real slide parts.
+std::string SlideLikeXml(std::mt19937& random, size_t bytes);
+
+struct Package {
+  std::string bytes;  // local headers and data only: the central directory is cut off
+  std::vector<testing::ZipBuilder::Written> deflated;  // entries a floor inflates
+};
+
+// Every third part is stored media (random bytes, most of the file), the others deflated XML;
+// parts are added until the package holds `target` bytes.
+Package MakePackage(size_t target);
+
+}  // namespace zizo::bench
