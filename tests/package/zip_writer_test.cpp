@@ -196,6 +196,23 @@ TEST_F(ZipWriterTest, RefusalsLeaveTheArchiveUsable) {
   EXPECT_FALSE(ZipWriter::Create((dir_.path() / "no/such/folder/out.zip").string()));
 }
 
+TEST_F(ZipWriterTest, ClassicLimitsAreRefusedNotWrapped) {
+  const std::string huge = dir_ / "huge.bin";
+  WriteFile(huge, "");
+  std::filesystem::resize_file(huge, (uint64_t{1} << 32) + 10);  // sparse: costs no disk
+  auto writer = Writer();
+  EXPECT_EQ(writer->AddFile("huge.bin", huge), ZipErrLimit);
+  const std::string small = Source("small", "");
+  for (int i = 0; i < 65535; ++i) {
+    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
+  }
+  EXPECT_EQ(writer->AddFile("one-too-many", small), ZipErrLimit);
+  ASSERT_EQ(writer->Close(), ZipOk);
+  const std::string archive = Archive();
+  EXPECT_EQ(U16(archive, archive.size() - 12), 65535);
+  EXPECT_EQ(ReadHeaders(archive)[0].name, "e0") << "the refused file left nothing behind";
+}
+
 TEST_F(ZipWriterTest, AttributesFollowTheSourceFile) {
   const std::string work = Source("work.xml", "fresh work file");
   ::chmod(work.c_str(), 0600);
