@@ -18,7 +18,6 @@ std::string SlideLikeXml(std::mt19937& random, size_t bytes) {
   return xml + "</p:sld>";
 }
 
-
 // Every third part is stored media (random bytes, most of the file), the others deflated XML.
 Package MakePackage(size_t target) {
   std::mt19937 random(7);

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "engine/repair_job.h"
 #include "engine/salvage_scan.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
 #include "support/recording_view.h"
-#include "bench_data.h"
 #include "support/zip_builder.h"
 
 using namespace zizo;

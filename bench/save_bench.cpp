@@ -74,7 +74,8 @@ ProcessRun RunProcess(const std::string& command, const fs::path& scratch) {
   std::string line = command;
   if (timed) {
     std::string quoted;
-    for (char ch : command) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    for (char ch : command)
+      quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     line = "/usr/bin/time -f %M -o '" + rss_file.string() + "' sh -c '" + quoted + "'";
   }
   auto start = std::chrono::steady_clock::now();
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
   size_t megabytes = 256;
   int rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0) megabytes = std::stoul(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::stoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--megabytes") == 0)
+      megabytes = std::stoul(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::stoi(argv[i + 1]);
   }
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
@@ -126,24 +129,26 @@ int main(int argc, char** argv) {
   contents.clear();
   FolderPacker packer;
   double save = Seconds([&] { packer.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
-  std::printf("save     work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
-              "(target <= 1.2x) %s\n",
-              folder_mb, folder_mb / floor, folder_mb / save, save / floor,
-              save / floor <= 1.2 ? "ok" : "SLOWER THAN TARGET");
+  std::printf(
+      "save     work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
+      "(target <= 1.2x) %s\n",
+      folder_mb, folder_mb / floor, folder_mb / save, save / floor,
+      save / floor <= 1.2 ? "ok" : "SLOWER THAN TARGET");
 
   // The whole job as a user runs it, beside the peers.
   fs::create_directories(dir.path() / "out");
   const double package_mb = static_cast<double>(fs::file_size(damaged)) / (1 << 20);
-  ProcessRun tool = RunProcess("'" + std::string(ZIZO_REPAIR_BINARY) + "' --out '" +
-                                    (dir / "out") + "' '" + damaged + "' >/dev/null 2>&1",
-                                dir.path());
-  std::printf("tool     zizo-repair repair+save of %.0f MB: %.2f s, peak memory %.1f MB "
-              "(target < 100 MB) %s%s\n",
-              package_mb, tool.seconds, tool.max_rss_kb / 1024.0,
-              tool.max_rss_kb < 0            ? "unknown (no /usr/bin/time)"
-              : tool.max_rss_kb < 100 * 1024 ? "ok"
-                                             : "OVER TARGET",
-              tool.ran ? "" : " [FAILED]");
+  ProcessRun tool = RunProcess("'" + std::string(ZIZO_REPAIR_BINARY) + "' --out '" + (dir / "out") +
+                                   "' '" + damaged + "' >/dev/null 2>&1",
+                               dir.path());
+  std::printf(
+      "tool     zizo-repair repair+save of %.0f MB: %.2f s, peak memory %.1f MB "
+      "(target < 100 MB) %s%s\n",
+      package_mb, tool.seconds, tool.max_rss_kb / 1024.0,
+      tool.max_rss_kb < 0            ? "unknown (no /usr/bin/time)"
+      : tool.max_rss_kb < 100 * 1024 ? "ok"
+                                     : "OVER TARGET",
+      tool.ran ? "" : " [FAILED]");
   if (Installed("zip")) {
     ProcessRun fix = RunProcess("printf 'y\\n' | zip -FF '" + damaged + "' --out '" +
                                     (dir / "fixed.zip") + "' >/dev/null 2>&1",
@@ -154,12 +159,12 @@ int main(int argc, char** argv) {
   if (Installed("zip") && Installed("bsdtar")) {
     fs::create_directories(dir.path() / "x");
     // bsdtar reports the missing central directory but extracts what it read.
-    ProcessRun extract = RunProcess("bsdtar -xf '" + damaged + "' -C '" + (dir / "x") +
-                                        "' >/dev/null 2>&1; cd '" + (dir / "x") +
-                                        "' && zip -q -8 -r '" + (dir / "rezip.zip") + "' .",
-                                    dir.path());
-    std::printf("peer     bsdtar -xf + zip -r -8: %.2f s, peak memory %.1f MB%s\n",
-                extract.seconds, extract.max_rss_kb / 1024.0, extract.ran ? "" : " [FAILED]");
+    ProcessRun extract =
+        RunProcess("bsdtar -xf '" + damaged + "' -C '" + (dir / "x") + "' >/dev/null 2>&1; cd '" +
+                       (dir / "x") + "' && zip -q -8 -r '" + (dir / "rezip.zip") + "' .",
+                   dir.path());
+    std::printf("peer     bsdtar -xf + zip -r -8: %.2f s, peak memory %.1f MB%s\n", extract.seconds,
+                extract.max_rss_kb / 1024.0, extract.ran ? "" : " [FAILED]");
   }
   return 0;
 }

@@ -9,9 +9,12 @@
 
 #include "engine/repair_job.h"
 #include "engine/salvage_scan.h"
+#include "package/folder_packer.h"
+#include "platform/latin1.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
 #include "support/recording_view.h"
+#include "support/zip_reader.h"
 
 namespace fs = std::filesystem;
 using namespace zizo;

@@ -105,8 +105,7 @@ bool IsValidDestination(const std::string& destination) {
 void OnSaveFiles(const JobParams& params, const std::function<void()>& start_worker) {
   ViewOps& view = *params.view;
   if (params.run_flag->load() == 1) {
-    view.AppMessageBox(BoxOwner::None,
-                       "Please stop the running process before saving the file(s).",
+    view.AppMessageBox(BoxOwner::None, "Please stop the running process before saving the file(s).",
                        kBoxInformationOk);
     return;
   }
@@ -156,7 +155,8 @@ int SaveWorker(const JobParams& params) {
     view.Relayout();
     view.AppMessageBox(BoxOwner::MainView,
                        "File(s) saving process has been completed.Saved file(s) location is:"
-                       "<br><a href='" + typed + "'>" + typed + "</a>",
+                       "<br><a href='" +
+                           typed + "'>" + typed + "</a>",
                        kBoxInformationOk);
   } catch (...) {
   }

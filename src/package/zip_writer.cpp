@@ -26,7 +26,6 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr size_t kLocalExtraSize = 17;
 constexpr size_t kCentralExtraSize = 9;
 constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndRecordSize = 22;
 constexpr uint64_t kMaxClassic = 0xFFFFFFFF;
 constexpr size_t kMaxEntries = 65535;
@@ -180,7 +179,9 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path) {
   return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
 }
 
-ZipWriter::~ZipWriter() { Close(); }
+ZipWriter::~ZipWriter() {
+  Close();
+}
 
 bool ZipWriter::WriteAll(const void* data, size_t size) {
   return WriteFully(fd_.Get(), data, size);

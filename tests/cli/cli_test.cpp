@@ -101,13 +101,15 @@ TEST_F(CliTest, KeepWorkLeavesTheFoldersAndSaysWhere) {
 TEST_F(CliTest, OutSavesEachRepairedFileAndMediaCopiesItsPictures) {
   std::string a = Package("a.zizo");
   TempDir out;
-  ToolRun run = RunTool("--out " + Quote(out.path().string()) + " --media " + Quote(a), tmp_.path());
+  ToolRun run =
+      RunTool("--out " + Quote(out.path().string()) + " --media " + Quote(a), tmp_.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(a + " saving of file starts....\n" + a + " Media extraction is done....\n" +
-                         a + " saving of file done....\n"),
+  EXPECT_NE(run.out.find(a + " saving of file starts....\n" + a +
+                         " Media extraction is done....\n" + a + " saving of file done....\n"),
             std::string::npos)
       << run.out;
-  EXPECT_TRUE(run.out.ends_with("Saving processing completed....\n" + std::string(64, '_') + "\n\n"));
+  EXPECT_TRUE(
+      run.out.ends_with("Saving processing completed....\n" + std::string(64, '_') + "\n\n"));
   EXPECT_EQ(run.err,
             "zizo-repair: File(s) saving process has been completed.Saved file(s) location is:\n" +
                 out.path().string() + "\n");

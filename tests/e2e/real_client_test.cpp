@@ -19,11 +19,14 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 // Pages of a PDF as pdfinfo reports them; -1 when there is no readable PDF.
 int PageCount(const fs::path& pdf, const fs::path& scratch) {
-  if (!fs::exists(pdf)) return -1;
+  if (!fs::exists(pdf))
+    return -1;
   fs::path info = scratch / "pdfinfo.txt";
   if (Shell("pdfinfo " + Quote(pdf.string()) + " > " + Quote(info.string()) + " 2>/dev/null") !=
       0) {
@@ -32,7 +35,8 @@ int PageCount(const fs::path& pdf, const fs::path& scratch) {
   std::ifstream in(info);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+    if (line.rfind("Pages:", 0) == 0)
+      return std::stoi(line.substr(6));
   }
   return -1;
 }
@@ -42,7 +46,8 @@ void ConvertToPdf(const std::vector<fs::path>& inputs, const fs::path& out,
                   const fs::path& profile) {
   std::string command = "timeout 900 soffice -env:UserInstallation=file://" + profile.string() +
                         " --headless --norestore --convert-to pdf --outdir " + Quote(out.string());
-  for (const fs::path& input : inputs) command += " " + Quote(input.string());
+  for (const fs::path& input : inputs)
+    command += " " + Quote(input.string());
   Shell(command + " >/dev/null 2>&1");
 }
 
@@ -51,7 +56,8 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
   std::error_code error;
   for (const auto& item : fs::directory_iterator(ZIZO_CORPUS_DIR, error)) {
     std::string ext = item.path().extension().string();
-    if (ext == ".pptx" || ext == ".pptm") corpus.push_back(item.path());
+    if (ext == ".pptx" || ext == ".pptm")
+      corpus.push_back(item.path());
   }
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": real-client test skipped";
@@ -77,8 +83,8 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
     fs::copy_file(file, originals.back());
     saved.push_back(work.path() / "saved" / ("VORNEX_" + stem + ".zizo"));
   }
-  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --out " +
-                  Quote((work.path() / "saved").string()) + files + " >/dev/null 2>&1"),
+  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --out " + Quote((work.path() / "saved").string()) +
+                  files + " >/dev/null 2>&1"),
             0);
 
   ConvertToPdf(originals, work.path() / "pdf-originals", work.path() / "profile");

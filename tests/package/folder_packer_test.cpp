@@ -75,9 +75,9 @@ TEST_F(FolderPackerTest, EveryFileBecomesAnEntryInListingOrder) {
   std::vector<std::string> names = EntryNames(archive);
   EXPECT_EQ(names, ListingOrder(work_.path().string()));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
-                                             "a/b/c/d/deep.xml", "docProps/app.xml",
-                                             "ppt/slides/slide1.xml"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "a/b/c/d/deep.xml",
+                                      "docProps/app.xml", "ppt/slides/slide1.xml"}));
   EXPECT_EQ(ReadZipParts(archive).at("a/b/c/d/deep.xml").data, "deep");
   struct stat st {};
   ::stat(Out().c_str(), &st);

@@ -23,10 +23,17 @@ TEST(MediaFilesTest, PictureTestGoesByTheLastExtension) {
   struct Case {
     const char* path;
     bool picture;
-  } cases[] = {{"/w/ppt/media/image1.png", true}, {"/w/a.JPEG", true},  {"/w/b.Jpg", true},
-               {"/w/c.bmp", true},                {"/w/d.gif", true},    {"/w/e.emf", true},
-               {"/w/f.wmf", false},               {"/w/g.tiff", false},  {"/w/png", false},
-               {"/w.png/readme", false},          {"/w/h.png.xml", false}};
+  } cases[] = {{"/w/ppt/media/image1.png", true},
+               {"/w/a.JPEG", true},
+               {"/w/b.Jpg", true},
+               {"/w/c.bmp", true},
+               {"/w/d.gif", true},
+               {"/w/e.emf", true},
+               {"/w/f.wmf", false},
+               {"/w/g.tiff", false},
+               {"/w/png", false},
+               {"/w.png/readme", false},
+               {"/w/h.png.xml", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(IsPictureFile(c.path), c.picture) << c.path;
   }
@@ -43,9 +50,9 @@ TEST(MediaFilesTest, PicturesAreCopiedSideBySide) {
   File(work.path() / "ppt/slides/slide1.xml", "no");
   EXPECT_EQ(CopyMediaFiles(work.path().string(), media.path().string()), 1);
   auto copied = ReadTree(media.path());
-  EXPECT_EQ(copied, (std::map<std::string, std::string>{{"image1.png", "first"},
-                                                        {"image2.JPEG", "jpeg"},
-                                                        {"thumbnail.jpeg", "thumb"}}));
+  EXPECT_EQ(copied,
+            (std::map<std::string, std::string>{
+                {"image1.png", "first"}, {"image2.JPEG", "jpeg"}, {"thumbnail.jpeg", "thumb"}}));
 }
 
 TEST(MediaFilesTest, SameNameInTwoFoldersLeavesOne) {

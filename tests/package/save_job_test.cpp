@@ -21,8 +21,8 @@ class SaveJobTest : public ::testing::Test {
  protected:
   // A repaired row whose work folder holds `files`.
   void AddRepairedRow(const std::string& path, const std::map<std::string, std::string>& files) {
-    std::string folder = (work_.path() / (FileNamePart(path) + std::to_string(view_.rows.size())))
-                             .string();
+    std::string folder =
+        (work_.path() / (FileNamePart(path) + std::to_string(view_.rows.size()))).string();
     fs::create_directories(folder);
     for (const auto& [name, content] : files) {
       fs::create_directories((fs::path(folder) / name).parent_path());
@@ -38,7 +38,8 @@ class SaveJobTest : public ::testing::Test {
   }
   std::vector<LogLine> SavedLines(const std::string& path, const char* media_line) {
     std::vector<LogLine> lines = {{path + " saving of file starts....\r\n", kBlack}};
-    if (media_line) lines.push_back({path + media_line, kBlack});
+    if (media_line)
+      lines.push_back({path + media_line, kBlack});
     lines.push_back({path + " saving of file done....\r\n", kGreen});
     lines.push_back({kFileSeparator, kBlack});
     return lines;
@@ -56,8 +57,8 @@ class SaveJobTest : public ::testing::Test {
   RecordingView view_;
   RunFlag run_flag_{0};
   JobParams params_{&run_flag_, &view_, {}, {}, {}};
-  const std::map<std::string, std::string> with_picture_ = {
-      {"ppt/slides/slide1.xml", "<p:sld/>"}, {"ppt/media/image1.png", "png"}};
+  const std::map<std::string, std::string> with_picture_ = {{"ppt/slides/slide1.xml", "<p:sld/>"},
+                                                            {"ppt/media/image1.png", "png"}};
   const std::map<std::string, std::string> without_picture_ = {{"ppt/presentation.xml", "<p/>"}};
 };
 
@@ -77,8 +78,7 @@ TEST_F(SaveJobTest, ThreeRowsSecondNotRepairedWithMedia) {
   AddJobEnd(expected);
   EXPECT_EQ(view_.log, expected);
 
-  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_a.zizo")).at("ppt/media/image1.png").data,
-            "png");
+  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_a.zizo")).at("ppt/media/image1.png").data, "png");
   EXPECT_TRUE(fs::exists(out_ / "VORNEX_c.zizo"));
   EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo"));
   EXPECT_EQ(ReadFile(out_ / "a.zizo_MediaContent/image1.png"), "png");
@@ -169,8 +169,8 @@ TEST_F(SaveJobTest, StopWhileTheFirstOfFourIsPacked) {
 TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
   AddRepairedRow("/one/deck.zizo", {{"first.xml", "1"}});
   AddRepairedRow("/two/deck.zizo", {{"second.xml", "2"}});
-  view_.rows.push_back({"/three/lost.zizo", kImageRepaired, kRowRepaired,
-                        (work_.path() / "vanished").string()});
+  view_.rows.push_back(
+      {"/three/lost.zizo", kImageRepaired, kRowRepaired, (work_.path() / "vanished").string()});
   std::vector<std::pair<std::string, bool>> saved;
   params_.on_saved = [&](const std::string& path, bool written) {
     saved.emplace_back(path, written);
@@ -183,9 +183,9 @@ TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
   EXPECT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts.count("second.xml"), 1u) << "each row packs its own folder; the second wins";
   EXPECT_EQ(view_.log[7], (LogLine{"/three/lost.zizo saving of file failed....\r\n", kRed}));
-  EXPECT_EQ(saved, (std::vector<std::pair<std::string, bool>>{
-                       {"/one/deck.zizo", true}, {"/two/deck.zizo", true},
-                       {"/three/lost.zizo", false}}));
+  EXPECT_EQ(saved,
+            (std::vector<std::pair<std::string, bool>>{
+                {"/one/deck.zizo", true}, {"/two/deck.zizo", true}, {"/three/lost.zizo", false}}));
   EXPECT_NE(view_.boxes.back().text.find("<a href='" + typed + "'>" + typed + "</a>"),
             std::string::npos);
   EXPECT_EQ(SavedPackagePath(typed, "/x/deck.zizo"), out_.path().string() + "/VORNEX_deck.zizo");

@@ -118,8 +118,14 @@ TEST_F(ZipWriterTest, MethodFollowsTheNamesSuffix) {
   struct Case {
     std::string name;
     uint16_t method;
-  } cases[] = {{"ppt/embeddings/Data.ZIP", 0}, {"a/b.GZ", 0},    {"c.tgz", 0}, {"d.Z", 0},
-               {"x.zipx", 8},                  {"no-dot", 8},    {"e.xml", 8}, {"zip.d/f", 8}};
+  } cases[] = {{"ppt/embeddings/Data.ZIP", 0},
+               {"a/b.GZ", 0},
+               {"c.tgz", 0},
+               {"d.Z", 0},
+               {"x.zipx", 8},
+               {"no-dot", 8},
+               {"e.xml", 8},
+               {"zip.d/f", 8}};
   auto writer = Writer();
   for (const Case& c : cases) {
     ASSERT_EQ(writer->AddFile(c.name, Source("src", std::string(1000, 'a'))), ZipOk) << c.name;
