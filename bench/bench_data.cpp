@@ -1,6 +1,9 @@
 // Generated data for the benchmarks.
 #include "bench_data.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace zizo::bench {
 
 using testing::Method;
@@ -43,6 +46,17 @@ Package MakePackage(size_t target) {
       package.deflated.push_back(zip.Entries()[i]);
   }
   return package;
+}
+
+double BestSeconds(const std::function<void()>& work, int rounds) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
 }
 
 }  // namespace zizo::bench

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,5 +22,8 @@ struct Package {
 // Every third part is stored media (random bytes, most of the file), the others deflated XML;
 // parts are added until the package holds `target` bytes.
 Package MakePackage(size_t target);
+
+// The shortest of `rounds` timings of `work`, in seconds.
+double BestSeconds(const std::function<void()>& work, int rounds);
 
 }  // namespace zizo::bench

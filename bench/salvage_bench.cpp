@@ -33,17 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(const std::function<void()>& work, int rounds) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
-
 void WriteRandomFile(const std::string& path, size_t bytes) {
   std::mt19937_64 random(42);
   std::string data(bytes, '\0');
@@ -106,8 +95,8 @@ int main(int argc, char** argv) {
 
   const std::string random_file = dir / "random.bin";
   WriteRandomFile(random_file, bytes);
-  double read_floor = Seconds([&] { ReadThrough(random_file); }, rounds);
-  double scan = Seconds(
+  double read_floor = BestSeconds([&] { ReadThrough(random_file); }, rounds);
+  double scan = BestSeconds(
       [&] {
         UniqueFd fd(::open(random_file.c_str(), O_RDONLY));
         ScanSource source(fd.Get(), bytes);
@@ -134,10 +123,11 @@ int main(int argc, char** argv) {
       package_mb, package.deflated.size(), static_cast<double>(compressed) / (1 << 20),
       static_cast<double>(inflated) / (1 << 20));
   // The floor: reading every byte once, plus inflating the deflated entries from memory.
-  double repair_floor = Seconds([&] { ReadThrough(package_file); }, rounds) +
-                        Seconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds);
+  double repair_floor =
+      BestSeconds([&] { ReadThrough(package_file); }, rounds) +
+      BestSeconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds);
   package.bytes.clear();
-  double repair = Seconds(
+  double repair = BestSeconds(
       [&] {
         RecordingView view;
         view.AddFiles({package_file});

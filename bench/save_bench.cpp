@@ -32,17 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(const std::function<void()>& work, int rounds) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
-
 void DeflateInMemory(const std::vector<std::string>& files) {
   std::vector<unsigned char> out(16384);
   for (const std::string& data : files) {
@@ -125,10 +114,10 @@ int main(int argc, char** argv) {
     }
   }
   const double folder_mb = static_cast<double>(folder_bytes) / (1 << 20);
-  double floor = Seconds([&] { DeflateInMemory(contents); }, rounds);
+  double floor = BestSeconds([&] { DeflateInMemory(contents); }, rounds);
   contents.clear();
   FolderPacker packer;
-  double save = Seconds([&] { packer.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
+  double save = BestSeconds([&] { packer.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
   std::printf(
       "save     work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
       "(target <= 1.2x) %s\n",

@@ -6,6 +6,7 @@
 
 #include "engine/content_types.h"
 #include "engine/repair_job.h"
+#include "support/corpus.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
@@ -15,20 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(ZIZO_CORPUS_DIR, error)) {
-    std::string ext = item.path().extension().string();
-    if (ext == ".pptx" || ext == ".pptm")
-      files.push_back(item.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(CorpusRepairTest, EveryPartOfEveryPackageIsRecovered) {
-  std::vector<fs::path> corpus = CorpusFiles();
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": end-to-end corpus test skipped";
   }

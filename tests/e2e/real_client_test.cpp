@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/corpus.h"
 #include "support/files.h"
 #include "support/zip_reader.h"
 
@@ -66,7 +67,6 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
     GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
                     "real-client test skipped";
   }
-  std::sort(corpus.begin(), corpus.end());
   TempDir work;
   for (const char* folder : {"damaged", "originals", "saved", "pdf-originals", "pdf-saved"}) {
     fs::create_directories(work.path() / folder);

@@ -1,0 +1,12 @@
+// The real packages in the shared corpus folder beside the clone, when it is there.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace zizo::testing {
+
+// Every .pptx and .pptm file of `folder`, sorted; empty when the folder is missing.
+std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& folder);
+
+}  // namespace zizo::testing
