@@ -1,0 +1,160 @@
+// The painted progress bar, the preview box and the prompting edit field on real widgets.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "support/files.h"
+#include "ui/edit_prompt.h"
+#include "ui/est_progress_ctrl.h"
+#include "ui/picture_box.h"
+
+namespace zizo::testing {
+namespace {
+
+std::time_t LocalClock(int hour, int minute, int second) {
+  return QDateTime(QDate(2026, 12, 11), QTime(hour, minute, second)).toSecsSinceEpoch();
+}
+
+TEST(EstProgressCtrlTest, WorkedExampleUnderUsEnglish) {
+  CEstProgressCtrl bar;
+  bar.resize(400, 16);
+  bar.SetTimeLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  std::time_t now = LocalClock(10, 0, 0);
+  bar.SetClock([&] { return now; });
+  bar.ResetEstimate();
+  bar.SetRange(4);
+  bar.SetPos(1);
+  bar.grab();  // a paint takes the start of the estimate
+  now = LocalClock(10, 0, 30);
+  bar.SetRange(10);
+  bar.SetPos(5);
+  bar.grab();
+  EXPECT_EQ(bar.FormatProgressText(), "50.00% complete. Estimated completion: 10:01:00 AM");
+}
+
+TEST(EstProgressCtrlTest, FractionsAndTheirEstimates) {
+  CEstProgressCtrl bar;
+  bar.resize(300, 16);
+  bar.SetTimeLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  std::time_t now = LocalClock(15, 4, 5);
+  bar.SetClock([&] { return now; });
+  bar.ResetEstimate();
+  bar.SetRange(3);
+  bar.SetPos(0);
+  bar.grab();
+  EXPECT_EQ(bar.FormatProgressText(), "") << "position 0: no text";
+  bar.SetPos(1);
+  bar.grab();
+  EXPECT_EQ(bar.FormatProgressText(), "33.33% complete. Estimated completion: 3:04:05 PM")
+      << "first positive position: the estimate is now";
+  now = LocalClock(15, 5, 5);
+  bar.SetPos(3);
+  bar.grab();
+  EXPECT_EQ(bar.FormatProgressText(), "100.00% complete. Estimated completion: 3:05:05 PM")
+      << "at the end the estimate is the current time";
+  bar.ResetEstimate();
+  bar.SetRange(0);
+  bar.grab();
+  EXPECT_EQ(bar.FormatProgressText(), "") << "a reset forgets the estimate";
+}
+
+TEST(EstProgressCtrlTest, BarIsFilledInProportion) {
+  CEstProgressCtrl bar;
+  bar.resize(200, 16);
+  bar.SetRange(4);
+  bar.SetPos(1);
+  QImage image = bar.grab().toImage();
+  const QColor fill = bar.palette().color(QPalette::Highlight);
+  const QColor empty = bar.palette().color(QPalette::Button);
+  EXPECT_EQ(image.pixelColor(2, 1), fill);
+  EXPECT_EQ(image.pixelColor(47, 1), fill);
+  EXPECT_EQ(image.pixelColor(52, 1), empty);
+  EXPECT_EQ(image.pixelColor(198, 1), empty);
+}
+
+TEST(EstProgressCtrlTest, TimeOfDayKeepsSecondsAndDropsTheZone) {
+  QTime t(10, 1, 0);
+  EXPECT_EQ(TimeWithSeconds(QLocale(QLocale::English, QLocale::UnitedStates), t), "10:01:00 AM");
+  EXPECT_EQ(TimeWithSeconds(QLocale(QLocale::German, QLocale::Germany), t), "10:01:00");
+}
+
+TEST(PictureBoxTest, NoticesStartAtTheirCorner) {
+  CPictureBox box;
+  box.resize(300, 200);
+  box.SetImage(QString(), 4);
+  EXPECT_EQ(CPictureBox::Notice(4), "No image is present \n in the selected .zizo file(s)");
+  QImage image = box.grab().toImage();
+  const QColor background = box.palette().color(QPalette::Button);
+  int left = image.width(), top = image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) != background) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+    }
+  }
+  EXPECT_GE(left, 10);
+  EXPECT_LE(left, 13);
+  EXPECT_GE(top, 20);
+  EXPECT_LE(top, 26);
+}
+
+TEST(PictureBoxTest, PictureIsStretchedOverTheWholeBox) {
+  TempDir dir;
+  QImage picture(100, 50, QImage::Format_RGB32);
+  picture.fill(QColor(200, 30, 40));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir / "p.png")));
+  CPictureBox box;
+  box.resize(300, 300);
+  box.SetImage(QString::fromStdString(dir / "p.png"), 6);
+  ASSERT_TRUE(box.HasPicture());
+  QImage image = box.grab().toImage();
+  EXPECT_EQ(image.pixelColor(0, 0), QColor(200, 30, 40));
+  EXPECT_EQ(image.pixelColor(299, 299), QColor(200, 30, 40));
+  EXPECT_EQ(image.pixelColor(15, 25), QColor(200, 30, 40)) << "the notice area is covered";
+
+  std::filesystem::remove(dir / "p.png");  // never held open: the folder can go at once
+  WriteFile(dir / "notes.png", "not a picture");
+  box.SetImage(QString::fromStdString(dir / "notes.png"), 6);
+  EXPECT_FALSE(box.HasPicture());
+  QImage plain = box.grab().toImage();
+  const QColor background = box.palette().color(QPalette::Button);
+  EXPECT_EQ(plain.pixelColor(15, 25), background);
+  EXPECT_EQ(plain.pixelColor(150, 150), background);
+}
+
+TEST(EditPromptTest, PromptReadsAsEmptyAndGoesAtTheFirstKey) {
+  CXEditPrompt edit;
+  edit.SetPromptText("<Enter valid path to save repaired pptm file(s).>");
+  edit.SetPromptColour(QColor(158, 158, 158));
+  EXPECT_TRUE(edit.ShowingPrompt());
+  EXPECT_EQ(edit.text(), "<Enter valid path to save repaired pptm file(s).>");
+  EXPECT_EQ(edit.Text(), "");
+  EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(158, 158, 158));
+  edit.SetText("");
+  EXPECT_TRUE(edit.ShowingPrompt()) << "an empty text keeps the prompt";
+  QTest::keyClick(&edit, Qt::Key_Slash);
+  EXPECT_FALSE(edit.ShowingPrompt());
+  EXPECT_EQ(edit.Text(), "/");
+  edit.SetText("");
+  EXPECT_EQ(edit.Text(), "");
+  EXPECT_FALSE(edit.ShowingPrompt()) << "the prompt does not come back";
+}
+
+TEST(EditPromptTest, ClickOrProgramTextDropsThePrompt) {
+  CXEditPrompt clicked;
+  QTest::mouseClick(&clicked, Qt::LeftButton);
+  EXPECT_FALSE(clicked.ShowingPrompt());
+  EXPECT_EQ(clicked.text(), "");
+  CXEditPrompt set;
+  set.SetText("/home/u/out");
+  EXPECT_EQ(set.Text(), "/home/u/out");
+  EXPECT_FALSE(set.ShowingPrompt());
+}
+
+}  // namespace
+}  // namespace zizo::testing
