@@ -1,0 +1,295 @@
+// draw-artwork: draws the desktop program's bitmaps and button images as PNG files.
+// The PNGs are committed beside this source; run it again after changing a drawing:
+//   build/res/artwork/draw-artwork res/artwork
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cstdio>
+
+namespace {
+
+// One palette around the peach of the view.
+const QColor kDeepOrange(0xC4, 0x55, 0x16);
+const QColor kOrange(0xEE, 0x86, 0x2A);
+const QColor kLightOrange(0xF6, 0xA8, 0x5A);
+const QColor kPeach(253, 225, 185);
+const QColor kCream(0xFF, 0xF6, 0xEA);
+const QColor kBrown(0x5A, 0x32, 0x14);
+const QColor kGreen(0x2E, 0x9E, 0x3E);
+const QColor kRed(0xD6, 0x2B, 0x22);
+
+QImage Canvas(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+void Save(const QImage& image, const QString& folder, const char* name) {
+  QString path = folder + "/" + QString::fromLatin1(name) + ".png";
+  if (!image.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// A presentation page: white sheet with a folded corner, an orange title bar and text lines.
+void DrawPage(QPainter& p, const QRectF& r) {
+  QPainterPath sheet;
+  qreal fold = r.width() * 0.3;
+  sheet.moveTo(r.topLeft());
+  sheet.lineTo(r.right() - fold, r.top());
+  sheet.lineTo(r.right(), r.top() + fold);
+  sheet.lineTo(r.bottomRight());
+  sheet.lineTo(r.bottomLeft());
+  sheet.closeSubpath();
+  p.setPen(QPen(kBrown, 1));
+  p.setBrush(Qt::white);
+  p.drawPath(sheet);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kOrange);
+  p.drawRect(QRectF(r.left() + 2, r.top() + r.height() * 0.22, r.width() - 4, r.height() * 0.2));
+  p.setBrush(kLightOrange);
+  for (int i = 0; i < 2; ++i) {
+    p.drawRect(QRectF(r.left() + 3, r.top() + r.height() * (0.55 + i * 0.18), r.width() * 0.55,
+                      r.height() * 0.08));
+  }
+}
+
+void DrawTick(QPainter& p, const QRectF& r) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kGreen);
+  p.drawEllipse(r);
+  QPainterPath tick;
+  tick.moveTo(r.left() + r.width() * 0.25, r.top() + r.height() * 0.52);
+  tick.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.70);
+  tick.lineTo(r.left() + r.width() * 0.76, r.top() + r.height() * 0.32);
+  p.setPen(QPen(Qt::white, r.width() * 0.16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(tick);
+}
+
+void DrawCross(QPainter& p, const QRectF& r) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kRed);
+  p.drawEllipse(r);
+  p.setPen(QPen(Qt::white, r.width() * 0.16, Qt::SolidLine, Qt::RoundCap));
+  qreal in = r.width() * 0.3;
+  p.drawLine(QPointF(r.left() + in, r.top() + in), QPointF(r.right() - in, r.bottom() - in));
+  p.drawLine(QPointF(r.right() - in, r.top() + in), QPointF(r.left() + in, r.bottom() - in));
+}
+
+// The product mark: an orange rounded square holding a page and a small wrench.
+void DrawMark(QPainter& p, const QRectF& r) {
+  QLinearGradient g(r.topLeft(), r.bottomRight());
+  g.setColorAt(0, Qt::white);
+  g.setColorAt(1, kCream);
+  p.setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+  p.setBrush(g);
+  p.drawRoundedRect(r, r.width() * 0.2, r.width() * 0.2);
+  DrawPage(p, QRectF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.14, r.width() * 0.5,
+                     r.height() * 0.66));
+  DrawTick(p, QRectF(r.left() + r.width() * 0.52, r.top() + r.height() * 0.5, r.width() * 0.38,
+                     r.height() * 0.38));
+}
+
+QImage Header() {
+  QImage image = Canvas(842, 72);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 400, 0);
+  g.setColorAt(0, kDeepOrange);
+  g.setColorAt(1, kOrange);
+  p.fillRect(image.rect(), g);
+  p.fillRect(QRect(400, 0, 442, 72), kOrange);  // under the stretched band from x = 400 on
+  QRadialGradient glow(60, 10, 160);
+  glow.setColorAt(0, QColor(255, 255, 255, 70));
+  glow.setColorAt(1, QColor(255, 255, 255, 0));
+  p.fillRect(QRect(0, 0, 400, 72), glow);
+  DrawMark(p, QRectF(14, 11, 48, 48));
+  QFont title(QStringLiteral("Liberation Sans"));
+  title.setPixelSize(25);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(QColor(0, 0, 0, 60));
+  p.drawText(QPointF(77, 36), QStringLiteral("Brenlow pptm Repair"));
+  p.setPen(Qt::white);
+  p.drawText(QPointF(76, 35), QStringLiteral("Brenlow pptm Repair"));
+  QFont subtitle(QStringLiteral("Liberation Sans"));
+  subtitle.setPixelSize(12);
+  p.setFont(subtitle);
+  p.setPen(kCream);
+  p.drawText(QPointF(77, 54), QStringLiteral("Recover damaged macro-enabled presentations"));
+  p.fillRect(QRect(0, 69, 842, 3), kLightOrange);
+  return image;
+}
+
+QImage HeaderBand() {
+  QImage image = Canvas(100, 72);
+  QPainter p(&image);
+  p.fillRect(image.rect(), kOrange);
+  p.fillRect(QRect(0, 69, 100, 3), kLightOrange);
+  return image;
+}
+
+QImage FooterBand() {
+  QImage image = Canvas(820, 62);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, 62);
+  g.setColorAt(0, kLightOrange);
+  g.setColorAt(0.06, kLightOrange);
+  g.setColorAt(0.07, kCream);
+  g.setColorAt(1, QColor(0xFB, 0xE3, 0xC6));
+  p.fillRect(image.rect(), g);
+  return image;
+}
+
+QImage FooterMark() {
+  QImage image = Canvas(64, 62);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 62);
+  g.setColorAt(0, kLightOrange);
+  g.setColorAt(0.06, kLightOrange);
+  g.setColorAt(0.07, kCream);
+  g.setColorAt(1, QColor(0xFB, 0xE3, 0xC6));
+  p.fillRect(image.rect(), g);
+  QRectF r(14, 14, 40, 40);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kOrange);
+  p.drawRoundedRect(r, 8, 8);
+  DrawMark(p, r.adjusted(3, 3, -3, -3));
+  return image;
+}
+
+QImage FileIcons() {
+  QImage image = Canvas(60, 20);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 3; ++i) {
+    DrawPage(p, QRectF(i * 20 + 2.5, 1.5, 12, 16));
+  }
+  DrawCross(p, QRectF(10, 9, 10, 10));
+  DrawTick(p, QRectF(30, 9, 10, 10));
+  return image;
+}
+
+QImage ListBackground() {
+  QImage image = Canvas(850, 300);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 850, 300);
+  g.setColorAt(0, QColor(0xFF, 0xFB, 0xF5));
+  g.setColorAt(1, QColor(0xFD, 0xEE, 0xDB));
+  p.fillRect(image.rect(), g);
+  p.setPen(QPen(QColor(0xF6, 0xD9, 0xB5, 120), 1));
+  for (int x = -300; x < 850; x += 18) {
+    p.drawLine(QPointF(x, 300), QPointF(x + 300, 0));
+  }
+  p.setOpacity(0.10);
+  DrawMark(p, QRectF(620, 80, 200, 200));
+  return image;
+}
+
+QImage Button(int w, int h, const std::function<void(QPainter&)>& draw) {
+  QImage image = Canvas(w, h);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  return image;
+}
+
+void DrawFolder(QPainter& p, const QRectF& r) {
+  p.setPen(QPen(kDeepOrange, 1));
+  p.setBrush(kLightOrange);
+  p.drawRoundedRect(QRectF(r.left(), r.top(), r.width() * 0.45, r.height() * 0.3), 1.5, 1.5);
+  QLinearGradient g(r.topLeft(), r.bottomLeft());
+  g.setColorAt(0, QColor(0xFB, 0xC8, 0x7E));
+  g.setColorAt(1, kOrange);
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(r.left(), r.top() + r.height() * 0.2, r.width(), r.height() * 0.8), 2,
+                    2);
+}
+
+void DrawBadge(QPainter& p, const QRectF& r, const QColor& colour, bool plus) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawEllipse(r);
+  p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+  QPointF c = r.center();
+  qreal a = r.width() * 0.28;
+  p.drawLine(QPointF(c.x() - a, c.y()), QPointF(c.x() + a, c.y()));
+  if (plus) p.drawLine(QPointF(c.x(), c.y() - a), QPointF(c.x(), c.y() + a));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  QDir().mkpath(folder);
+  Save(Header(), folder, "bitmap_316");
+  Save(HeaderBand(), folder, "bitmap_315");
+  Save(FooterBand(), folder, "bitmap_312");
+  Save(FooterMark(), folder, "bitmap_311");
+  Save(FileIcons(), folder, "bitmap_351");
+  Save(ListBackground(), folder, "bitmap_352");
+  Save(Button(23, 20, [](QPainter& p) {
+         DrawFolder(p, QRectF(1.5, 3.5, 15, 12));
+         DrawBadge(p, QRectF(12, 8, 10, 10), kGreen, true);
+       }), folder, "button_331_select");
+  Save(Button(23, 20, [](QPainter& p) {
+         DrawPage(p, QRectF(2.5, 2.5, 11, 15));
+         DrawTick(p, QRectF(11, 7, 11, 11));
+       }), folder, "button_332_repair");
+  Save(Button(23, 20, [](QPainter& p) {
+         DrawPage(p, QRectF(2.5, 2.5, 11, 15));
+         DrawBadge(p, QRectF(11, 7, 11, 11), kRed, false);
+       }), folder, "button_333_remove");
+  Save(Button(23, 20, [](QPainter& p) {
+         QPolygonF octagon;
+         for (int i = 0; i < 8; ++i) {
+           qreal a = (22.5 + 45 * i) * M_PI / 180;
+           octagon << QPointF(11.5 + 8.5 * std::cos(a), 10 + 8.5 * std::sin(a));
+         }
+         p.setPen(QPen(QColor(0x8E, 0x1B, 0x14), 1));
+         p.setBrush(kRed);
+         p.drawPolygon(octagon);
+         p.setPen(Qt::NoPen);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(8, 6.5, 7, 7));
+       }), folder, "button_334_stop");
+  Save(Button(23, 20, [](QPainter& p) {
+         p.setPen(QPen(kBrown, 1));
+         p.setBrush(kCream);
+         p.drawRect(QRectF(3.5, 2.5, 10, 15));
+         p.setBrush(kOrange);
+         p.drawPolygon(QPolygonF({QPointF(3.5, 2.5), QPointF(9.5, 4.5), QPointF(9.5, 19.5),
+                                  QPointF(3.5, 17.5)}));
+         p.setPen(QPen(kDeepOrange, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.drawLine(QPointF(13, 10), QPointF(21, 10));
+         p.drawLine(QPointF(18, 7), QPointF(21, 10));
+         p.drawLine(QPointF(18, 13), QPointF(21, 10));
+       }), folder, "button_335_exit");
+  Save(Button(23, 20, [](QPainter& p) {
+         DrawFolder(p, QRectF(2.5, 3.5, 18, 13));
+         p.setPen(Qt::NoPen);
+         p.setBrush(Qt::white);
+         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4, 12), 1.3, 1.3);
+       }), folder, "button_336_browse");
+  Save(Button(20, 20, [](QPainter& p) {
+         p.setPen(QPen(QColor(0x1F, 0x3E, 0x66), 1));
+         p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+         p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 2, 2);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(5.5, 2.5, 9, 6));
+         p.setBrush(QColor(0xD8, 0xE4, 0xF2));
+         p.drawRect(QRectF(5.5, 11.5, 9, 6));
+         p.setPen(Qt::NoPen);
+         p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+         p.drawRect(QRectF(11, 3.5, 2, 4));
+       }), folder, "button_337_save");
+  return 0;
+}

@@ -1,0 +1,161 @@
+// The main view: the whole working surface. It owns the file list, the command buttons, the
+// destination field, the preview box, the log, the instruction line and the two progress
+// rows, lays them out on its painted background, carries out the view operations of the jobs
+// (on the UI thread, whichever thread calls), and runs the commands.
+#pragma once
+
+#include <QCheckBox>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+#include "engine/entry_table.h"
+#include "engine/view_ops.h"
+#include "ui/edit_prompt.h"
+#include "ui/est_progress_ctrl.h"
+#include "ui/picture_box.h"
+#include "ui/tarvos_list_ctrl.h"
+#include "ui/ui_seams.h"
+
+namespace zizo {
+
+class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
+  Q_OBJECT
+
+ public:
+  // `run_flag` belongs to the main frame. `work_root` empty: the shared default.
+  CTarvosMSOfficeZIzoProjView(RunFlag& run_flag, UiSeams seams, QWidget* parent = nullptr,
+                              const std::string& work_root = {});
+  ~CTarvosMSOfficeZIzoProjView() override;
+
+  // ViewOps, carried out on the UI thread.
+  void AppendLog(const std::string& text, Colour colour) override;
+  void SetLogText(const std::string& text) override;
+  void SetInstruction(InstructionKind kind) override;
+  void ShowProgressRows(bool show_file_row, bool show_total_row) override;
+  void Relayout() override;
+  void ResetEstimate(ProgressBar bar) override;
+  void SetRange(ProgressBar bar, uint16_t upper) override;
+  void SetPos(ProgressBar bar, int position) override;
+  void SetPreview(const std::string& path, int state) override;
+  int RowCount() override;
+  std::string RowText(int row) override;
+  int32_t RowData(int row) override;
+  void SetRowData(int row, int32_t value) override;
+  void ReplaceRow(int row, const std::string& text, int image) override;
+  void AppendRow(const std::string& text, int image, int32_t data) override;
+  std::string RowWorkFolder(int row) override;
+  void SetRowWorkFolder(int row, const std::string& folder) override;
+  void EnableControl(Control control, bool enable) override;
+  void ShowControl(Control control, bool show) override;
+  bool IsChecked(Control control) override;
+  std::string ControlText(Control control) override;
+  int32_t Flag(EnableFlag flag) override;
+  void SetFlag(EnableFlag flag, int32_t value) override;
+  int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) override;
+  EntryTable& Entries() override { return entries_; }
+
+  // Commands.
+  void OnSelectFiles();
+  void OnRemoveFiles();
+  void OnRepairFiles();
+  void OnStop();
+  void OnBrowseFolder();
+  void OnSaveFiles();
+  void OnPreviewItem(int row);
+  // Files dropped on the window: every name containing ".zizo" becomes a row.
+  void AddDroppedFiles(const QStringList& paths);
+  // The shutdown the Exit button and the frame share: refused while a job runs, confirmed by
+  // the user, then the work root is deleted. True when the program may close.
+  bool ConfirmClose();
+
+  // Waits, keeping the window alive, until a running job's worker has ended.
+  void WaitForWorker();
+  bool WorkerRunning() const { return worker_running_.load(); }
+  std::string WorkRoot() const;
+
+  // The controls, for the frame and for tests.
+  CTarvosListCtrl* FileList() const { return file_list_; }
+  QTextEdit* Log() const { return log_view_; }
+  QTextEdit* Instruction() const { return instruction_view_; }
+  CPictureBox* Preview() const { return preview_box_; }
+  CXEditPrompt* Destination() const { return destination_edit_; }
+  QCheckBox* ExtractMedia() const { return extract_media_check_; }
+  CEstProgressCtrl* Bar(ProgressBar bar) const;
+  QLabel* BarLabel(ProgressBar bar) const;
+  QPushButton* Button(Control control) const;
+  QPushButton* ExitButton() const { return exit_button_; }
+  QLabel* PreviewLabel() const { return preview_label_; }
+  QLabel* DestinationLabel() const { return destination_label_; }
+
+ signals:
+  // Text for pane 0 of the status bar.
+  void StatusText(const QString& text);
+  // The Exit button: the frame runs its shutdown.
+  void ExitRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void LayOut(int width, int height);
+  void StartWorker(std::function<void()> job);
+  void DeleteRowFolder(int row);
+  QWidget* ControlWidget(Control control) const;
+
+  RunFlag& run_flag_;
+  UiSeams seams_;
+  JobParams params_;
+  EntryTable entries_;
+  int32_t select_enabled_ = 0;
+  int32_t repair_enabled_ = 0;
+  int32_t save_enabled_ = 0;
+  int32_t repair_has_run_ = 0;
+  int32_t preview_found_ = 0;
+
+  QFont edit_font_;
+  QFont label_font_;
+  QImage header_, header_band_, footer_band_, footer_mark_;
+
+  QLabel* preview_label_ = nullptr;
+  QLabel* destination_label_ = nullptr;
+  QPushButton* exit_button_ = nullptr;
+  CPictureBox* preview_box_ = nullptr;
+  QPushButton* repair_button_ = nullptr;
+  QTextEdit* log_view_ = nullptr;
+  QPushButton* remove_button_ = nullptr;
+  QPushButton* select_button_ = nullptr;
+  QPushButton* stop_button_ = nullptr;
+  QPushButton* save_button_ = nullptr;
+  CXEditPrompt* destination_edit_ = nullptr;
+  QPushButton* browse_button_ = nullptr;
+  QTextEdit* instruction_view_ = nullptr;
+  QCheckBox* extract_media_check_ = nullptr;
+  CTarvosListCtrl* file_list_ = nullptr;
+  QLabel* file_progress_label_ = nullptr;
+  QLabel* total_progress_label_ = nullptr;
+  CEstProgressCtrl* file_progress_ = nullptr;
+  CEstProgressCtrl* total_progress_ = nullptr;
+
+  std::thread worker_;
+  std::atomic<bool> worker_running_{false};
+};
+
+// A font whose cell (ascent + descent) is `cell_height` pixels, as a positive font height asks.
+QFont FontWithCellHeight(const QString& family, int cell_height, bool bold);
+
+// The bold phrases of an instruction text: [start, length) pairs, whole words only.
+std::vector<std::pair<int, int>> BoldPhrases(InstructionKind kind, const QString& text);
+
+}  // namespace zizo

@@ -1,0 +1,167 @@
+// The commands of the main view: select, remove, repair, stop, browse, save, preview, drop and
+// close.
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include "engine/repair_job.h"
+#include "engine/view_states.h"
+#include "engine/workspace.h"
+#include "package/media_files.h"
+#include "package/save_job.h"
+#include "platform/private_folder.h"
+#include "platform/tree_delete.h"
+#include "ui/main_view.h"
+
+namespace zizo {
+
+namespace {
+
+bool IsNewFile(CTarvosListCtrl* list, const QString& path) {
+  bool is_new = true;
+  for (int row = 0; row < list->RowCount(); ++row) {
+    if (list->Row(row)->text(0).compare(path, Qt::CaseInsensitive) == 0) {
+      is_new = false;
+    }
+  }
+  return is_new;
+}
+
+}  // namespace
+
+void CTarvosMSOfficeZIzoProjView::StartWorker(std::function<void()> job) {
+  WaitForWorker();
+  worker_running_.store(true);
+  worker_ = std::thread([this, job = std::move(job)] {
+    job();
+    worker_running_.store(false);
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
+  // The worker's view operations need this thread's event loop until it has ended.
+  while (worker_running_.load()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  if (worker_.joinable()) {
+    worker_.join();
+  }
+}
+
+void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::restoreOverrideCursor();
+  const QStringList names = seams_.open_files ? seams_.open_files(this) : QStringList();
+  if (names.isEmpty()) {
+    return;  // cancelled: nothing changes
+  }
+  DeleteWorkRoot(*this, WorkRoot());
+  if (repair_has_run_) {
+    file_list_->clear();
+    repair_has_run_ = 0;
+  }
+  SetLogText("Select .zizo file(s) to Repair....");
+  SetPreview(std::string(), kPreviewFilesSelected);
+  for (const QString& name : names) {
+    if (IsNewFile(file_list_, name)) {
+      file_list_->AppendRow(name, kImageAdded, kRowNotRepaired);
+    } else {
+      AppMessageBox(BoxOwner::None, QString(name + QStringLiteral("already exist in the list.")).toStdString(),
+                    kBoxInformationOk);
+    }
+  }
+  repair_enabled_ = 1;
+  repair_button_->setEnabled(true);
+  remove_button_->setEnabled(true);
+}
+
+void CTarvosMSOfficeZIzoProjView::DeleteRowFolder(int row) {
+  // The folder the row was repaired into, never another row's.
+  const std::string folder = RowWorkFolder(row);
+  SetPreview(std::string(), kPreviewPicture);
+  if (!folder.empty()) {
+    DeleteFolderContents(folder);
+    RemoveEmptyFolder(folder);
+  }
+}
+
+void CTarvosMSOfficeZIzoProjView::OnRemoveFiles() {
+  if (file_list_->FirstSelectedRow() < 0) {
+    AppMessageBox(BoxOwner::None, "No file(s) selected to remove.", kBoxInformationOk);
+    return;
+  }
+  for (int row = file_list_->FirstSelectedRow(); row >= 0; row = file_list_->FirstSelectedRow()) {
+    DeleteRowFolder(row);
+    delete file_list_->takeTopLevelItem(row);
+  }
+  if (file_list_->RowCount() > 0) {
+    SetPreview(std::string(), kPreviewPickRow);
+    return;
+  }
+  DeleteWorkRoot(*this, WorkRoot());
+  destination_edit_->SetText(QString());
+  EnableSaveControls(*this, false);
+  repair_enabled_ = 0;
+  repair_button_->setEnabled(false);
+  remove_button_->setEnabled(false);
+  SetPreview(std::string(), kPreviewNoFiles);
+  SetLogText("Click Select files to select .zizo file(s) to repair....");
+  SetInstruction(InstructionKind::Idle);
+}
+
+void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {
+  repair_has_run_ = 1;
+  zizo::OnRepairFiles(params_, [this] { StartWorker([this] { RepairWorker(params_); }); });
+}
+
+void CTarvosMSOfficeZIzoProjView::OnStop() { zizo::OnStop(*this, run_flag_); }
+
+void CTarvosMSOfficeZIzoProjView::OnBrowseFolder() {
+  const QString choice = seams_.pick_folder ? seams_.pick_folder(this).trimmed() : QString();
+  if (!choice.isEmpty() && QFileInfo(choice).isDir()) {
+    destination_edit_->SetText(choice);
+  }
+}
+
+void CTarvosMSOfficeZIzoProjView::OnSaveFiles() {
+  zizo::OnSaveFiles(params_, [this] { StartWorker([this] { SaveWorker(params_); }); });
+}
+
+void CTarvosMSOfficeZIzoProjView::OnPreviewItem(int row) {
+  zizo::OnPreviewItem(*this, row, WorkRoot(), preview_found_);
+}
+
+void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {
+  bool added = false;
+  for (const QString& path : paths) {
+    const QString name = path.trimmed();
+    if (name.contains(QStringLiteral(".zizo"), Qt::CaseSensitive)) {
+      file_list_->AppendRow(name, kImageAdded, kRowNotRepaired);
+      added = true;
+    }
+  }
+  // Rows added by a drop can be repaired at once, as after a confirmed selection.
+  if (added && run_flag_.load() == 0) {
+    repair_enabled_ = 1;
+    repair_button_->setEnabled(true);
+    remove_button_->setEnabled(true);
+  }
+}
+
+bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
+  if (run_flag_.load() != 0) {
+    AppMessageBox(BoxOwner::None, "Please stop the running process before closing the application.",
+                  kBoxInformationOk);
+    return false;
+  }
+  if (AppMessageBox(BoxOwner::None, "Do you really want to exit?", kBoxQuestionYesNo) !=
+      kAnswerYes) {
+    return false;
+  }
+  WaitForWorker();  // a worker still finishing after Stop ends before its folders go
+  DeleteWorkRoot(*this, WorkRoot());
+  return true;
+}
+
+}  // namespace zizo

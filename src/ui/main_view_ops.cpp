@@ -1,0 +1,261 @@
+// The view operations of the jobs, carried out on the main view's controls. A call from a
+// worker thread is carried to the UI thread and completes before the worker goes on.
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "ui/main_view.h"
+#include "ui/ui_thread.h"
+
+namespace zizo {
+
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The log's "\r\n" line ends as the text control's paragraph breaks.
+QString LogText(const std::string& text) {
+  QString result = FromUtf8(text);
+  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return result;
+}
+
+QColor FromColourRef(Colour colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// Every occurrence of `phrase` in `text` that stands as whole words.
+void AddWholeWords(const QString& text, const QString& phrase, bool every,
+                   std::vector<std::pair<int, int>>& out) {
+  auto is_word = [](QChar c) { return c.isLetterOrNumber(); };
+  for (int at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1)) {
+    const int end = at + static_cast<int>(phrase.size());
+    const bool starts = at == 0 || !is_word(text[at - 1]) || !is_word(phrase[0]);
+    const bool ends =
+        end == text.size() || !is_word(text[end]) || !is_word(phrase[phrase.size() - 1]);
+    if (starts && ends) {
+      out.emplace_back(at, static_cast<int>(phrase.size()));
+      if (!every) return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> BoldPhrases(InstructionKind kind, const QString& text) {
+  std::vector<std::pair<int, int>> phrases;
+  switch (kind) {
+    case InstructionKind::Idle:
+      AddWholeWords(text, QStringLiteral("Select files"), false, phrases);
+      AddWholeWords(text, QStringLiteral(".zizo"), true, phrases);
+      AddWholeWords(text, QStringLiteral("Repair files"), false, phrases);
+      AddWholeWords(text, QStringLiteral("preview"), false, phrases);
+      break;
+    case InstructionKind::Repaired:
+      AddWholeWords(text, QStringLiteral("item in the list"), false, phrases);
+      AddWholeWords(text, QStringLiteral("Browse folder"), false, phrases);
+      AddWholeWords(text, QStringLiteral("Save...."), false, phrases);
+      AddWholeWords(text, QStringLiteral(".zizo"), false, phrases);
+      break;
+    case InstructionKind::Repairing:
+    case InstructionKind::Saving:
+    case InstructionKind::Saved:
+      AddWholeWords(text, QStringLiteral(".zizo file(s)"), false, phrases);
+      break;
+  }
+  return phrases;
+}
+
+void CTarvosMSOfficeZIzoProjView::AppendLog(const std::string& text, Colour colour) {
+  OnUiThread(this, [&] {
+    QTextCursor cursor(log_view_->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(FromColourRef(colour));
+    format.setFontWeight(QFont::Bold);
+    cursor.insertText(LogText(text), format);
+    // The newest line stays in view.
+    log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetLogText(const std::string& text) {
+  OnUiThread(this, [&] { log_view_->setPlainText(LogText(text)); });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetInstruction(InstructionKind kind) {
+  OnUiThread(this, [&] {
+    const QString text = QString::fromUtf8(InstructionText(kind));
+    instruction_view_->setPlainText(text);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (auto [start, length] : BoldPhrases(kind, text)) {
+      QTextCursor cursor(instruction_view_->document());
+      cursor.setPosition(start);
+      cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(bold);
+    }
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::ShowProgressRows(bool show_file_row, bool show_total_row) {
+  OnUiThread(this, [&] {
+    file_progress_label_->setVisible(show_file_row);
+    file_progress_->setVisible(show_file_row);
+    total_progress_label_->setVisible(show_total_row);
+    total_progress_->setVisible(show_total_row);
+    LayOut(width(), height());
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::Relayout() {
+  OnUiThread(this, [&] { LayOut(width(), height()); });
+}
+
+CEstProgressCtrl* CTarvosMSOfficeZIzoProjView::Bar(ProgressBar bar) const {
+  return bar == ProgressBar::File ? file_progress_ : total_progress_;
+}
+
+QLabel* CTarvosMSOfficeZIzoProjView::BarLabel(ProgressBar bar) const {
+  return bar == ProgressBar::File ? file_progress_label_ : total_progress_label_;
+}
+
+void CTarvosMSOfficeZIzoProjView::ResetEstimate(ProgressBar bar) {
+  OnUiThread(this, [&] { Bar(bar)->ResetEstimate(); });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetRange(ProgressBar bar, uint16_t upper) {
+  OnUiThread(this, [&] { Bar(bar)->SetRange(upper); });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetPos(ProgressBar bar, int position) {
+  OnUiThread(this, [&] { Bar(bar)->SetPos(position); });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetPreview(const std::string& path, int state) {
+  OnUiThread(this, [&] {
+    preview_box_->SetImage(FromUtf8(path), state);
+    preview_box_->update();
+  });
+}
+
+int CTarvosMSOfficeZIzoProjView::RowCount() {
+  return OnUiThread(this, [&] { return file_list_->RowCount(); });
+}
+
+std::string CTarvosMSOfficeZIzoProjView::RowText(int row) {
+  return OnUiThread(this, [&] {
+    QTreeWidgetItem* item = file_list_->Row(row);
+    return item ? item->text(0).toStdString() : std::string();
+  });
+}
+
+int32_t CTarvosMSOfficeZIzoProjView::RowData(int row) {
+  return OnUiThread(this, [&] {
+    QTreeWidgetItem* item = file_list_->Row(row);
+    return item ? item->data(0, CTarvosListCtrl::kItemDataRole).toInt() : 0;
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetRowData(int row, int32_t value) {
+  OnUiThread(this, [&] {
+    if (QTreeWidgetItem* item = file_list_->Row(row)) {
+      item->setData(0, CTarvosListCtrl::kItemDataRole, value);
+    }
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::ReplaceRow(int row, const std::string& text, int image) {
+  OnUiThread(this, [&] {
+    if (row >= 0 && row < file_list_->RowCount()) {
+      file_list_->ReplaceRow(row, FromUtf8(text), image);
+    }
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::AppendRow(const std::string& text, int image, int32_t data) {
+  OnUiThread(this, [&] { file_list_->AppendRow(FromUtf8(text), image, data); });
+}
+
+std::string CTarvosMSOfficeZIzoProjView::RowWorkFolder(int row) {
+  return OnUiThread(this, [&] {
+    QTreeWidgetItem* item = file_list_->Row(row);
+    return item ? item->data(0, CTarvosListCtrl::kWorkFolderRole).toString().toStdString()
+                : std::string();
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetRowWorkFolder(int row, const std::string& folder) {
+  OnUiThread(this, [&] {
+    if (QTreeWidgetItem* item = file_list_->Row(row)) {
+      item->setData(0, CTarvosListCtrl::kWorkFolderRole, FromUtf8(folder));
+    }
+  });
+}
+
+QPushButton* CTarvosMSOfficeZIzoProjView::Button(Control control) const {
+  switch (control) {
+    case Control::SelectButton: return select_button_;
+    case Control::RemoveButton: return remove_button_;
+    case Control::RepairButton: return repair_button_;
+    case Control::BrowseButton: return browse_button_;
+    case Control::SaveButton: return save_button_;
+    case Control::StopButton: return stop_button_;
+    case Control::ExtractMediaCheck:
+    case Control::DestinationEdit: return nullptr;
+  }
+  return nullptr;
+}
+
+QWidget* CTarvosMSOfficeZIzoProjView::ControlWidget(Control control) const {
+  switch (control) {
+    case Control::ExtractMediaCheck: return extract_media_check_;
+    case Control::DestinationEdit: return destination_edit_;
+    default: return Button(control);
+  }
+}
+
+void CTarvosMSOfficeZIzoProjView::EnableControl(Control control, bool enable) {
+  OnUiThread(this, [&] { ControlWidget(control)->setEnabled(enable); });
+}
+
+void CTarvosMSOfficeZIzoProjView::ShowControl(Control control, bool show) {
+  OnUiThread(this, [&] { ControlWidget(control)->setVisible(show); });
+}
+
+bool CTarvosMSOfficeZIzoProjView::IsChecked(Control) {
+  return OnUiThread(this, [&] { return extract_media_check_->isChecked(); });
+}
+
+std::string CTarvosMSOfficeZIzoProjView::ControlText(Control) {
+  return OnUiThread(this, [&] { return destination_edit_->Text().toStdString(); });
+}
+
+int32_t CTarvosMSOfficeZIzoProjView::Flag(EnableFlag flag) {
+  return OnUiThread(this, [&] {
+    switch (flag) {
+      case EnableFlag::Select: return select_enabled_;
+      case EnableFlag::Repair: return repair_enabled_;
+      case EnableFlag::Save: return save_enabled_;
+    }
+    return 0;
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::SetFlag(EnableFlag flag, int32_t value) {
+  OnUiThread(this, [&] {
+    switch (flag) {
+      case EnableFlag::Select: select_enabled_ = value; break;
+      case EnableFlag::Repair: repair_enabled_ = value; break;
+      case EnableFlag::Save: save_enabled_ = value; break;
+    }
+  });
+}
+
+int CTarvosMSOfficeZIzoProjView::AppMessageBox(BoxOwner owner, const std::string& text,
+                                               uint32_t style) {
+  return OnUiThread(this, [&] {
+    return seams_.message_box(owner == BoxOwner::MainView ? this : nullptr, FromUtf8(text), style);
+  });
+}
+
+}  // namespace zizo

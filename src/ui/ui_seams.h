@@ -1,0 +1,28 @@
+// The dialogs and message boxes the view opens, behind one seam so tests can answer them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+namespace zizo {
+
+struct UiSeams {
+  // The open-file dialog: full paths, empty when cancelled.
+  std::function<QStringList(QWidget* parent)> open_files;
+  // The folder browser: the chosen folder, empty when cancelled.
+  std::function<QString(QWidget* parent)> pick_folder;
+  // The message box: owner (may be null), text, style 0x40 or 0x24; returns 1, 2, 6 or 7.
+  std::function<int(QWidget* owner, const QString& text, uint32_t style)> message_box;
+};
+
+// Real dialogs and a plain message box titled "Brenlow pptm Repair".
+UiSeams DesktopSeams();
+
+// The plain message box: information (0x40, OK; Escape and the close box give 2) or question
+// (0x24, Yes/No; Escape and the close box do nothing).
+int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style);
+
+}  // namespace zizo
