@@ -1,0 +1,359 @@
+// The main window driven as a user would: select, repair, stop, preview, save, remove, close,
+// and the layout at two sizes. Dialogs and message boxes are answered through the seams.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTextBlock>
+#include <deque>
+#include <filesystem>
+
+#include "app/main_frame.h"
+#include "engine/log_text.h"
+#include "support/files.h"
+#include "support/sample_package.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+  bool owned;
+  QString text;
+  uint32_t style;
+};
+
+class MainViewTest : public ::testing::Test {
+ protected:
+  MainViewTest() : frame_(Seams(), (tmp_.path() / "ptmTmp").string()) {
+    frame_.resize(1024, 700);
+    frame_.show();
+    QApplication::processEvents();
+  }
+
+  UiSeams Seams() {
+    UiSeams seams;
+    seams.open_files = [this](QWidget*) {
+      QStringList next = selections_.empty() ? QStringList() : selections_.front();
+      if (!selections_.empty()) selections_.pop_front();
+      return next;
+    };
+    seams.pick_folder = [this](QWidget*) { return folder_choice_; };
+    seams.message_box = [this](QWidget* owner, const QString& text, uint32_t style) {
+      boxes_.push_back({owner != nullptr, text, style});
+      if (on_box_) on_box_(text);
+      int answer = style == 0x24 ? 6 : 1;
+      if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+      }
+      return answer;
+    };
+    return seams;
+  }
+
+  QString Package(const std::string& name, bool with_pictures = true) {
+    ZipBuilder zip = with_pictures
+                         ? BuildSamplePackage({"\xFF\xD8\xFF thumbnail", "\x89PNG picture"})
+                         : ZipBuilder().Add("ppt/presentation.xml", "<p/>");
+    std::string path = inputs_ / name;
+    WriteFile(path, zip.LocalPart());
+    return QString::fromStdString(path);
+  }
+
+  CTarvosMSOfficeZIzoProjView* View() { return frame_.View(); }
+  void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  void Finish() { View()->WaitForWorker(); }
+  std::string Root() const { return (tmp_.path() / "ptmTmp").string(); }
+
+  // The log as (text, colour) runs of one colour each, line ends as "\n".
+  std::vector<std::pair<QString, QColor>> LogRuns() {
+    std::vector<std::pair<QString, QColor>> runs;
+    for (QTextBlock block = View()->Log()->document()->begin(); block.isValid();
+         block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        QTextFragment f = it.fragment();
+        QColor colour = f.charFormat().foreground().color();
+        if (!runs.empty() && runs.back().second == colour && !runs.back().first.endsWith('\n')) {
+          runs.back().first += f.text();
+        } else {
+          runs.push_back({f.text(), colour});
+        }
+      }
+      if (!runs.empty() && block.next().isValid()) runs.back().first += '\n';
+    }
+    return runs;
+  }
+
+  void ExpectEnabled(std::initializer_list<Control> on, std::initializer_list<Control> off) {
+    for (Control c : on) EXPECT_TRUE(ControlEnabled(c)) << static_cast<int>(c);
+    for (Control c : off) EXPECT_FALSE(ControlEnabled(c)) << static_cast<int>(c);
+  }
+  bool ControlEnabled(Control c) {
+    if (c == Control::ExtractMediaCheck) return View()->ExtractMedia()->isEnabled();
+    if (c == Control::DestinationEdit) return View()->Destination()->isEnabled();
+    return View()->Button(c)->isEnabled();
+  }
+
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  std::deque<QStringList> selections_;
+  QString folder_choice_;
+  std::vector<Box> boxes_;
+  std::deque<int> answers_;
+  std::function<void(const QString&)> on_box_;
+  CMainFrame frame_;
+};
+
+TEST_F(MainViewTest, FreshStartIsEmpty) {
+  ExpectEnabled({Control::SelectButton},
+                {Control::RemoveButton, Control::RepairButton, Control::BrowseButton,
+                 Control::SaveButton, Control::ExtractMediaCheck, Control::DestinationEdit});
+  EXPECT_TRUE(View()->ExitButton()->isEnabled());
+  EXPECT_TRUE(View()->Button(Control::StopButton)->isHidden());
+  EXPECT_TRUE(View()->Bar(ProgressBar::File)->isHidden());
+  EXPECT_TRUE(View()->BarLabel(ProgressBar::Total)->isHidden());
+  EXPECT_EQ(View()->Preview()->State(), 0);
+  EXPECT_EQ(View()->Log()->toPlainText(), "Click Select files to select .zizo file(s) to repair....");
+  EXPECT_EQ(View()->Instruction()->toPlainText(),
+            "Click Select files to select .zizo file(s) to repair.\nClick Repair files to see the "
+            "preview of the .zizo file(s).");
+  EXPECT_TRUE(View()->ExtractMedia()->isChecked());
+  EXPECT_EQ(View()->Flag(EnableFlag::Select), 1);
+  EXPECT_EQ(View()->Flag(EnableFlag::Repair), 0);
+  EXPECT_EQ(View()->Flag(EnableFlag::Save), 0);
+}
+
+TEST_F(MainViewTest, InstructionBoldsWholePhrasesOnly) {
+  const QString text = View()->Instruction()->toPlainText();
+  auto bold_at = [&](int position) {
+    QTextCursor cursor(View()->Instruction()->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().fontWeight() == QFont::Bold;
+  };
+  int select = static_cast<int>(text.indexOf("Select files"));
+  EXPECT_TRUE(bold_at(select));
+  EXPECT_TRUE(bold_at(select + 11));
+  EXPECT_FALSE(bold_at(select + 12)) << "the space after a phrase stays regular";
+  int second_zizo = static_cast<int>(text.lastIndexOf(".zizo"));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(bold_at(second_zizo + i));
+  EXPECT_FALSE(bold_at(static_cast<int>(text.indexOf("Click"))));
+}
+
+TEST_F(MainViewTest, SelectRepairAndTheExactLog) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo"), c = Package("c.zizo", false);
+  selections_.push_back({a, b, c});
+  Click(View()->Button(Control::SelectButton));
+  EXPECT_EQ(View()->FileList()->RowCount(), 3);
+  EXPECT_EQ(View()->Log()->toPlainText(), "Select .zizo file(s) to Repair....");
+  EXPECT_EQ(View()->Preview()->State(), 1);
+  ExpectEnabled({Control::SelectButton, Control::RepairButton, Control::RemoveButton},
+                {Control::SaveButton});
+
+  Click(View()->Button(Control::RepairButton));
+  EXPECT_FALSE(View()->Button(Control::StopButton)->isHidden()) << "Stop shows while repairing";
+  Finish();
+  QApplication::processEvents();
+
+  const QColor black(0, 0, 0), green(0, 0x99, 0);
+  std::vector<std::pair<QString, QColor>> expected;
+  for (const QString& path : {a, b, c}) {
+    expected.push_back({path + " file is open....\n" + path + " file is extracted....\n" + path +
+                            " file is closed....\n" + path + " preview of file is available....\n",
+                        black});
+    expected.push_back({path + "  Repaired....\n", green});
+    expected.push_back({QString(85, '*') + "\n", black});
+  }
+  expected.push_back({"Repairing process completed....\n" + QString(64, '_') + "\n\n", black});
+  // Neighbouring black runs merge: compare the whole text and the green runs.
+  QString all;
+  std::vector<QString> greens;
+  for (auto& [text, colour] : LogRuns()) {
+    all += text;
+    if (colour == green) greens.push_back(text);
+  }
+  QString expected_all;
+  for (auto& [text, colour] : expected) expected_all += text;
+  EXPECT_EQ(all + "\n", expected_all + "\n");
+  EXPECT_EQ(greens, (std::vector<QString>{a + "  Repaired....\n", b + "  Repaired....\n",
+                                          c + "  Repaired....\n"}));
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(View()->RowData(row), kRowRepaired);
+    EXPECT_EQ(View()->FileList()->Row(row)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+              kImageRepaired);
+  }
+  EXPECT_TRUE(View()->Bar(ProgressBar::Total)->isHidden());
+  EXPECT_TRUE(View()->Button(Control::StopButton)->isHidden());
+  ExpectEnabled({Control::SelectButton, Control::RepairButton, Control::RemoveButton,
+                 Control::BrowseButton, Control::SaveButton, Control::ExtractMediaCheck,
+                 Control::DestinationEdit},
+                {});
+  EXPECT_EQ(View()->Preview()->State(), 3);
+  EXPECT_EQ(frame_.Flag().load(), 0);
+}
+
+TEST_F(MainViewTest, StopWhileTheSecondOfThreeIsScanned) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo"), c = Package("c.zizo");
+  selections_.push_back({a, b, c});
+  Click(View()->Button(Control::SelectButton));
+  bool pressed = false;
+  QObject::connect(View()->Log()->document(), &QTextDocument::contentsChanged, [&] {
+    if (!pressed && View()->Log()->toPlainText().contains(b + " file is open....")) {
+      pressed = true;
+      Click(View()->Button(Control::StopButton));  // answered Yes through the seam
+    }
+  });
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QApplication::processEvents();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(boxes_.back().text, "Are you sure to stop the running process?");
+  EXPECT_EQ(View()->RowData(0), kRowRepaired);
+  EXPECT_EQ(View()->RowData(1), kRowRepaired) << "the file in hand is finished";
+  EXPECT_EQ(View()->RowData(2), kRowNotRepaired);
+  EXPECT_EQ(View()->FileList()->Row(2)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+            kImageNotRepaired);
+  EXPECT_TRUE(View()->Log()->toPlainText().contains(
+      c + " file is not extracting as process has been stop by the user.... "));
+}
+
+TEST_F(MainViewTest, ClickingRowsPreviewsTheirPictures) {
+  const QString a = Package("a.zizo"), plain = Package("plain.zizo", false);
+  selections_.push_back({a, plain});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QApplication::processEvents();
+  auto click_row = [&](int row) {
+    QTreeWidget* list = View()->FileList();
+    QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  };
+  click_row(1);
+  EXPECT_EQ(View()->Preview()->State(), 4) << "no picture in that package";
+  click_row(0);
+  EXPECT_EQ(View()->Preview()->State(), 6);
+}
+
+TEST_F(MainViewTest, BrowseAndSaveWithMedia) {
+  const QString a = Package("a.zizo");
+  selections_.push_back({a});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  TempDir out;
+  folder_choice_ = QString::fromStdString(out.path().string());
+  Click(View()->Button(Control::BrowseButton));
+  EXPECT_EQ(View()->ControlText(Control::DestinationEdit), out.path().string());
+  Click(View()->Button(Control::SaveButton));
+  Finish();
+  QApplication::processEvents();
+  EXPECT_TRUE(fs::exists(out / "VORNEX_a.zizo"));
+  EXPECT_TRUE(fs::exists(out / "a.zizo_MediaContent/image1.png"));
+  EXPECT_EQ(View()->Instruction()->toPlainText(),
+            "Saving of .zizo file(s) completed....\n Click exit to end the application or \nSelect "
+            "new .zizo file(s) to repair....");
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(boxes_.back().owned) << "the completion message belongs to the view";
+  EXPECT_TRUE(boxes_.back().text.startsWith("File(s) saving process has been completed."));
+  ExpectEnabled({Control::SaveButton, Control::SelectButton}, {});
+  EXPECT_EQ(frame_.Flag().load(), 0);
+}
+
+TEST_F(MainViewTest, RemovingRowsDeletesTheirFoldersAndEmptiesTheView) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo");
+  selections_.push_back({a, b});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  const std::string folder_a = View()->RowWorkFolder(0), folder_b = View()->RowWorkFolder(1);
+  ASSERT_TRUE(fs::is_directory(folder_a));
+  View()->FileList()->topLevelItem(0)->setSelected(true);
+  Click(View()->Button(Control::RemoveButton));
+  EXPECT_FALSE(fs::exists(folder_a));
+  EXPECT_TRUE(fs::exists(folder_b)) << "the other row keeps its own folder";
+  EXPECT_EQ(View()->RowWorkFolder(0), folder_b);
+  EXPECT_EQ(View()->Preview()->State(), 3);
+
+  View()->FileList()->topLevelItem(0)->setSelected(true);
+  Click(View()->Button(Control::RemoveButton));
+  EXPECT_FALSE(fs::exists(Root()));
+  EXPECT_EQ(View()->Preview()->State(), 0);
+  EXPECT_EQ(View()->Log()->toPlainText(), "Click Select files to select .zizo file(s) to repair....");
+  ExpectEnabled({Control::SelectButton},
+                {Control::RepairButton, Control::RemoveButton, Control::SaveButton,
+                 Control::BrowseButton, Control::DestinationEdit, Control::ExtractMediaCheck});
+
+  Click(View()->Button(Control::RemoveButton));  // disabled: nothing happens
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainViewTest, DuplicateSelectionIsRefusedByName) {
+  const QString a = Package("a.zizo");
+  selections_.push_back({a});
+  selections_.push_back({a.toUpper() == a ? a : QString(a).replace("a.zizo", "A.ZIZO")});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::SelectButton));
+  EXPECT_EQ(View()->FileList()->RowCount(), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, QString(a).replace("a.zizo", "A.ZIZO") + "already exist in the list.");
+  EXPECT_EQ(boxes_[0].style, 0x40u);
+}
+
+TEST_F(MainViewTest, DropAddsZizoNamesAndEnablesRepair) {
+  View()->AddDroppedFiles({"/d/one.zizo", " /d/two.zizo ", "/d/report.ZIZO", "/d/notes.zizo.bak"});
+  ASSERT_EQ(View()->FileList()->RowCount(), 3);
+  EXPECT_EQ(View()->RowText(1), "/d/two.zizo");
+  EXPECT_EQ(View()->RowText(2), "/d/notes.zizo.bak");
+  ExpectEnabled({Control::RepairButton, Control::RemoveButton}, {});
+}
+
+TEST_F(MainViewTest, CloseIsRefusedWhileRunningAndAsksOtherwise) {
+  frame_.Flag().store(1);
+  EXPECT_FALSE(View()->ConfirmClose());
+  EXPECT_EQ(boxes_.back().text, "Please stop the running process before closing the application.");
+  frame_.Flag().store(0);
+  answers_.push_back(7);
+  EXPECT_FALSE(View()->ConfirmClose());
+  EXPECT_EQ(boxes_.back().text, "Do you really want to exit?");
+  EXPECT_EQ(boxes_.back().style, 0x24u);
+  answers_.push_back(6);
+  EXPECT_TRUE(View()->ConfirmClose());
+}
+
+TEST_F(MainViewTest, LayoutFollowsTheTableAtEverySize) {
+  for (QSize size : {QSize(1024, 700), QSize(1400, 900)}) {
+    frame_.resize(size.width() + 0, size.height() + 40);
+    QApplication::processEvents();
+    const int w = View()->width(), h = View()->height(), m = h / 2;
+    EXPECT_EQ(View()->Button(Control::SelectButton)->geometry(), QRect(10, 80, 100, 28));
+    EXPECT_EQ(View()->Button(Control::RemoveButton)->geometry(), QRect(115, 80, 100, 28));
+    EXPECT_EQ(View()->Button(Control::RepairButton)->geometry(), QRect(220, 80, 100, 28));
+    EXPECT_EQ(View()->PreviewLabel()->geometry(), QRect(w - 210, 95, 90, 16));
+    EXPECT_EQ(View()->FileList()->geometry(), QRect(10, 113, w - 230, m - 88));
+    EXPECT_EQ(View()->Preview()->geometry(), QRect(w - 210, 113, 200, m - 88));
+    EXPECT_EQ(View()->DestinationLabel()->geometry(), QRect(10, m + 30, 290, 26));
+    EXPECT_EQ(View()->Destination()->geometry(), QRect(305, m + 32, w - 585, 22));
+    EXPECT_EQ(View()->Button(Control::BrowseButton)->geometry(), QRect(w - 275, m + 30, 50, 26));
+    EXPECT_EQ(View()->Button(Control::SaveButton)->geometry(), QRect(w - 220, m + 30, 70, 26));
+    EXPECT_EQ(View()->ExtractMedia()->geometry(), QRect(w - 145, m + 30, 135, 26));
+    EXPECT_EQ(View()->Button(Control::StopButton)->geometry(), QRect(w - 130, h - 40, 60, 30));
+    EXPECT_EQ(View()->ExitButton()->geometry(), QRect(w - 65, h - 40, 55, 30));
+    EXPECT_EQ(View()->Instruction()->geometry(), QRect(75, h - 50, 310, 45));
+    EXPECT_EQ(View()->Log()->geometry(), QRect(10, m + 61, w - 20, h - 70 - (m + 61)));
+  }
+  View()->ShowProgressRows(true, true);
+  const int w = View()->width(), h = View()->height(), m = h / 2;
+  EXPECT_EQ(View()->Log()->geometry(), QRect(10, m + 61, w - 20, h - 105 - (m + 61)));
+  EXPECT_EQ(View()->BarLabel(ProgressBar::File)->geometry(), QRect(10, h - 100, 150, 18));
+  EXPECT_EQ(View()->Bar(ProgressBar::File)->geometry(), QRect(165, h - 100, w - 175, 13));
+  EXPECT_EQ(View()->Bar(ProgressBar::Total)->geometry(), QRect(165, h - 77, w - 175, 13));
+  View()->ShowProgressRows(false, true);
+  EXPECT_EQ(View()->Log()->geometry(), QRect(10, m + 61, w - 20, h - 90 - (m + 61)));
+  EXPECT_EQ(View()->Bar(ProgressBar::Total)->geometry(), QRect(165, h - 85, w - 175, 13));
+}
+
+}  // namespace
+}  // namespace zizo::testing
