@@ -2,7 +2,11 @@
 // and the layout at two sizes. Dialogs and message boxes are answered through the seams.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
 #include <QTest>
+#include <iostream>
 #include <QTextBlock>
 #include <deque>
 #include <filesystem>
@@ -53,9 +57,31 @@ class MainViewTest : public ::testing::Test {
     return seams;
   }
 
+  // A picture the preview can decode: a title band over white, or a bar chart.
+  static std::string Picture(const char* format, bool chart) {
+    QImage image(chart ? 320 : 256, chart ? 240 : 192, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    if (chart) {
+      const QColor colours[] = {QColor(0x4F, 0x81, 0xBD), QColor(0xC0, 0x50, 0x4D),
+                                QColor(0x9B, 0xBB, 0x59)};
+      for (int i = 0; i < 3; ++i) p.fillRect(40 + i * 90, 200 - 50 * (i + 1), 60, 50 * (i + 1), colours[i]);
+    } else {
+      p.fillRect(0, 0, 256, 64, QColor(0x1F, 0x49, 0x7D));
+      p.setPen(Qt::white);
+      p.drawText(QRect(0, 0, 256, 64), Qt::AlignCenter, QStringLiteral("Quarterly review"));
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+  }
+
   QString Package(const std::string& name, bool with_pictures = true) {
     ZipBuilder zip = with_pictures
-                         ? BuildSamplePackage({"\xFF\xD8\xFF thumbnail", "\x89PNG picture"})
+                         ? BuildSamplePackage({Picture("JPEG", false), Picture("PNG", true)})
                          : ZipBuilder().Add("ppt/presentation.xml", "<p/>");
     std::string path = inputs_ / name;
     WriteFile(path, zip.LocalPart());
@@ -235,6 +261,7 @@ TEST_F(MainViewTest, ClickingRowsPreviewsTheirPictures) {
   EXPECT_EQ(View()->Preview()->State(), 4) << "no picture in that package";
   click_row(0);
   EXPECT_EQ(View()->Preview()->State(), 6);
+  EXPECT_TRUE(View()->Preview()->HasPicture()) << "the first picture of the walk is shown";
 }
 
 TEST_F(MainViewTest, BrowseAndSaveWithMedia) {
@@ -353,6 +380,39 @@ TEST_F(MainViewTest, LayoutFollowsTheTableAtEverySize) {
   View()->ShowProgressRows(false, true);
   EXPECT_EQ(View()->Log()->geometry(), QRect(10, m + 61, w - 20, h - 90 - (m + 61)));
   EXPECT_EQ(View()->Bar(ProgressBar::Total)->geometry(), QRect(165, h - 85, w - 175, 13));
+}
+
+// Renders the window in its main states for people to look at (build/screenshots).
+TEST_F(MainViewTest, ScreenshotsOfTheMainStates) {
+  const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  frame_.resize(1024, 720);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame_.grab().save(folder + "/empty.png"));
+
+  // Enough files that the bars have something to show mid-job.
+  QStringList files;
+  for (int i = 1; i <= 6; ++i) files << Package("deck" + std::to_string(i) + ".zizo");
+  files << Package("notes.zizo", false);
+  selections_.push_back(files);
+  Click(View()->Button(Control::SelectButton));
+  bool shot = false;
+  QObject::connect(View()->Log()->document(), &QTextDocument::contentsChanged, [&] {
+    if (!shot && View()->Log()->toPlainText().contains(files[4] + " file is closed....")) {
+      shot = true;
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      frame_.grab().save(folder + "/repairing.png");
+    }
+  });
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QApplication::processEvents();
+  EXPECT_TRUE(shot);
+  QTreeWidget* list = View()->FileList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_TRUE(frame_.grab().save(folder + "/repaired.png"));
+  std::cout << "[ screens  ] " << folder.toStdString() << "/{empty,repairing,repaired}.png\n";
 }
 
 }  // namespace
