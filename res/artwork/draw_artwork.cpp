@@ -31,7 +31,8 @@ QImage Canvas(int w, int h) {
 
 void Save(const QImage& image, const QString& folder, const char* name) {
   QString path = folder + "/" + QString::fromLatin1(name) + ".png";
-  if (!image.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  if (!image.save(path))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
 // A presentation page: white sheet with a folded corner, an orange title bar and text lines.
@@ -220,7 +221,8 @@ void DrawBadge(QPainter& p, const QRectF& r, const QColor& colour, bool plus) {
   QPointF c = r.center();
   qreal a = r.width() * 0.28;
   p.drawLine(QPointF(c.x() - a, c.y()), QPointF(c.x() + a, c.y()));
-  if (plus) p.drawLine(QPointF(c.x(), c.y() - a), QPointF(c.x(), c.y() + a));
+  if (plus)
+    p.drawLine(QPointF(c.x(), c.y() - a), QPointF(c.x(), c.y() + a));
 }
 
 }  // namespace
@@ -236,60 +238,75 @@ int main(int argc, char** argv) {
   Save(FooterMark(), folder, "bitmap_311");
   Save(FileIcons(), folder, "bitmap_351");
   Save(ListBackground(), folder, "bitmap_352");
-  Save(Button(23, 20, [](QPainter& p) {
-         DrawFolder(p, QRectF(1.5, 3.5, 15, 12));
-         DrawBadge(p, QRectF(12, 8, 10, 10), kGreen, true);
-       }), folder, "button_331_select");
-  Save(Button(23, 20, [](QPainter& p) {
-         DrawPage(p, QRectF(2.5, 2.5, 11, 15));
-         DrawTick(p, QRectF(11, 7, 11, 11));
-       }), folder, "button_332_repair");
-  Save(Button(23, 20, [](QPainter& p) {
-         DrawPage(p, QRectF(2.5, 2.5, 11, 15));
-         DrawBadge(p, QRectF(11, 7, 11, 11), kRed, false);
-       }), folder, "button_333_remove");
-  Save(Button(23, 20, [](QPainter& p) {
-         QPolygonF octagon;
-         for (int i = 0; i < 8; ++i) {
-           qreal a = (22.5 + 45 * i) * M_PI / 180;
-           octagon << QPointF(11.5 + 8.5 * std::cos(a), 10 + 8.5 * std::sin(a));
-         }
-         p.setPen(QPen(QColor(0x8E, 0x1B, 0x14), 1));
-         p.setBrush(kRed);
-         p.drawPolygon(octagon);
-         p.setPen(Qt::NoPen);
-         p.setBrush(Qt::white);
-         p.drawRect(QRectF(8, 6.5, 7, 7));
-       }), folder, "button_334_stop");
-  Save(Button(23, 20, [](QPainter& p) {
-         p.setPen(QPen(kBrown, 1));
-         p.setBrush(kCream);
-         p.drawRect(QRectF(3.5, 2.5, 10, 15));
-         p.setBrush(kOrange);
-         p.drawPolygon(QPolygonF({QPointF(3.5, 2.5), QPointF(9.5, 4.5), QPointF(9.5, 19.5),
-                                  QPointF(3.5, 17.5)}));
-         p.setPen(QPen(kDeepOrange, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-         p.drawLine(QPointF(13, 10), QPointF(21, 10));
-         p.drawLine(QPointF(18, 7), QPointF(21, 10));
-         p.drawLine(QPointF(18, 13), QPointF(21, 10));
-       }), folder, "button_335_exit");
-  Save(Button(23, 20, [](QPainter& p) {
-         DrawFolder(p, QRectF(2.5, 3.5, 18, 13));
-         p.setPen(Qt::NoPen);
-         p.setBrush(Qt::white);
-         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4, 12), 1.3, 1.3);
-       }), folder, "button_336_browse");
-  Save(Button(20, 20, [](QPainter& p) {
-         p.setPen(QPen(QColor(0x1F, 0x3E, 0x66), 1));
-         p.setBrush(QColor(0x3B, 0x6E, 0xA8));
-         p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 2, 2);
-         p.setBrush(Qt::white);
-         p.drawRect(QRectF(5.5, 2.5, 9, 6));
-         p.setBrush(QColor(0xD8, 0xE4, 0xF2));
-         p.drawRect(QRectF(5.5, 11.5, 9, 6));
-         p.setPen(Qt::NoPen);
-         p.setBrush(QColor(0x3B, 0x6E, 0xA8));
-         p.drawRect(QRectF(11, 3.5, 2, 4));
-       }), folder, "button_337_save");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                DrawFolder(p, QRectF(1.5, 3.5, 15, 12));
+                DrawBadge(p, QRectF(12, 8, 10, 10), kGreen, true);
+              }),
+       folder, "button_331_select");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                DrawPage(p, QRectF(2.5, 2.5, 11, 15));
+                DrawTick(p, QRectF(11, 7, 11, 11));
+              }),
+       folder, "button_332_repair");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                DrawPage(p, QRectF(2.5, 2.5, 11, 15));
+                DrawBadge(p, QRectF(11, 7, 11, 11), kRed, false);
+              }),
+       folder, "button_333_remove");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                QPolygonF octagon;
+                for (int i = 0; i < 8; ++i) {
+                  qreal a = (22.5 + 45 * i) * M_PI / 180;
+                  octagon << QPointF(11.5 + 8.5 * std::cos(a), 10 + 8.5 * std::sin(a));
+                }
+                p.setPen(QPen(QColor(0x8E, 0x1B, 0x14), 1));
+                p.setBrush(kRed);
+                p.drawPolygon(octagon);
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawRect(QRectF(8, 6.5, 7, 7));
+              }),
+       folder, "button_334_stop");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                p.setPen(QPen(kBrown, 1));
+                p.setBrush(kCream);
+                p.drawRect(QRectF(3.5, 2.5, 10, 15));
+                p.setBrush(kOrange);
+                p.drawPolygon(QPolygonF({QPointF(3.5, 2.5), QPointF(9.5, 4.5), QPointF(9.5, 19.5),
+                                         QPointF(3.5, 17.5)}));
+                p.setPen(QPen(kDeepOrange, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawLine(QPointF(13, 10), QPointF(21, 10));
+                p.drawLine(QPointF(18, 7), QPointF(21, 10));
+                p.drawLine(QPointF(18, 13), QPointF(21, 10));
+              }),
+       folder, "button_335_exit");
+  Save(Button(23, 20,
+              [](QPainter& p) {
+                DrawFolder(p, QRectF(2.5, 3.5, 18, 13));
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                for (int i = 0; i < 3; ++i)
+                  p.drawEllipse(QPointF(7.5 + i * 4, 12), 1.3, 1.3);
+              }),
+       folder, "button_336_browse");
+  Save(Button(20, 20,
+              [](QPainter& p) {
+                p.setPen(QPen(QColor(0x1F, 0x3E, 0x66), 1));
+                p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+                p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 2, 2);
+                p.setBrush(Qt::white);
+                p.drawRect(QRectF(5.5, 2.5, 9, 6));
+                p.setBrush(QColor(0xD8, 0xE4, 0xF2));
+                p.drawRect(QRectF(5.5, 11.5, 9, 6));
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+                p.drawRect(QRectF(11, 3.5, 2, 4));
+              }),
+       folder, "button_337_save");
   return 0;
 }

@@ -18,7 +18,9 @@ QString TimeWithSeconds(const QLocale& locale, const QTime& time) {
 CEstProgressCtrl::CEstProgressCtrl(QWidget* parent)
     : QWidget(parent), clock_([] { return std::time(nullptr); }) {}
 
-void CEstProgressCtrl::ResetEstimate() { estimate_.Reset(); }
+void CEstProgressCtrl::ResetEstimate() {
+  estimate_.Reset();
+}
 
 void CEstProgressCtrl::SetRange(uint16_t upper) {
   upper_ = upper;
@@ -31,7 +33,9 @@ void CEstProgressCtrl::SetPos(int position) {
   repaint();
 }
 
-void CEstProgressCtrl::UpdateEstimate() { estimate_.Update(position_, upper_, clock_()); }
+void CEstProgressCtrl::UpdateEstimate() {
+  estimate_.Update(position_, upper_, clock_());
+}
 
 QString CEstProgressCtrl::FormatProgressText() const {
   auto completion = estimate_.Completion();

@@ -12,9 +12,13 @@
 #include "engine/repair_job.h"
 #include "engine/workspace.h"
 #include "platform/private_folder.h"
+#include "ui/memory_dc.h"
+#include "ui/transparent_static.h"
 
 // The artwork is compiled into this static library; its resources must be registered once.
-static void RegisterArtwork() { Q_INIT_RESOURCE(resources); }
+static void RegisterArtwork() {
+  Q_INIT_RESOURCE(resources);
+}
 
 namespace zizo {
 
@@ -22,7 +26,9 @@ namespace {
 
 const QColor kBand(253, 225, 185);
 
-QImage Art(const char* name) { return QImage(QStringLiteral(":/artwork/") + QLatin1String(name)); }
+QImage Art(const char* name) {
+  return QImage(QStringLiteral(":/artwork/") + QLatin1String(name));
+}
 
 QPushButton* ImageButton(QWidget* parent, const QString& text, const QString& tip,
                          const char* image) {
@@ -67,9 +73,13 @@ CTarvosMSOfficeZIzoProjView::CTarvosMSOfficeZIzoProjView(RunFlag& run_flag, UiSe
   CreateControls();
 }
 
-CTarvosMSOfficeZIzoProjView::~CTarvosMSOfficeZIzoProjView() { WaitForWorker(); }
+CTarvosMSOfficeZIzoProjView::~CTarvosMSOfficeZIzoProjView() {
+  WaitForWorker();
+}
 
-std::string CTarvosMSOfficeZIzoProjView::WorkRoot() const { return JobWorkRoot(params_); }
+std::string CTarvosMSOfficeZIzoProjView::WorkRoot() const {
+  return JobWorkRoot(params_);
+}
 
 void CTarvosMSOfficeZIzoProjView::CreateControls() {
   // Creation order is the tab order.
@@ -87,8 +97,8 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   exit_button_ =
       ImageButton(this, QStringLiteral("Exit"), QStringLiteral("Exit"), "button_335_exit.png");
 
-  destination_label_ =
-      new QLabel(QStringLiteral("Please select location to save repaired file(s):"), this);
+  destination_label_ = new CTarvosTransparentStatic(
+      QStringLiteral("Please select location to save repaired file(s):"), this);
   // The caption is wider than its 290 pixels in the label font: it keeps the face and weight
   // and takes the largest size that shows it whole on one line.
   QFont caption_font = label_font_;
@@ -104,7 +114,8 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   QFont log_font = log_view_->font();
   log_font.setBold(true);
   log_view_->setFont(log_font);
-  log_view_->setPlainText(QStringLiteral("Click Select files to select .zizo file(s) to repair...."));
+  log_view_->setPlainText(
+      QStringLiteral("Click Select files to select .zizo file(s) to repair...."));
 
   instruction_view_ = new QTextEdit(this);
   instruction_view_->setReadOnly(true);
@@ -132,7 +143,7 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   file_list_->SetImages(Art("bitmap_351.png"));
 
   preview_box_ = new CPictureBox(this);
-  preview_label_ = new QLabel(QStringLiteral("File preview:"), this);
+  preview_label_ = new CTarvosTransparentStatic(QStringLiteral("File preview:"), this);
   preview_label_->setFont(label_font_);
 
   extract_media_check_ = new QCheckBox(QStringLiteral("Extract Media.."), this);
@@ -159,8 +170,9 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   select_button_->setEnabled(true);
   select_enabled_ = 1;
 
-  file_progress_label_ = new QLabel(QStringLiteral("File progress:"), this);
-  total_progress_label_ = new QLabel(QStringLiteral("Total files progress:"), this);
+  file_progress_label_ = new CTarvosTransparentStatic(QStringLiteral("File progress:"), this);
+  total_progress_label_ =
+      new CTarvosTransparentStatic(QStringLiteral("Total files progress:"), this);
   file_progress_label_->setFont(edit_font_);
   total_progress_label_->setFont(edit_font_);
   file_progress_ = new CEstProgressCtrl(this);
@@ -173,8 +185,7 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   file_list_->SetBackgroundPicture(Art("bitmap_352.png"));
   connect(file_list_, &CTarvosListCtrl::PreviewRequested, this,
           &CTarvosMSOfficeZIzoProjView::OnPreviewItem);
-  connect(file_list_, &CTarvosListCtrl::StatusText, this,
-          &CTarvosMSOfficeZIzoProjView::StatusText);
+  connect(file_list_, &CTarvosListCtrl::StatusText, this, &CTarvosMSOfficeZIzoProjView::StatusText);
   connect(select_button_, &QPushButton::clicked, this, &CTarvosMSOfficeZIzoProjView::OnSelectFiles);
   connect(remove_button_, &QPushButton::clicked, this, &CTarvosMSOfficeZIzoProjView::OnRemoveFiles);
   connect(repair_button_, &QPushButton::clicked, this, &CTarvosMSOfficeZIzoProjView::OnRepairFiles);
@@ -232,17 +243,20 @@ void CTarvosMSOfficeZIzoProjView::LayOut(int w, int h) {
   }
 }
 
-void CTarvosMSOfficeZIzoProjView::resizeEvent(QResizeEvent*) { LayOut(width(), height()); }
+void CTarvosMSOfficeZIzoProjView::resizeEvent(QResizeEvent*) {
+  LayOut(width(), height());
+}
 
 void CTarvosMSOfficeZIzoProjView::paintEvent(QPaintEvent*) {
   // Composed off screen and copied in one step, so resizing does not flicker.
   const int w = width(), h = height();
-  QImage surface(size(), QImage::Format_RGB32);
-  surface.fill(kBand);
+  CMemoryDC dc(this);
+  dc.Image().fill(kBand);
   {
-    QPainter p(&surface);
+    QPainter& p = dc.Painter();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!header_.isNull()) p.drawImage(0, 0, header_);
+    if (!header_.isNull())
+      p.drawImage(0, 0, header_);
     if (w > 273 && !header_band_.isNull()) {
       p.drawImage(QRect(400, 0, w - 400, header_band_.height()), header_band_);
     }
@@ -250,9 +264,9 @@ void CTarvosMSOfficeZIzoProjView::paintEvent(QPaintEvent*) {
     if (!footer_band_.isNull()) {
       p.drawImage(QRect(0, h - 60, w, footer_band_.height()), footer_band_);
     }
-    if (!footer_mark_.isNull()) p.drawImage(0, h - 60, footer_mark_);
+    if (!footer_mark_.isNull())
+      p.drawImage(0, h - 60, footer_mark_);
   }
-  QPainter(this).drawImage(0, 0, surface);
 }
 
 void CTarvosMSOfficeZIzoProjView::dragEnterEvent(QDragEnterEvent* event) {
@@ -272,7 +286,8 @@ void CTarvosMSOfficeZIzoProjView::dropEvent(QDropEvent* event) {
   }
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile())
+      paths << url.toLocalFile();
   }
   AddDroppedFiles(paths);
   event->acceptProposedAction();

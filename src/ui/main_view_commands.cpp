@@ -67,7 +67,8 @@ void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
     if (IsNewFile(file_list_, name)) {
       file_list_->AppendRow(name, kImageAdded, kRowNotRepaired);
     } else {
-      AppMessageBox(BoxOwner::None, QString(name + QStringLiteral("already exist in the list.")).toStdString(),
+      AppMessageBox(BoxOwner::None,
+                    QString(name + QStringLiteral("already exist in the list.")).toStdString(),
                     kBoxInformationOk);
     }
   }
@@ -115,7 +116,9 @@ void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {
   zizo::OnRepairFiles(params_, [this] { StartWorker([this] { RepairWorker(params_); }); });
 }
 
-void CTarvosMSOfficeZIzoProjView::OnStop() { zizo::OnStop(*this, run_flag_); }
+void CTarvosMSOfficeZIzoProjView::OnStop() {
+  zizo::OnStop(*this, run_flag_);
+}
 
 void CTarvosMSOfficeZIzoProjView::OnBrowseFolder() {
   const QString choice = seams_.pick_folder ? seams_.pick_folder(this).trimmed() : QString();

@@ -10,7 +10,9 @@ namespace zizo {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // The log's "\r\n" line ends as the text control's paragraph breaks.
 QString LogText(const std::string& text) {
@@ -34,7 +36,8 @@ void AddWholeWords(const QString& text, const QString& phrase, bool every,
         end == text.size() || !is_word(text[end]) || !is_word(phrase[phrase.size() - 1]);
     if (starts && ends) {
       out.emplace_back(at, static_cast<int>(phrase.size()));
-      if (!every) return;
+      if (!every)
+        return;
     }
   }
 }
@@ -194,23 +197,33 @@ void CTarvosMSOfficeZIzoProjView::SetRowWorkFolder(int row, const std::string& f
 
 QPushButton* CTarvosMSOfficeZIzoProjView::Button(Control control) const {
   switch (control) {
-    case Control::SelectButton: return select_button_;
-    case Control::RemoveButton: return remove_button_;
-    case Control::RepairButton: return repair_button_;
-    case Control::BrowseButton: return browse_button_;
-    case Control::SaveButton: return save_button_;
-    case Control::StopButton: return stop_button_;
+    case Control::SelectButton:
+      return select_button_;
+    case Control::RemoveButton:
+      return remove_button_;
+    case Control::RepairButton:
+      return repair_button_;
+    case Control::BrowseButton:
+      return browse_button_;
+    case Control::SaveButton:
+      return save_button_;
+    case Control::StopButton:
+      return stop_button_;
     case Control::ExtractMediaCheck:
-    case Control::DestinationEdit: return nullptr;
+    case Control::DestinationEdit:
+      return nullptr;
   }
   return nullptr;
 }
 
 QWidget* CTarvosMSOfficeZIzoProjView::ControlWidget(Control control) const {
   switch (control) {
-    case Control::ExtractMediaCheck: return extract_media_check_;
-    case Control::DestinationEdit: return destination_edit_;
-    default: return Button(control);
+    case Control::ExtractMediaCheck:
+      return extract_media_check_;
+    case Control::DestinationEdit:
+      return destination_edit_;
+    default:
+      return Button(control);
   }
 }
 
@@ -233,9 +246,12 @@ std::string CTarvosMSOfficeZIzoProjView::ControlText(Control) {
 int32_t CTarvosMSOfficeZIzoProjView::Flag(EnableFlag flag) {
   return OnUiThread(this, [&] {
     switch (flag) {
-      case EnableFlag::Select: return select_enabled_;
-      case EnableFlag::Repair: return repair_enabled_;
-      case EnableFlag::Save: return save_enabled_;
+      case EnableFlag::Select:
+        return select_enabled_;
+      case EnableFlag::Repair:
+        return repair_enabled_;
+      case EnableFlag::Save:
+        return save_enabled_;
     }
     return 0;
   });
@@ -244,9 +260,15 @@ int32_t CTarvosMSOfficeZIzoProjView::Flag(EnableFlag flag) {
 void CTarvosMSOfficeZIzoProjView::SetFlag(EnableFlag flag, int32_t value) {
   OnUiThread(this, [&] {
     switch (flag) {
-      case EnableFlag::Select: select_enabled_ = value; break;
-      case EnableFlag::Repair: repair_enabled_ = value; break;
-      case EnableFlag::Save: save_enabled_ = value; break;
+      case EnableFlag::Select:
+        select_enabled_ = value;
+        break;
+      case EnableFlag::Repair:
+        repair_enabled_ = value;
+        break;
+      case EnableFlag::Save:
+        save_enabled_ = value;
+        break;
     }
   });
 }

@@ -85,8 +85,8 @@ UiSeams DesktopSeams() {
                                          QStringLiteral("ZIzo File (*.zizo)"));
   };
   seams.pick_folder = [](QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent,
-                                             QStringLiteral("Select path to save repaired file(s)"));
+    return QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Select path to save repaired file(s)"));
   };
   seams.message_box = PlainMessageBox;
   return seams;

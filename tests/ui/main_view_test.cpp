@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QPainter>
 #include <QTest>
-#include <iostream>
 #include <QTextBlock>
 #include <deque>
 #include <filesystem>
+#include <iostream>
 
 #include "app/main_frame.h"
 #include "engine/log_text.h"
@@ -40,13 +40,15 @@ class MainViewTest : public ::testing::Test {
     UiSeams seams;
     seams.open_files = [this](QWidget*) {
       QStringList next = selections_.empty() ? QStringList() : selections_.front();
-      if (!selections_.empty()) selections_.pop_front();
+      if (!selections_.empty())
+        selections_.pop_front();
       return next;
     };
     seams.pick_folder = [this](QWidget*) { return folder_choice_; };
     seams.message_box = [this](QWidget* owner, const QString& text, uint32_t style) {
       boxes_.push_back({owner != nullptr, text, style});
-      if (on_box_) on_box_(text);
+      if (on_box_)
+        on_box_(text);
       int answer = style == 0x24 ? 6 : 1;
       if (!answers_.empty()) {
         answer = answers_.front();
@@ -65,7 +67,8 @@ class MainViewTest : public ::testing::Test {
     if (chart) {
       const QColor colours[] = {QColor(0x4F, 0x81, 0xBD), QColor(0xC0, 0x50, 0x4D),
                                 QColor(0x9B, 0xBB, 0x59)};
-      for (int i = 0; i < 3; ++i) p.fillRect(40 + i * 90, 200 - 50 * (i + 1), 60, 50 * (i + 1), colours[i]);
+      for (int i = 0; i < 3; ++i)
+        p.fillRect(40 + i * 90, 200 - 50 * (i + 1), 60, 50 * (i + 1), colours[i]);
     } else {
       p.fillRect(0, 0, 256, 64, QColor(0x1F, 0x49, 0x7D));
       p.setPen(Qt::white);
@@ -107,18 +110,23 @@ class MainViewTest : public ::testing::Test {
           runs.push_back({f.text(), colour});
         }
       }
-      if (!runs.empty() && block.next().isValid()) runs.back().first += '\n';
+      if (!runs.empty() && block.next().isValid())
+        runs.back().first += '\n';
     }
     return runs;
   }
 
   void ExpectEnabled(std::initializer_list<Control> on, std::initializer_list<Control> off) {
-    for (Control c : on) EXPECT_TRUE(ControlEnabled(c)) << static_cast<int>(c);
-    for (Control c : off) EXPECT_FALSE(ControlEnabled(c)) << static_cast<int>(c);
+    for (Control c : on)
+      EXPECT_TRUE(ControlEnabled(c)) << static_cast<int>(c);
+    for (Control c : off)
+      EXPECT_FALSE(ControlEnabled(c)) << static_cast<int>(c);
   }
   bool ControlEnabled(Control c) {
-    if (c == Control::ExtractMediaCheck) return View()->ExtractMedia()->isEnabled();
-    if (c == Control::DestinationEdit) return View()->Destination()->isEnabled();
+    if (c == Control::ExtractMediaCheck)
+      return View()->ExtractMedia()->isEnabled();
+    if (c == Control::DestinationEdit)
+      return View()->Destination()->isEnabled();
     return View()->Button(c)->isEnabled();
   }
 
@@ -142,7 +150,8 @@ TEST_F(MainViewTest, FreshStartIsEmpty) {
   EXPECT_TRUE(View()->Bar(ProgressBar::File)->isHidden());
   EXPECT_TRUE(View()->BarLabel(ProgressBar::Total)->isHidden());
   EXPECT_EQ(View()->Preview()->State(), 0);
-  EXPECT_EQ(View()->Log()->toPlainText(), "Click Select files to select .zizo file(s) to repair....");
+  EXPECT_EQ(View()->Log()->toPlainText(),
+            "Click Select files to select .zizo file(s) to repair....");
   EXPECT_EQ(View()->Instruction()->toPlainText(),
             "Click Select files to select .zizo file(s) to repair.\nClick Repair files to see the "
             "preview of the .zizo file(s).");
@@ -164,7 +173,8 @@ TEST_F(MainViewTest, InstructionBoldsWholePhrasesOnly) {
   EXPECT_TRUE(bold_at(select + 11));
   EXPECT_FALSE(bold_at(select + 12)) << "the space after a phrase stays regular";
   int second_zizo = static_cast<int>(text.lastIndexOf(".zizo"));
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(bold_at(second_zizo + i));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(bold_at(second_zizo + i));
   EXPECT_FALSE(bold_at(static_cast<int>(text.indexOf("Click"))));
 }
 
@@ -198,10 +208,12 @@ TEST_F(MainViewTest, SelectRepairAndTheExactLog) {
   std::vector<QString> greens;
   for (auto& [text, colour] : LogRuns()) {
     all += text;
-    if (colour == green) greens.push_back(text);
+    if (colour == green)
+      greens.push_back(text);
   }
   QString expected_all;
-  for (auto& [text, colour] : expected) expected_all += text;
+  for (auto& [text, colour] : expected)
+    expected_all += text;
   EXPECT_EQ(all + "\n", expected_all + "\n");
   EXPECT_EQ(greens, (std::vector<QString>{a + "  Repaired....\n", b + "  Repaired....\n",
                                           c + "  Repaired....\n"}));
@@ -212,10 +224,10 @@ TEST_F(MainViewTest, SelectRepairAndTheExactLog) {
   }
   EXPECT_TRUE(View()->Bar(ProgressBar::Total)->isHidden());
   EXPECT_TRUE(View()->Button(Control::StopButton)->isHidden());
-  ExpectEnabled({Control::SelectButton, Control::RepairButton, Control::RemoveButton,
-                 Control::BrowseButton, Control::SaveButton, Control::ExtractMediaCheck,
-                 Control::DestinationEdit},
-                {});
+  ExpectEnabled(
+      {Control::SelectButton, Control::RepairButton, Control::RemoveButton, Control::BrowseButton,
+       Control::SaveButton, Control::ExtractMediaCheck, Control::DestinationEdit},
+      {});
   EXPECT_EQ(View()->Preview()->State(), 3);
   EXPECT_EQ(frame_.Flag().load(), 0);
 }
@@ -308,7 +320,8 @@ TEST_F(MainViewTest, RemovingRowsDeletesTheirFoldersAndEmptiesTheView) {
   Click(View()->Button(Control::RemoveButton));
   EXPECT_FALSE(fs::exists(Root()));
   EXPECT_EQ(View()->Preview()->State(), 0);
-  EXPECT_EQ(View()->Log()->toPlainText(), "Click Select files to select .zizo file(s) to repair....");
+  EXPECT_EQ(View()->Log()->toPlainText(),
+            "Click Select files to select .zizo file(s) to repair....");
   ExpectEnabled({Control::SelectButton},
                 {Control::RepairButton, Control::RemoveButton, Control::SaveButton,
                  Control::BrowseButton, Control::DestinationEdit, Control::ExtractMediaCheck});
@@ -382,6 +395,17 @@ TEST_F(MainViewTest, LayoutFollowsTheTableAtEverySize) {
   EXPECT_EQ(View()->Bar(ProgressBar::Total)->geometry(), QRect(165, h - 85, w - 175, 13));
 }
 
+TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
+  QTest::mouseMove(View()->Button(Control::SelectButton), QPoint(20, 10));
+  EXPECT_EQ(frame_.StatusPaneText(), "Select files");
+  QTest::mouseMove(View()->DestinationLabel(), QPoint(5, 5));
+  EXPECT_EQ(frame_.StatusPaneText(), "Please select location to save repaired file(s):");
+  View()->AddDroppedFiles({"/d/one.zizo"});
+  QTreeWidget* list = View()->FileList();
+  QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_EQ(frame_.StatusPaneText(), "/d/one.zizo");
+}
+
 // Renders the window in its main states for people to look at (build/screenshots).
 TEST_F(MainViewTest, ScreenshotsOfTheMainStates) {
   const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
@@ -392,7 +416,8 @@ TEST_F(MainViewTest, ScreenshotsOfTheMainStates) {
 
   // Enough files that the bars have something to show mid-job.
   QStringList files;
-  for (int i = 1; i <= 6; ++i) files << Package("deck" + std::to_string(i) + ".zizo");
+  for (int i = 1; i <= 6; ++i)
+    files << Package("deck" + std::to_string(i) + ".zizo");
   files << Package("notes.zizo", false);
   selections_.push_back(files);
   Click(View()->Button(Control::SelectButton));
