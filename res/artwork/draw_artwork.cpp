@@ -180,12 +180,10 @@ QImage ListBackground() {
   QImage image = Canvas(850, 300);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 850, 300);
-  g.setColorAt(0, QColor(0xFF, 0xFB, 0xF5));
-  g.setColorAt(1, QColor(0xFD, 0xEE, 0xDB));
-  p.fillRect(image.rect(), g);
-  p.setPen(QPen(QColor(0xF6, 0xD9, 0xB5, 120), 1));
-  for (int x = -300; x < 850; x += 18) {
+  // Seamless when tiled: a flat tone and diagonal lines whose spacing divides both sides.
+  p.fillRect(image.rect(), QColor(0xFF, 0xF8, 0xEE));
+  p.setPen(QPen(QColor(0xF6, 0xD9, 0xB5, 110), 1));
+  for (int x = -300; x < 850; x += 25) {
     p.drawLine(QPointF(x, 300), QPointF(x + 300, 0));
   }
   p.setOpacity(0.10);

@@ -35,8 +35,13 @@ void CTarvosListCtrl::RebuildBackground() {
   if (background_source_.isNull() || viewport()->width() <= 0 || viewport()->height() <= 0) {
     return;
   }
-  // The picture is copied at the list's size and tiled from the top-left corner.
-  QImage tile = background_source_.copy(0, 0, viewport()->width(), viewport()->height());
+  // The picture is laid out at the list's size from the top-left corner, repeated where the
+  // list is larger than the picture, so no part of a wide list is left unpainted.
+  QImage tile(viewport()->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&tile);
+    painter.drawTiledPixmap(tile.rect(), QPixmap::fromImage(background_source_));
+  }
   QPalette colours = palette();
   colours.setBrush(QPalette::Base, QBrush(tile));
   setPalette(colours);
