@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <deque>
@@ -404,6 +405,74 @@ TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
   QTreeWidget* list = View()->FileList();
   QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
   EXPECT_EQ(frame_.StatusPaneText(), "/d/one.zizo");
+}
+
+TEST_F(MainViewTest, LeftOverWorkRootIsRemovedAtStart) {
+  fs::create_directories(Root() + "/old.zizo0/ppt");
+  WriteFile(Root() + "/old.zizo0/ppt/x.xml", "from an earlier run");
+  CMainFrame second(Seams(), Root());
+  EXPECT_FALSE(fs::exists(Root()));
+  EXPECT_EQ(second.View()->Preview()->State(), 6) << "blank when a work root was removed";
+}
+
+TEST_F(MainViewTest, SelectingAfterARepairStartsAFreshList) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo");
+  selections_.push_back({a});
+  selections_.push_back({b});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  ASSERT_TRUE(fs::exists(Root()));
+  Click(View()->Button(Control::SelectButton));
+  EXPECT_EQ(View()->FileList()->RowCount(), 1);
+  EXPECT_EQ(View()->RowText(0), b.toStdString());
+  EXPECT_FALSE(fs::exists(Root()));
+  // The save group is kept.
+  ExpectEnabled({Control::SaveButton, Control::BrowseButton, Control::RepairButton}, {});
+  selections_.push_back({});  // a cancelled dialog changes nothing
+  Click(View()->Button(Control::SelectButton));
+  EXPECT_EQ(View()->FileList()->RowCount(), 1);
+}
+
+TEST_F(MainViewTest, LogKeepsTheNewestLineInView) {
+  for (int i = 0; i < 200; ++i)
+    View()->AppendLog("line " + std::to_string(i) + "\r\n", kBlack);
+  QApplication::processEvents();
+  QScrollBar* bar = View()->Log()->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(MainViewTest, KeyboardMovesRequestPreviews) {
+  const QString a = Package("a.zizo"), plain = Package("plain.zizo", false);
+  selections_.push_back({a, plain});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QTreeWidget* list = View()->FileList();
+  list->setCurrentItem(list->topLevelItem(0));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(View()->Preview()->State(), 4) << "row 1 has no picture";
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(View()->Preview()->State(), 6);
+}
+
+TEST_F(MainViewTest, SaveWithoutMediaCopiesNoPictures) {
+  const QString a = Package("a.zizo");
+  selections_.push_back({a});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  TempDir out;
+  View()->Destination()->SetText(QString::fromStdString(out.path().string()));
+  View()->ExtractMedia()->setChecked(false);
+  Click(View()->Button(Control::SaveButton));
+  Finish();
+  QApplication::processEvents();
+  EXPECT_TRUE(fs::exists(out / "VORNEX_a.zizo"));
+  EXPECT_FALSE(fs::exists(out / "a.zizo_MediaContent"));
+  EXPECT_FALSE(View()->Log()->toPlainText().contains("Media"));
 }
 
 // Renders the window in its main states for people to look at (build/screenshots).
