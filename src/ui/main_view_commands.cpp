@@ -50,8 +50,11 @@ void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
 }
 
 void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
+  // The wait cursor shows until the selection has been taken into the list.
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  QApplication::restoreOverrideCursor();
+  struct RestoreCursor {
+    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restore;
   const QStringList names = seams_.open_files ? seams_.open_files(this) : QStringList();
   if (names.isEmpty()) {
     return;  // cancelled: nothing changes
