@@ -50,15 +50,15 @@ void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
 }
 
 void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
-  // The wait cursor shows until the selection has been taken into the list.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct RestoreCursor {
-    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-  } restore;
   const QStringList names = seams_.open_files ? seams_.open_files(this) : QStringList();
   if (names.isEmpty()) {
     return;  // cancelled: nothing changes
   }
+  // The wait cursor shows while the selection is taken into the list (not over the dialog).
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restore;
   DeleteWorkRoot(*this, WorkRoot());
   if (repair_has_run_) {
     file_list_->clear();
