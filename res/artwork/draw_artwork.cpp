@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -223,6 +224,92 @@ void DrawBadge(QPainter& p, const QRectF& r, const QColor& colour, bool plus) {
     p.drawLine(QPointF(c.x(), c.y() - a), QPointF(c.x(), c.y() + a));
 }
 
+// The splash: a card with rounded corners on the key colour RGB(255, 0, 255), which shapes it.
+QImage Splash() {
+  QImage image(460, 260, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);  // hard edges: no blend with the key colour
+  QPainterPath card;
+  card.addRoundedRect(QRectF(0, 0, 460, 260), 18, 18);
+  QLinearGradient g(0, 0, 460, 260);
+  g.setColorAt(0, kDeepOrange);
+  g.setColorAt(0.6, kOrange);
+  g.setColorAt(1, kLightOrange);
+  p.fillPath(card, g);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipPath(card);
+  QRadialGradient glow(90, 40, 260);
+  glow.setColorAt(0, QColor(255, 255, 255, 80));
+  glow.setColorAt(1, QColor(255, 255, 255, 0));
+  p.fillRect(image.rect(), glow);
+  DrawMark(p, QRectF(40, 60, 96, 96));
+  QFont title(QStringLiteral("Liberation Sans"));
+  title.setPixelSize(34);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(Qt::white);
+  p.drawText(QPointF(160, 105), QStringLiteral("Brenlow"));
+  p.drawText(QPointF(160, 145), QStringLiteral("pptm Repair"));
+  QFont small(QStringLiteral("Liberation Sans"));
+  small.setPixelSize(13);
+  p.setFont(small);
+  p.setPen(kCream);
+  p.drawText(QPointF(162, 172), QStringLiteral("Version 1.0"));
+  p.fillRect(QRect(0, 214, 460, 46), QColor(0, 0, 0, 40));
+  p.drawText(QRect(0, 214, 460, 46), Qt::AlignCenter,
+             QStringLiteral("Recovering every part that can be recovered"));
+  return image;
+}
+
+QImage Logo() {
+  QImage image = Canvas(250, 50);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath pill;
+  pill.addRoundedRect(QRectF(0.5, 4.5, 249, 41), 20, 20);
+  QLinearGradient g(0, 0, 250, 0);
+  g.setColorAt(0, kDeepOrange);
+  g.setColorAt(1, kOrange);
+  p.fillPath(pill, g);
+  DrawMark(p, QRectF(8, 9, 32, 32));
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(17);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(48, 4, 196, 42), Qt::AlignVCenter | Qt::AlignLeft,
+             QStringLiteral("Brenlow Software"));
+  return image;
+}
+
+QImage AboutBackground() {
+  QImage image(360, 334, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(image.rect(), kCream);
+  QLinearGradient band(0, 0, 360, 0);
+  band.setColorAt(0, kDeepOrange);
+  band.setColorAt(1, kOrange);
+  p.fillRect(QRect(0, 0, 360, 104), band);
+  p.fillRect(QRect(0, 101, 360, 3), kLightOrange);
+  DrawMark(p, QRectF(148, 18, 64, 64));
+  p.setPen(QPen(QColor(0xF1, 0xC9, 0x96), 1));
+  p.drawLine(40, 290, 320, 290);
+  p.fillRect(QRect(0, 326, 360, 8), kPeach);
+  return image;
+}
+
+// A toolbar image at 48 x 48: a soft tile with the command's symbol drawn large.
+QImage ToolbarImage(const std::function<void(QPainter&)>& draw) {
+  QImage image = Canvas(48, 48);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(2.0, 2.0);
+  draw(p);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,5 +393,59 @@ int main(int argc, char** argv) {
                 p.drawRect(QRectF(11, 3.5, 2, 4));
               }),
        folder, "button_337_save");
+  Save(Splash(), folder, "bitmap_319_splash");
+  Save(Logo(), folder, "bitmap_330_logo");
+  Save(AboutBackground(), folder, "bitmap_327_about");
+  Save(Button(20, 20, [](QPainter& p) { DrawTick(p, QRectF(2, 2, 16, 16)); }), folder,
+       "button_359_ok");
+  auto help = [](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+    p.drawEllipse(QRectF(2, 2, 20, 20));
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+  };
+  auto about = [](QPainter& p) { DrawMark(p, QRectF(2, 2, 20, 20)); };
+  const std::pair<const char*, std::function<void(QPainter&)>> tools[] = {
+      {"toolbar_32773_select",
+       [](QPainter& p) {
+         DrawFolder(p, QRectF(1.5, 4.5, 16, 13));
+         DrawBadge(p, QRectF(12, 10, 11, 11), kGreen, true);
+       }},
+      {"toolbar_32774_remove",
+       [](QPainter& p) {
+         DrawPage(p, QRectF(3.5, 2.5, 12, 17));
+         DrawBadge(p, QRectF(12, 10, 11, 11), kRed, false);
+       }},
+      {"toolbar_32775_repair",
+       [](QPainter& p) {
+         DrawPage(p, QRectF(3.5, 2.5, 12, 17));
+         DrawTick(p, QRectF(12, 10, 11, 11));
+       }},
+      {"toolbar_32802_browse",
+       [](QPainter& p) {
+         DrawFolder(p, QRectF(2.5, 4.5, 19, 15));
+         p.setPen(Qt::NoPen);
+         p.setBrush(Qt::white);
+         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4.5, 13.5), 1.4, 1.4);
+       }},
+      {"toolbar_32804_save",
+       [](QPainter& p) {
+         p.setPen(QPen(QColor(0x1F, 0x3E, 0x66), 1));
+         p.setBrush(QColor(0x3B, 0x6E, 0xA8));
+         p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(6.5, 3.5, 11, 7));
+         p.setBrush(QColor(0xD8, 0xE4, 0xF2));
+         p.drawRect(QRectF(6.5, 13.5, 11, 7));
+       }},
+      {"toolbar_32788_help", help},
+      {"toolbar_32785_about", about},
+  };
+  for (const auto& [name, draw] : tools) Save(ToolbarImage(draw), folder, name);
   return 0;
 }

@@ -1,0 +1,53 @@
+// The splash.
+#include "app/splash_screen.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+namespace zizo {
+
+CSplashScreenEx::CSplashScreenEx(const QImage& picture, const QColor& key, int timeout_ms)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::Tool),
+      picture_(picture),
+      timeout_ms_(timeout_ms) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFixedSize(picture_.size());
+  // The shape: every pixel that is not the key colour.
+  setMask(QBitmap::fromImage(picture_.createMaskFromColor(key.rgb(), Qt::MaskOutColor)));
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+}
+
+void CSplashScreenEx::Show() {
+  setWindowOpacity(0.0);
+  show();
+  auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+  fade->setDuration(500);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+  if (timeout_ms_ > 0) {
+    QTimer::singleShot(timeout_ms_, this, &CSplashScreenEx::FadeOutAndClose);
+  }
+}
+
+void CSplashScreenEx::FadeOutAndClose() {
+  auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+  fade->setDuration(200);
+  fade->setStartValue(windowOpacity());
+  fade->setEndValue(0.0);
+  connect(fade, &QPropertyAnimation::finished, this, &QWidget::close);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CSplashScreenEx::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, picture_); }
+
+}  // namespace zizo
