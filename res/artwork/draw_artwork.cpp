@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
          DrawFolder(p, QRectF(2.5, 4.5, 19, 15));
          p.setPen(Qt::NoPen);
          p.setBrush(Qt::white);
-         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4.5, 13.5), 1.4, 1.4);
+         for (int i = 0; i < 3; ++i)
+           p.drawEllipse(QPointF(7.5 + i * 4.5, 13.5), 1.4, 1.4);
        }},
       {"toolbar_32804_save",
        [](QPainter& p) {
@@ -446,6 +447,7 @@ int main(int argc, char** argv) {
       {"toolbar_32788_help", help},
       {"toolbar_32785_about", about},
   };
-  for (const auto& [name, draw] : tools) Save(ToolbarImage(draw), folder, name);
+  for (const auto& [name, draw] : tools)
+    Save(ToolbarImage(draw), folder, name);
   return 0;
 }

@@ -31,13 +31,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   bold.setBold(true);
   title_ = new CTarvosTransparentStatic(titled, this);
   title_->setFont(bold);
-  title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  title_->setGeometry(Units(34, 77, 196, 10).adjusted(0, 0, 0, 4));
+  // The three lines are centred across the box at the template's heights.
+  auto line = [this](QLabel* label, int y_units) {
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setGeometry(0, Units(0, y_units, 0, 0).y(), width(), 20);
+  };
+  line(title_, 77);
   notice_ = new CTarvosTransparentStatic(
-      QStringLiteral("Copyright (C) 2026 Brenlow Software. All rights reserved."), this);
-  notice_->setGeometry(Units(36, 92, 200, 8).adjusted(0, 0, 0, 4));
+      QStringLiteral("\u00A9 2026 Brenlow Software. All rights reserved."), this);
+  line(notice_, 92);
   product_ = new CTarvosTransparentStatic(QStringLiteral("%1 Software.").arg(name), this);
-  product_->setGeometry(Units(56, 108, 174, 8).adjusted(0, 0, 0, 4));
+  line(product_, 108);
 
   const QString targets[3] = {QString::fromLatin1(kWebSite),
                               QStringLiteral("mailto:") + QString::fromLatin1(kSupportAddress),
@@ -45,7 +49,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const QString texts[3] = {QStringLiteral("brenlow.example.com"),
                             QString::fromLatin1(kSupportAddress),
                             QString::fromLatin1(kSalesAddress)};
-  const QRect places[3] = {Units(70, 121, 120, 8), Units(70, 133, 120, 8), Units(70, 145, 120, 8)};
+  const QRect places[3] = {Units(70, 121, 140, 8), Units(70, 133, 140, 8), Units(70, 145, 140, 8)};
   for (int i = 0; i < 3; ++i) {
     links_[i] = new CHyperLink(texts[i], this);
     links_[i]->SetUrl(targets[i]);

@@ -10,8 +10,8 @@ namespace zizo {
 namespace {
 
 QSettings Store() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenlow pptm Repair"),
-                   QStringLiteral("Brenlow pptm Repair"));
+  return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                   QStringLiteral("Brenlow pptm Repair"), QStringLiteral("Brenlow pptm Repair"));
 }
 
 struct Look {
@@ -59,8 +59,11 @@ QPalette LookPalette(int look) {
   palette.setColor(QPalette::Window, colours.window);
   palette.setColor(QPalette::Button, colours.button);
   palette.setColor(QPalette::Highlight, colours.highlight);
-  palette.setColor(QPalette::WindowText, colours.text);
-  palette.setColor(QPalette::ButtonText, colours.text);
+  // Text colours change for active and inactive windows only: disabled text stays greyed.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, colours.text);
+    palette.setColor(group, QPalette::ButtonText, colours.text);
+  }
   return palette;
 }
 

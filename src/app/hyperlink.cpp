@@ -16,16 +16,15 @@ CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, pare
     QUrl target = QUrl::fromUserInput(url);
     return QDesktopServices::openUrl(target) ? 42 : 31;
   };
-  report_ = [this](const QString& message) {
-    QMessageBox::warning(this, QString(), message);
-  };
+  report_ = [this](const QString& message) { QMessageBox::warning(this, QString(), message); };
   Restyle();
 }
 
 void CHyperLink::SetUrl(const QString& url) {
   url_ = url;
   setToolTip(url);
-  if (text().isEmpty()) setText(url);
+  if (text().isEmpty())
+    setText(url);
   adjustSize();
 }
 
@@ -78,31 +77,52 @@ void CHyperLink::Follow() {
 QString CHyperLink::ErrorText(int code) {
   QString text;
   switch (code) {
-    case 0: text = QStringLiteral("The operating system is out\nof memory or resources."); break;
-    case 2: text = QStringLiteral("The specified file was not found."); break;
-    case 3: text = QStringLiteral("The specified path was not found."); break;
-    case 5: text = QStringLiteral("The operating system denied\naccess to the specified file."); break;
-    case 8: text = QStringLiteral("There was not enough memory to complete the operation."); break;
+    case 0:
+      text = QStringLiteral("The operating system is out\nof memory or resources.");
+      break;
+    case 2:
+      text = QStringLiteral("The specified file was not found.");
+      break;
+    case 3:
+      text = QStringLiteral("The specified path was not found.");
+      break;
+    case 5:
+      text = QStringLiteral("The operating system denied\naccess to the specified file.");
+      break;
+    case 8:
+      text = QStringLiteral("There was not enough memory to complete the operation.");
+      break;
     case 11:
       text = QStringLiteral("The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
       break;
-    case 26: text = QStringLiteral("A sharing violation occurred. "); break;
-    case 27: text = QStringLiteral("The filename association is\nincomplete or invalid."); break;
+    case 26:
+      text = QStringLiteral("A sharing violation occurred. ");
+      break;
+    case 27:
+      text = QStringLiteral("The filename association is\nincomplete or invalid.");
+      break;
     case 28:
       text = QStringLiteral(
           "The DDE transaction could not\nbe completed because the request timed out.");
       break;
-    case 29: text = QStringLiteral("The DDE transaction failed."); break;
+    case 29:
+      text = QStringLiteral("The DDE transaction failed.");
+      break;
     case 30:
       text = QStringLiteral(
           "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
           "being processed.");
       break;
     case 31:
-      text = QStringLiteral("There is no application associated\nwith the given filename extension.");
+      text =
+          QStringLiteral("There is no application associated\nwith the given filename extension.");
       break;
-    case 32: text = QStringLiteral("The specified dynamic-link library was not found."); break;
-    default: text = QStringLiteral("Unknown Error (%1) occurred.").arg(code); break;
+    case 32:
+      text = QStringLiteral("The specified dynamic-link library was not found.");
+      break;
+    default:
+      text = QStringLiteral("Unknown Error (%1) occurred.").arg(code);
+      break;
   }
   return QStringLiteral("Unable to open hyperlink:\n\n") + text;
 }

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   }
   zizo::ApplyApplicationLook(zizo::ReadApplicationLook());
   zizo::CMainFrame frame(zizo::DesktopSeams());
-  auto* splash = new zizo::CSplashScreenEx(QImage(QStringLiteral(":/artwork/bitmap_319_splash.png")),
-                                           QColor(255, 0, 255));
+  auto* splash = new zizo::CSplashScreenEx(
+      QImage(QStringLiteral(":/artwork/bitmap_319_splash.png")), QColor(255, 0, 255));
   splash->Show();
   frame.showMaximized();
   // The file dialog opens over the new window while the splash still shows.

@@ -20,11 +20,11 @@ namespace {
 
 // The keys the frame takes before any control: the edit keys and the pane keys do nothing.
 const QKeySequence kDeadKeys[] = {
-    QKeySequence(Qt::CTRL | Qt::Key_Z),      QKeySequence(Qt::ALT | Qt::Key_Backspace),
-    QKeySequence(Qt::CTRL | Qt::Key_X),      QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-    QKeySequence(Qt::CTRL | Qt::Key_C),      QKeySequence(Qt::CTRL | Qt::Key_Insert),
-    QKeySequence(Qt::CTRL | Qt::Key_V),      QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-    QKeySequence(Qt::Key_F6),                QKeySequence(Qt::SHIFT | Qt::Key_F6),
+    QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace),
+    QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+    QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+    QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+    QKeySequence(Qt::Key_F6),           QKeySequence(Qt::SHIFT | Qt::Key_F6),
 };
 const QKeySequence kSelectKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_N),
                                     QKeySequence(Qt::CTRL | Qt::Key_O)};
@@ -64,7 +64,9 @@ CMainFrame::CMainFrame(UiSeams seams, const std::string& work_root, FrameSeams f
   UpdateCommandUI();
 }
 
-CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+}
 
 QAction* CMainFrame::MakeAction(int command, const QString& text, const QString& prompt,
                                 const char* toolbar_image) {
@@ -93,15 +95,17 @@ void CMainFrame::CreateMenusAndToolbar() {
                              QStringLiteral("Repair corrupt pptm file(s)\nRepair file(s)"),
                              "toolbar_32775_repair.png"));
   file->addSeparator();
-  file->addAction(MakeAction(kCmdBrowse, QStringLiteral("Browse folder"),
-                             QStringLiteral("Browse path to save repaired pptm file(s)\nBrowse folder"),
-                             "toolbar_32802_browse.png"));
+  file->addAction(
+      MakeAction(kCmdBrowse, QStringLiteral("Browse folder"),
+                 QStringLiteral("Browse path to save repaired pptm file(s)\nBrowse folder"),
+                 "toolbar_32802_browse.png"));
   file->addAction(MakeAction(kCmdSave, QStringLiteral("Save file(s)"),
                              QStringLiteral("Save repaired pptm file(s)\nSave file(s)"),
                              "toolbar_32804_save.png"));
   file->addSeparator();
-  file->addAction(MakeAction(kCmdExit, QStringLiteral("E&xit"),
-                             QStringLiteral("Quit the application; prompts to save documents\nExit")));
+  file->addAction(
+      MakeAction(kCmdExit, QStringLiteral("E&xit"),
+                 QStringLiteral("Quit the application; prompts to save documents\nExit")));
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(MakeAction(kCmdAbout, QStringLiteral("&About Brenlow pptm Repair"),
                              QStringLiteral("About Brenlow pptm Repair\nAbout"),
@@ -117,7 +121,8 @@ void CMainFrame::CreateMenusAndToolbar() {
   toolbar_ = addToolBar(QStringLiteral("Standard"));
   toolbar_->setMovable(false);
   toolbar_->setIconSize(QSize(48, 48));
-  for (int command : {kCmdSelect, kCmdRemove, kCmdRepair, kCmdBrowse, kCmdSave, kCmdHelp, kCmdAbout}) {
+  for (int command :
+       {kCmdSelect, kCmdRemove, kCmdRepair, kCmdBrowse, kCmdSave, kCmdHelp, kCmdAbout}) {
     toolbar_->addAction(actions_.at(command));
   }
 }
@@ -167,51 +172,69 @@ void CMainFrame::UpdateCommandUI() {
 void CMainFrame::RunCommand(int command) {
   switch (command) {
     case kCmdSelect:
-      if (view_->Flag(EnableFlag::Select)) view_->OnSelectFiles();
+      if (view_->Flag(EnableFlag::Select))
+        view_->OnSelectFiles();
       break;
-    case kCmdRemove: view_->OnRemoveFiles(); break;
-    case kCmdRepair: view_->OnRepairFiles(); break;
-    case kCmdBrowse: view_->OnBrowseFolder(); break;
+    case kCmdRemove:
+      view_->OnRemoveFiles();
+      break;
+    case kCmdRepair:
+      view_->OnRepairFiles();
+      break;
+    case kCmdBrowse:
+      view_->OnBrowseFolder();
+      break;
     case kCmdSave:
-      if (view_->Flag(EnableFlag::Save)) view_->OnSaveFiles();
+      if (view_->Flag(EnableFlag::Save))
+        view_->OnSaveFiles();
       break;
-    case kCmdHelp: OnHelp(); break;
+    case kCmdHelp:
+      OnHelp();
+      break;
     case kCmdAbout:
-      if (frame_seams_.show_about) frame_seams_.show_about(this);
+      if (frame_seams_.show_about)
+        frame_seams_.show_about(this);
       break;
-    case kCmdWebPage: OnVisitWebPage(); break;
-    case kCmdExit: close(); break;
+    case kCmdWebPage:
+      OnVisitWebPage();
+      break;
+    case kCmdExit:
+      close();
+      break;
   }
   UpdateCommandUI();
 }
 
 void CMainFrame::OnAccelerator(const QKeySequence& keys) {
   for (const QKeySequence& select : kSelectKeys) {
-    if (keys == select && view_->Flag(EnableFlag::Select)) view_->OnSelectFiles();
+    if (keys == select && view_->Flag(EnableFlag::Select))
+      view_->OnSelectFiles();
   }
-  if (keys == kSaveKey && view_->Flag(EnableFlag::Save)) view_->OnSaveFiles();
+  if (keys == kSaveKey && view_->Flag(EnableFlag::Save))
+    view_->OnSaveFiles();
   UpdateCommandUI();
 }
 
 QString CMainFrame::HelpFilePath() const {
-  const QString folder = frame_seams_.help_folder.isEmpty()
-                             ? QCoreApplication::applicationDirPath()
-                             : frame_seams_.help_folder;
+  const QString folder = frame_seams_.help_folder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : frame_seams_.help_folder;
   return folder + QStringLiteral("/Brenlow for pptm Repair.chm");
 }
 
 void CMainFrame::OnHelp() {
   const QString path = HelpFilePath();
   if (!QFileInfo::exists(path)) {
-    view_->AppMessageBox(BoxOwner::None,
-                         "Brenlow pptm Repair help file not found, please re-install the software. ",
-                         kBoxInformationOk);
+    view_->AppMessageBox(
+        BoxOwner::None, "Brenlow pptm Repair help file not found, please re-install the software. ",
+        kBoxInformationOk);
     return;
   }
   frame_seams_.open_url(QUrl::fromLocalFile(path));
 }
 
-void CMainFrame::OnVisitWebPage() { frame_seams_.open_url(QUrl(QString::fromLatin1(kProductPage))); }
+void CMainFrame::OnVisitWebPage() {
+  frame_seams_.open_url(QUrl(QString::fromLatin1(kProductPage)));
+}
 
 void CMainFrame::OnLogoClicked() {
   frame_seams_.open_url(QUrl::fromUserInput(QString::fromLatin1(kHomePage)));
@@ -221,7 +244,8 @@ bool CMainFrame::event(QEvent* event) {
   // Menu and toolbar prompts go to pane 0 of the status bar.
   if (event->type() == QEvent::StatusTip) {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-    if (!tip.isEmpty()) status_pane_->setText(tip);
+    if (!tip.isEmpty())
+      status_pane_->setText(tip);
     return true;
   }
   return QMainWindow::event(event);
@@ -242,10 +266,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (widget != nullptr && widget->window() == this) {
       const QKeySequence keys = SequenceOf(static_cast<QKeyEvent*>(event));
       bool mine = keys == kSaveKey;
-      for (const QKeySequence& k : kSelectKeys) mine = mine || keys == k;
-      for (const QKeySequence& k : kDeadKeys) mine = mine || keys == k;
+      for (const QKeySequence& k : kSelectKeys)
+        mine = mine || keys == k;
+      for (const QKeySequence& k : kDeadKeys)
+        mine = mine || keys == k;
       if (mine) {
-        if (event->type() == QEvent::KeyPress) OnAccelerator(keys);
+        if (event->type() == QEvent::KeyPress)
+          OnAccelerator(keys);
         event->accept();
         return true;
       }

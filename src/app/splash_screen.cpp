@@ -11,15 +11,15 @@
 namespace zizo {
 
 CSplashScreenEx::CSplashScreenEx(const QImage& picture, const QColor& key, int timeout_ms)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::Tool),
+    : QWidget(nullptr,
+              Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       picture_(picture),
       timeout_ms_(timeout_ms) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(picture_.size());
   // The shape: every pixel that is not the key colour.
-  setMask(QBitmap::fromImage(picture_.createMaskFromColor(key.rgb(), Qt::MaskOutColor)));
+  setMask(QBitmap::fromImage(picture_.createMaskFromColor(key.rgb(), Qt::MaskInColor)));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -48,6 +48,8 @@ void CSplashScreenEx::FadeOutAndClose() {
   fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CSplashScreenEx::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, picture_); }
+void CSplashScreenEx::paintEvent(QPaintEvent*) {
+  QPainter(this).drawImage(0, 0, picture_);
+}
 
 }  // namespace zizo

@@ -9,6 +9,7 @@ CTarvosTransparentStatic::CTarvosTransparentStatic(const QString& text, QWidget*
     : QLabel(text, parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void CTarvosTransparentStatic::SetText(const QString& text) {
@@ -22,8 +23,8 @@ void CTarvosTransparentStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
   p.setPen(palette().color(QPalette::WindowText));
-  // Top-left, breaking only at the text's own line breaks.
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, text());
+  // Top-left unless told otherwise, breaking only at the text's own line breaks.
+  p.drawText(rect(), static_cast<int>(alignment()), text());
 }
 
 }  // namespace zizo

@@ -1,0 +1,300 @@
+// The application frame: commands and their enabling, accelerators, shutdown, settings, help,
+// web links, About box, hyperlinks and splash.
+#include "app/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTest>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+
+#include "app/about_dlg.h"
+#include "app/app_settings.h"
+#include "app/splash_screen.h"
+#include "support/files.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  MainFrameTest() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(settings_.path().string()));
+    frame_ =
+        std::make_unique<CMainFrame>(Seams(), (tmp_.path() / "ptmTmp").string(), MakeFrameSeams());
+    frame_->resize(1024, 768);
+    frame_->show();
+    QApplication::processEvents();
+  }
+
+  UiSeams Seams() {
+    UiSeams seams;
+    seams.open_files = [this](QWidget*) {
+      ++dialogs_;
+      QStringList next = selections_.empty() ? QStringList() : selections_.front();
+      if (!selections_.empty())
+        selections_.pop_front();
+      return next;
+    };
+    seams.pick_folder = [](QWidget*) { return QString(); };
+    seams.message_box = [this](QWidget*, const QString& text, uint32_t style) {
+      boxes_.push_back(text);
+      int answer = style == 0x24 ? 6 : 1;
+      if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+      }
+      return answer;
+    };
+    return seams;
+  }
+  zizo::FrameSeams MakeFrameSeams() {
+    zizo::FrameSeams seams;
+    seams.open_url = [this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    };
+    seams.show_about = [this](QWidget*) { ++abouts_; };
+    seams.help_folder = QString::fromStdString(help_.path().string());
+    return seams;
+  }
+  QString Package(const std::string& name) {
+    ZipBuilder zip;
+    zip.Add("ppt/presentation.xml", "<p/>");
+    WriteFile(inputs_ / name, zip.LocalPart());
+    return QString::fromStdString(inputs_ / name);
+  }
+  CTarvosMSOfficeZIzoProjView* View() { return frame_->View(); }
+  void Ctrl(Qt::Key key) { QTest::keyClick(View()->FileList(), key, Qt::ControlModifier); }
+
+  TempDir settings_;
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  TempDir help_;
+  std::deque<QStringList> selections_;
+  std::vector<QString> boxes_;
+  std::deque<int> answers_;
+  std::vector<QUrl> opened_;
+  int dialogs_ = 0;
+  int abouts_ = 0;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, MenuAndToolbarFollowTheFlagsInEveryState) {
+  struct Row {
+    const char* state;
+    std::function<void()> enter;
+    bool select, remove_repair, browse_save;
+  };
+  const QString a = Package("a.zizo");
+  TempDir out;
+  Row rows[] = {
+      {"Empty", [] {}, true, false, false},
+      {"Listed",
+       [&] {
+         selections_.push_back({a});
+         frame_->RunCommand(kCmdSelect);
+       },
+       true, true, false},
+      {"Repaired",
+       [&] {
+         frame_->RunCommand(kCmdRepair);
+         View()->WaitForWorker();
+       },
+       true, true, true},
+      {"Saved",
+       [&] {
+         View()->Destination()->SetText(QString::fromStdString(out.path().string()));
+         frame_->RunCommand(kCmdSave);
+         View()->WaitForWorker();
+       },
+       true, true, true},
+      {"Empty again",
+       [&] {
+         View()->FileList()->topLevelItem(0)->setSelected(true);
+         frame_->RunCommand(kCmdRemove);
+       },
+       true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.state);
+    row.enter();
+    QApplication::processEvents();
+    frame_->UpdateCommandUI();
+    EXPECT_EQ(frame_->Action(kCmdSelect)->isEnabled(), row.select);
+    EXPECT_EQ(frame_->Action(kCmdRemove)->isEnabled(), row.remove_repair);
+    EXPECT_EQ(frame_->Action(kCmdRepair)->isEnabled(), row.remove_repair);
+    EXPECT_EQ(frame_->Action(kCmdBrowse)->isEnabled(), row.browse_save);
+    EXPECT_EQ(frame_->Action(kCmdSave)->isEnabled(), row.browse_save);
+    for (int always : {kCmdHelp, kCmdAbout, kCmdWebPage, kCmdExit}) {
+      EXPECT_TRUE(frame_->Action(always)->isEnabled());
+    }
+  }
+  const QList<QAction*> buttons = frame_->ToolBar()->actions();
+  ASSERT_EQ(buttons.size(), 7);
+  const int order[] = {kCmdSelect, kCmdRemove, kCmdRepair, kCmdBrowse,
+                       kCmdSave,   kCmdHelp,   kCmdAbout};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(buttons[i], frame_->Action(order[i]));
+  EXPECT_EQ(frame_->Action(kCmdRemove)->text(), "&Remove File(s)\tCtrl+O");
+  EXPECT_EQ(frame_->Action(kCmdRepair)->toolTip(), "Repair file(s)");
+  EXPECT_EQ(frame_->Action(kCmdRepair)->statusTip(), "Repair corrupt pptm file(s)");
+}
+
+TEST_F(MainFrameTest, AcceleratorsSelectAndSaveOnlyWhileAllowed) {
+  Ctrl(Qt::Key_O);
+  EXPECT_EQ(dialogs_, 1) << "Ctrl+O opens the select dialog";
+  Ctrl(Qt::Key_N);
+  EXPECT_EQ(dialogs_, 2);
+  Ctrl(Qt::Key_S);
+  EXPECT_TRUE(boxes_.empty()) << "Ctrl+S does nothing while saving is not allowed";
+  View()->SetFlag(EnableFlag::Select, 0);
+  Ctrl(Qt::Key_O);
+  EXPECT_EQ(dialogs_, 2) << "nothing while selecting is not allowed";
+  View()->SetFlag(EnableFlag::Save, 1);
+  Ctrl(Qt::Key_S);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Please select a valid folder path.") << "Ctrl+S runs Save";
+}
+
+TEST_F(MainFrameTest, EditKeysDoNothingInTheDestinationField) {
+  View()->Destination()->SetText(QStringLiteral("/home/u/out"));
+  View()->Destination()->setEnabled(true);
+  View()->Destination()->setFocus();
+  View()->Destination()->selectAll();
+  QTest::keyClick(View()->Destination(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(View()->Destination()->Text(), "/home/u/out") << "Ctrl+X did not cut";
+}
+
+TEST_F(MainFrameTest, ClosingRules) {
+  frame_->Flag().store(1);
+  frame_->close();
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_EQ(boxes_,
+            std::vector<QString>{"Please stop the running process before closing the application."})
+      << "only the stop message";
+  frame_->Flag().store(0);
+
+  fs::create_directories(tmp_.path() / "ptmTmp/a.zizo0");
+  answers_.push_back(7);
+  frame_->close();
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_EQ(boxes_.back(), "Do you really want to exit?");
+  EXPECT_TRUE(fs::exists(tmp_.path() / "ptmTmp/a.zizo0")) << "No keeps the work folders";
+
+  frame_->showMinimized();
+  QApplication::processEvents();
+  answers_.push_back(6);
+  frame_->close();
+  EXPECT_FALSE(frame_->isMinimized()) << "restored before closing";
+  EXPECT_FALSE(fs::exists(tmp_.path() / "ptmTmp")) << "the work root goes at a confirmed close";
+}
+
+TEST_F(MainFrameTest, StoredLookRoundTripsAndUnknownLooksKeepTheirValue) {
+  EXPECT_EQ(ReadApplicationLook(), 215) << "the default";
+  ApplyApplicationLook(217);
+  EXPECT_EQ(ReadApplicationLook(), 217);
+  ApplyApplicationLook(300);
+  EXPECT_EQ(ReadApplicationLook(), 300) << "an unknown look keeps its stored value";
+  EXPECT_EQ(LookPalette(300).color(QPalette::Highlight),
+            LookPalette(215).color(QPalette::Highlight));
+  EXPECT_NE(LookPalette(216).color(QPalette::Window), LookPalette(215).color(QPalette::Window));
+  EXPECT_NE(LookPalette(216).color(QPalette::Disabled, QPalette::ButtonText),
+            LookPalette(216).color(QPalette::Active, QPalette::ButtonText))
+      << "disabled controls still look disabled";
+  ApplyApplicationLook(215);
+}
+
+TEST_F(MainFrameTest, HelpWebPageAndLogo) {
+  frame_->RunCommand(kCmdHelp);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Brenlow pptm Repair help file not found, please re-install the software. ");
+  EXPECT_TRUE(opened_.empty());
+  WriteFile(help_ / "Brenlow for pptm Repair.chm", "chm");
+  frame_->RunCommand(kCmdHelp);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0],
+            QUrl::fromLocalFile(QString::fromStdString(help_ / "Brenlow for pptm Repair.chm")));
+  frame_->RunCommand(kCmdWebPage);
+  EXPECT_EQ(opened_.back().scheme(), "https");
+  EXPECT_EQ(frame_->Logo()->geometry(), QRect(frame_->width() - 250, 28, 245, 50));
+  QTest::mouseMove(frame_->Logo(), QPoint(20, 20));
+  EXPECT_EQ(frame_->StatusPaneText(), "Brenlow pptm Repair");
+  QTest::mouseClick(frame_->Logo(), Qt::LeftButton);
+  EXPECT_EQ(opened_.back().host(), "brenlow.example.com");
+  frame_->RunCommand(kCmdAbout);
+  EXPECT_EQ(abouts_, 1);
+}
+
+TEST(AboutDlgTest, CaptionTextsAndKeys) {
+  CAboutDlg about;
+  EXPECT_EQ(about.windowTitle(), "About Brenlow pptm Repair v1.0");
+  EXPECT_EQ(about.TitleLine()->text(), "Brenlow pptm Repair v1.0");
+  EXPECT_TRUE(about.TitleLine()->font().bold());
+  EXPECT_EQ(about.ProductLine()->text(), "Brenlow pptm Repair Software.");
+  EXPECT_TRUE(about.Link(1)->Url().startsWith("mailto:"));
+  EXPECT_TRUE(about.Link(2)->Url().startsWith("mailto:"));
+  EXPECT_TRUE(about.Link(0)->font().underline()) << "always underlined";
+  about.show();
+  QTest::keyClick(&about, Qt::Key_Escape);
+  QTest::keyClick(&about, Qt::Key_Return);
+  EXPECT_TRUE(about.isVisible()) << "Enter and Escape do nothing";
+  QTest::mouseClick(about.OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(about.isVisible());
+}
+
+TEST(HyperLinkTest, FailureShowsTheTextOfItsCode) {
+  CHyperLink link(QStringLiteral("support"));
+  link.SetUrl(QStringLiteral("mailto:support@brenlow.example.com"));
+  QString shown;
+  link.SetErrorReporter([&](const QString& text) { shown = text; });
+  link.SetOpener([](const QString&) { return 2; });
+  link.Follow();
+  EXPECT_EQ(shown, "Unable to open hyperlink:\n\nThe specified file was not found.");
+  EXPECT_FALSE(link.Visited());
+  EXPECT_EQ(CHyperLink::ErrorText(99), "Unable to open hyperlink:\n\nUnknown Error (99) occurred.");
+  link.SetOpener([](const QString&) { return 42; });
+  link.Follow();
+  EXPECT_TRUE(link.Visited());
+  EXPECT_EQ(link.palette().color(QPalette::WindowText), QColor(85, 26, 139));
+}
+
+TEST(SplashTest, ShapedByItsKeyColourAndGoesAway) {
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 255));
+  for (int x = 10; x < 30; ++x)
+    for (int y = 0; y < 20; ++y)
+      picture.setPixelColor(x, y, Qt::white);
+  QPointer<CSplashScreenEx> splash = new CSplashScreenEx(picture, QColor(255, 0, 255), 50);
+  EXPECT_FALSE(splash->mask().contains(QPoint(5, 5)));
+  EXPECT_TRUE(splash->mask().contains(QPoint(15, 5)));
+  splash->Show();
+  QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);  // deleted itself after fading out
+}
+
+// The whole window, the splash and the About box, for people to look at.
+TEST_F(MainFrameTest, Screenshots) {
+  const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  frame_->resize(1100, 800);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame_->grab().save(folder + "/main_window.png"));
+  CSplashScreenEx splash(QImage(QStringLiteral(":/artwork/bitmap_319_splash.png")),
+                         QColor(255, 0, 255), 0);
+  ASSERT_TRUE(splash.grab().save(folder + "/splash.png"));
+  CAboutDlg about;
+  ASSERT_TRUE(about.grab().save(folder + "/about.png"));
+  std::cout << "[ screens  ] " << folder.toStdString() << "/{main_window,splash,about}.png\n";
+}
+
+}  // namespace
+}  // namespace zizo::testing
