@@ -187,6 +187,46 @@ TEST(ImageStyleTest, HardShadowMultipliesAndOtherStyleShifts) {
   EXPECT_EQ(moved.pixelColor(4, 4), QColor(0, 0, 255)) << "drawn where the shadow would be";
 }
 
+TEST(ImageStyleTest, IconsUseTheirMaskAndImageListsCutTheirCell) {
+  IconImage icon{QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32)};
+  icon.colour.fill(QColor(0, 128, 0));
+  icon.mask.fill(Qt::black);
+  icon.mask.setPixelColor(0, 0, Qt::white);  // one transparent corner
+  QImage target = Canvas(8, 8, QColor(50, 50, 50));
+  DeviceContext dc(&target);
+  CVeloDrawManager manager;
+  manager.DrawIcon(dc, 0, 0, 8, 8, icon, BitmapDrawOptions{});  // scaled to 8 x 8
+  EXPECT_EQ(target.pixelColor(0, 0), QColor(50, 50, 50));
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(0, 128, 0));
+  BitmapDrawOptions single;
+  single.style = kStyleSingleColour;
+  manager.DrawIcon(dc, 0, 0, 8, 8, icon, single);
+  EXPECT_EQ(target.pixelColor(5, 5), QColor(255, 255, 255)) << "the mask's shape in white";
+
+  QImage strip(12, 4, QImage::Format_RGB32);
+  strip.fill(Qt::red);
+  for (int x = 4; x < 8; ++x)
+    for (int y = 0; y < 4; ++y)
+      strip.setPixelColor(x, y, Qt::blue);
+  QImage cell = Canvas(4, 4);
+  DeviceContext dc2(&cell);
+  manager.DrawImageListCell(dc2, 0, 0, strip, QSize(4, 4), 1, BitmapDrawOptions{});
+  EXPECT_EQ(cell.pixelColor(2, 2), QColor(Qt::blue));
+}
+
+TEST(DeviceContextTest, DisabledTextIsEmbossed) {
+  QImage image = Canvas(80, 30, QColor(200, 200, 200));
+  DeviceContext dc(&image);
+  dc.DrawDisabledText(5, 5, QStringLiteral("Off"));
+  bool white = false, grey = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) {
+      white = white || image.pixelColor(x, y).red() > 230;  // the light copy
+      grey = grey || image.pixelColor(x, y).red() < 150;    // the grey text over it
+    }
+  EXPECT_TRUE(white && grey);
+}
+
 TEST(FrameTest, LightTopLeftDarkBottomRightAndDouble) {
   QImage image = Canvas(40, 40);
   DeviceContext dc(&image);
