@@ -2,6 +2,7 @@
 #include "richmsg/gdi/device_context.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace zizo {
 

@@ -1,0 +1,494 @@
+// Lays out and paints the markup of the message box.
+#include "richmsg/html/velo_html_drawer.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <algorithm>
+
+#include "richmsg/html/html_tables.h"
+
+namespace zizo {
+
+namespace {
+
+LogFont FontOf(const HtmlStyle& s) {
+  LogFont f;
+  f.height = s.size;
+  f.weight = s.weight;
+  f.italic = s.italic;
+  f.underline = s.underline;
+  f.strikeout = s.strikeout;
+  f.face = s.face;
+  return f;
+}
+
+// Break positions: just after one of these characters.
+bool BreaksAfter(QChar c) {
+  return QStringLiteral(" -.,!:;)}]?").contains(c);
+}
+
+}  // namespace
+
+CVeloHtmlDrawer::CVeloHtmlDrawer() : sheet_(ParseStyleSheet(DefaultStyleSheet())) {
+  opener_ = [](const QString& target) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target)) ? 42 : 31;
+  };
+}
+
+void CVeloHtmlDrawer::ApplyRule(const QString& selector, HtmlStyle& style,
+                                DeviceContext& dc) const {
+  auto rule = sheet_.find(selector);
+  if (rule == sheet_.end())
+    return;
+  dc.SelectFont(FontOf(style));
+  LengthContext context{dc.TextExtent(QStringLiteral("x")).width(), dc.Metrics().height};
+  ApplyDeclarations(rule.value(), style, context);
+}
+
+QString CVeloHtmlDrawer::Transform(const QString& text, int transform) {
+  switch (transform) {
+    case 1:
+      return text.toUpper();
+    case 2:
+      return text.toLower();
+    case 3: {
+      QString out = text;
+      for (int i = 0; i < out.size(); ++i) {
+        if ((i == 0 || out[i - 1] == QLatin1Char(' ')) && out[i] >= QLatin1Char('a') &&
+            out[i] <= QLatin1Char('z')) {
+          out[i] = out[i].toUpper();
+        }
+      }
+      return out;
+    }
+    default:
+      return text;
+  }
+}
+
+QSize CVeloHtmlDrawer::Measure(DeviceContext& dc, const QString& markup) {
+  QString text = ReplaceEntities(markup);
+  text.remove(QLatin1Char('\r'));
+  if (translate_line_feeds_) {
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("<t>"));
+  } else {
+    text.remove(QLatin1Char('\n'));
+    text.remove(QLatin1Char('\t'));
+  }
+  if (text.isEmpty()) {
+    text_.clear();
+    return QSize(0, 0);
+  }
+  text_ = text;
+  lines_.clear();
+  RunPass(dc, QRect(0, 0, max_width_, 0), true);
+  if (measured_.isEmpty()) {
+    text_.clear();  // nothing to draw, but the box still takes a pixel
+    return QSize(1, 1);
+  }
+  return QSize(measured_.width() + 1, measured_.height() + 1);
+}
+
+void CVeloHtmlDrawer::Draw(DeviceContext& dc, const QRect& rect) {
+  links_.clear();
+  if (text_.isEmpty())
+    return;
+  RunPass(dc, rect, false);
+}
+
+// The state of one pass over the text.
+struct CVeloHtmlDrawer::Pass {
+  CVeloHtmlDrawer& self;
+  DeviceContext& dc;
+  QRect rect;
+  bool measuring;
+  HtmlStyle style;
+  QVector<HtmlStyle> stack;
+  int x = 0;
+  int y = 0;
+  int line_index = 0;
+  int link_counter = -1;
+  bool placed = false;  // something moved x on the current line
+  Line current;
+
+  int Available() const { return rect.width(); }
+
+  void Select() {
+    dc.SelectFont(FontOf(style));
+    const ColorRef colour = self.enabled_ ? style.color : self.disabled_colour_;
+    dc.SetTextColor(colour);
+    dc.SetBkColor(style.background);
+    dc.SetBkMode(style.background_mode == 2 ? BkMode::Opaque : BkMode::Transparent);
+  }
+
+  // Where a line starts in the draw pass: by its alignment and recorded width.
+  void StartLine() {
+    x = rect.left();
+    placed = false;
+    current = Line{};
+    current.align = style.text_align;
+    if (measuring || line_index >= self.lines_.size())
+      return;
+    const Line& line = self.lines_[line_index];
+    const int width = line.width + Available() * line.percent / 100;
+    if (line.align == 1)
+      x = rect.left() + (Available() - width) / 2;
+    if (line.align == 2)
+      x = rect.left() + Available() - width;
+  }
+
+  void EndLine(bool wrapped) {
+    if (current.ascent + current.descent == 0) {
+      current.ascent = dc.Metrics().ascent;
+      current.descent = dc.Metrics().descent;
+    }
+    current.wrapped = wrapped;
+    const int height = current.ascent + current.descent;
+    if (measuring) {
+      current.width = x - rect.left();
+      self.lines_.append(current);
+    }
+    y += height;
+    ++line_index;
+    StartLine();
+  }
+
+  // The current line's box in the draw pass (height and descent from the measure pass).
+  int LineHeight() const {
+    if (measuring || line_index >= self.lines_.size())
+      return dc.Metrics().height;
+    return self.lines_[line_index].ascent + self.lines_[line_index].descent;
+  }
+  int LineDescent() const {
+    if (measuring || line_index >= self.lines_.size())
+      return dc.Metrics().descent;
+    return self.lines_[line_index].descent;
+  }
+
+  void PlaceText(const QString& run) {
+    if (self.observer_)
+      self.observer_(run, style);
+    const QSize size = dc.TextExtent(run);
+    const TextMetrics m = dc.Metrics();
+    if (measuring) {
+      current.ascent = std::max(current.ascent, m.ascent);
+      current.descent = std::max(current.descent, m.height - m.ascent);
+      current.spaces += static_cast<int>(run.count(QLatin1Char(' ')));
+    } else {
+      const int top = rect.top() + y;
+      const int H = LineHeight(), D = LineDescent();
+      int text_top = top + H - D - m.ascent;  // baseline
+      if (style.vertical_align == 0)
+        text_top = top;
+      if (style.vertical_align == 1)
+        text_top = top + (H - m.height) / 2;
+      if (style.vertical_align == 2)
+        text_top = top + H - m.height;
+      dc.TextOut(x, text_top, run);
+      if (style.overline) {
+        const int thickness = style.weight >= 700 ? 2 : 1;
+        dc.SetPen(1, thickness, self.enabled_ ? style.color : self.disabled_colour_);
+        dc.Line(QPoint(x, text_top), QPoint(x + size.width(), text_top));
+      }
+      if (style.link_kind != 0) {
+        self.links_.append({QRect(x, text_top, size.width(), m.height), style.link_kind,
+                            link_counter, style.link_target});
+      }
+    }
+    x += size.width();
+    placed = true;
+  }
+
+  void Text(QString run) {
+    run = Transform(run, style.text_transform);
+    while (!run.isEmpty()) {
+      const int width = dc.TextExtent(run).width();
+      const int room = rect.left() + Available() - x;
+      if (self.max_width_ <= 0 || width <= room) {
+        PlaceText(run);
+        return;
+      }
+      // The longest prefix that ends at a break position and fits.
+      int cut = -1;
+      for (int i = 0; i < run.size(); ++i) {
+        if (BreaksAfter(run[i]) && dc.TextExtent(run.left(i + 1)).width() <= room)
+          cut = i + 1;
+      }
+      if (cut < 0 && placed) {
+        EndLine(true);
+        continue;
+      }
+      if (cut < 0) {
+        cut = 1;  // an empty line takes as many characters as fit, at least one
+        while (cut < run.size() && dc.TextExtent(run.left(cut + 1)).width() <= room)
+          ++cut;
+      }
+      QString head = run.left(cut);
+      while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+      if (!head.isEmpty())
+        PlaceText(head);
+      run = run.mid(cut);
+      EndLine(true);
+    }
+  }
+
+  void Push(const QString& group) {
+    style.group = group;
+    stack.append(style);
+  }
+
+  void Close(const QString& group) {
+    if (!stack.isEmpty() && stack.last().group == group) {
+      style = stack.takeLast();
+      Select();
+    }
+  }
+
+  void Tag(const HtmlToken& tag) {
+    const QString name = tag.text;
+    if (name.startsWith(QLatin1Char('/'))) {
+      static const QMap<QString, QString> kGroups = {
+          {"b", "bold"},         {"i", "italic"},        {"em", "italic"},
+          {"u", "underline"},    {"s", "strikeout"},     {"strike", "strikeout"},
+          {"font", "font"},      {"left", "left"},       {"center", "center"},
+          {"right", "right"},    {"justify", "justify"}, {"baseline", "baseline"},
+          {"top", "top"},        {"vcenter", "vcenter"}, {"middle", "vcenter"},
+          {"bottom", "vcenter"}, {"span", "span"},       {"a", "link"},
+          {"body", "body"},      {"h1", "h1"},           {"h2", "h2"},
+          {"h3", "h3"},          {"h4", "h4"},           {"h5", "h5"},
+          {"h6", "h6"},          {"code", "code"},       {"pre", "pre"},
+          {"big", "big"},        {"small", "small"},     {"sub", "sub"},
+          {"sup", "sup"}};
+      auto group = kGroups.find(name.mid(1));
+      if (group != kGroups.end())
+        Close(group.value());
+      return;
+    }
+    if (name == QStringLiteral("b")) {
+      Push(QStringLiteral("bold"));
+      style.weight = std::min(900, style.weight * 2);
+    } else if (name == QStringLiteral("i") || name == QStringLiteral("em")) {
+      Push(QStringLiteral("italic"));
+      style.italic = !style.italic;
+    } else if (name == QStringLiteral("u")) {
+      Push(QStringLiteral("underline"));
+      style.underline = !style.underline;
+    } else if (name == QStringLiteral("s") || name == QStringLiteral("strike")) {
+      Push(QStringLiteral("strikeout"));
+      style.strikeout = !style.strikeout;
+    } else if (name == QStringLiteral("font")) {
+      Push(QStringLiteral("font"));
+      Font(tag);
+    } else if (name == QStringLiteral("left") || name == QStringLiteral("center") ||
+               name == QStringLiteral("right") || name == QStringLiteral("justify")) {
+      Push(name);
+      style.text_align = name == QStringLiteral("left")     ? 0
+                         : name == QStringLiteral("center") ? 1
+                         : name == QStringLiteral("right")  ? 2
+                                                            : 3;
+      if (!placed)
+        current.align = style.text_align;
+    } else if (name == QStringLiteral("baseline") || name == QStringLiteral("top")) {
+      Push(name);
+      style.vertical_align = name == QStringLiteral("top") ? 0 : 3;
+    } else if (name == QStringLiteral("vcenter") || name == QStringLiteral("middle") ||
+               name == QStringLiteral("bottom")) {
+      Push(QStringLiteral("vcenter"));
+      style.vertical_align = name == QStringLiteral("bottom") ? 2 : 1;
+    } else if (QStringList{"body", "h1", "h2", "h3", "h4", "h5", "h6", "code", "pre", "big",
+                           "small", "sub", "sup"}
+                   .contains(name)) {
+      Push(name);
+      self.ApplyRule(name, style, dc);
+    } else if (name == QStringLiteral("span")) {
+      Push(QStringLiteral("span"));
+      self.ApplyRule(QLatin1Char('.') + tag.Attribute(QStringLiteral("class")), style, dc);
+    } else if (name == QStringLiteral("a")) {
+      Push(QStringLiteral("link"));
+      style.link_kind = 2;
+      style.link_target.clear();
+      if (tag.HasAttribute(QStringLiteral("href"))) {
+        style.link_kind = 1;
+        style.link_target = tag.Attribute(QStringLiteral("href"));
+      }
+      if (tag.HasAttribute(QStringLiteral("msg"))) {
+        style.link_kind = 2;
+        style.link_target = tag.Attribute(QStringLiteral("msg"));
+      }
+      ++link_counter;
+      self.ApplyRule(
+          link_counter == self.hovered_ ? QStringLiteral("a:hover") : QStringLiteral("a:link"),
+          style, dc);
+    } else if (name == QStringLiteral("br")) {
+      int count = 1;
+      if (!tag.attributes.isEmpty())
+        count = std::max(1, tag.attributes.first().first.toInt());
+      for (int i = 0; i < count; ++i)
+        EndLine(false);
+      return;
+    } else if (name == QStringLiteral("t")) {
+      int count = tag.attributes.isEmpty() ? 1 : tag.attributes.first().first.toInt();
+      if (count <= 0)
+        count = 1;
+      const int offset = x - rect.left();
+      if (offset % self.tab_size_ != 0) {
+        x = rect.left() + (offset / self.tab_size_ + 1) * self.tab_size_;
+        --count;
+      }
+      x += count * self.tab_size_;
+      placed = true;
+      return;
+    } else if (name == QStringLiteral("hr")) {
+      Rule(tag);
+      return;
+    } else {
+      return;  // an unknown tag is ignored with its brackets
+    }
+    Select();
+  }
+
+  void Font(const HtmlToken& tag) {
+    const LengthContext context{dc.TextExtent(QStringLiteral("x")).width(), dc.Metrics().height};
+    if (!tag.Attribute(QStringLiteral("face")).isEmpty())
+      style.face = tag.Attribute(QStringLiteral("face"));
+    if (tag.HasAttribute(QStringLiteral("size")))
+      style.size = ParseLength(tag.Attribute(QStringLiteral("size")), style.size, context, true);
+    if (tag.HasAttribute(QStringLiteral("color")))
+      ParseColour(tag.Attribute(QStringLiteral("color")), style.color);
+    if (tag.HasAttribute(QStringLiteral("weight")))
+      ApplyDeclarations(QStringLiteral("font-weight:") + tag.Attribute(QStringLiteral("weight")),
+                        style, context);
+    if (tag.HasAttribute(QStringLiteral("bkgnd"))) {
+      const QString value = tag.Attribute(QStringLiteral("bkgnd"));
+      if (value == QStringLiteral("transparent"))
+        style.background_mode = 1;
+      else if (ParseColour(value, style.background))
+        style.background_mode = 2;
+    }
+    const QString letters = tag.Attribute(QStringLiteral("style"));
+    bool on = true;
+    for (QChar c : letters) {
+      if (c == QLatin1Char('-')) {
+        on = false;
+        continue;
+      }
+      if (c == QLatin1Char('+')) {
+        on = true;
+        continue;
+      }
+      if (c == QLatin1Char('b'))
+        style.weight = on ? 700 : 400;
+      if (c == QLatin1Char('i'))
+        style.italic = on;
+      if (c == QLatin1Char('u'))
+        style.underline = on;
+      if (c == QLatin1Char('s'))
+        style.strikeout = on;
+      if (c == QLatin1Char('o'))
+        style.overline = on;
+      on = true;
+    }
+  }
+
+  void Rule(const HtmlToken& tag) {
+    HtmlStyle rule_style = style;
+    self.ApplyRule(QStringLiteral("hr"), rule_style, dc);
+    const QString width_text = tag.Attribute(QStringLiteral("width"), QStringLiteral("100%"));
+    const bool percent = width_text.endsWith(QLatin1Char('%'));
+    const int width = percent ? width_text.chopped(1).toInt() : width_text.toInt();
+    const int thickness =
+        std::max(1, tag.Attribute(QStringLiteral("size"), QStringLiteral("1")).toInt());
+    ColorRef colour = rule_style.color;
+    if (tag.HasAttribute(QStringLiteral("color")))
+      ParseColour(tag.Attribute(QStringLiteral("color")), colour);
+    if (measuring) {
+      if (percent)
+        current.percent += width;
+      else
+        x += width;
+      current.ascent = std::max(current.ascent, (thickness + 8) / 2);
+      current.descent = std::max(current.descent, thickness + 8 - (thickness + 8) / 2);
+    } else {
+      const int pixels = percent ? Available() * width / 100 : width;
+      const int middle = rect.top() + y + LineHeight() / 2;
+      dc.SetPen(1, thickness, self.enabled_ ? colour : self.disabled_colour_);
+      dc.Line(QPoint(x, middle), QPoint(x + pixels, middle));
+      x += pixels;
+    }
+    placed = true;
+  }
+};
+
+void CVeloHtmlDrawer::RunPass(DeviceContext& dc, const QRect& rect, bool measuring) {
+  Pass pass{*this, dc, rect, measuring, HtmlStyle{}, {}, 0, 0, 0, -1, false, Line{}};
+  ApplyRule(QStringLiteral("body"), pass.style, dc);
+  pass.Select();
+  pass.StartLine();
+  // The text is tokenised on its own and then set in "body", so a lone "<" near its end cannot
+  // swallow the closing tag.
+  QList<HtmlToken> tokens = TokenizeHtml(text_);
+  tokens.prepend(HtmlToken{true, QStringLiteral("body"), {}});
+  tokens.append(HtmlToken{true, QStringLiteral("/body"), {}});
+  for (const HtmlToken& token : tokens) {
+    if (token.is_tag)
+      pass.Tag(token);
+    else
+      pass.Text(token.text);
+  }
+  if (pass.placed)
+    pass.EndLine(false);
+  if (measuring) {
+    int widest = 0;
+    for (const Line& line : lines_)
+      widest = std::max(widest, line.width);
+    if (max_width_ > 0)
+      widest = std::min(widest, max_width_);
+    measured_ = QSize(widest, pass.y);
+  }
+}
+
+bool CVeloHtmlDrawer::TrackCursor(QPoint point) {
+  const int area = LinkAt(point);
+  if (area < 0) {
+    if (hovered_ != -2) {
+      hovered_ = -2;
+      if (redraw_)
+        redraw_(-2);
+    }
+    return false;
+  }
+  if (links_[area].index != hovered_) {
+    hovered_ = links_[area].index;
+    if (redraw_)
+      redraw_(hovered_);
+  }
+  return !links_[area].target.isEmpty();
+}
+
+int CVeloHtmlDrawer::LinkAt(QPoint point) const {
+  for (int i = 0; i < links_.size(); ++i) {
+    const QRect& r = links_[i].rect;
+    if (point.x() >= r.left() && point.x() <= r.left() + r.width() && point.y() >= r.top() &&
+        point.y() <= r.top() + r.height()) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int CVeloHtmlDrawer::FollowLink(int area) const {
+  if (area < 0 || area >= links_.size())
+    return 0;
+  const LinkArea& link = links_[area];
+  if (link.kind == 1)
+    return opener_(link.target);
+  if (link.kind == 2 && message_) {
+    message_(link.target);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zizo

@@ -1,0 +1,86 @@
+// Lays out and paints the small markup language of the message box: a measure pass records
+// line boxes and the size, a draw pass paints into a rectangle and records the link areas.
+#pragma once
+
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+#include "richmsg/gdi/device_context.h"
+#include "richmsg/html/html_style.h"
+#include "richmsg/html/html_tokenizer.h"
+
+namespace zizo {
+
+class CVeloHtmlDrawer {
+ public:
+  struct LinkArea {
+    QRect rect;  // edges inclusive
+    int kind;
+    int index;
+    QString target;
+  };
+
+  CVeloHtmlDrawer();
+
+  void SetMaxWidth(int pixels) { max_width_ = pixels; }
+  void SetLineFeedTranslation(bool on) { translate_line_feeds_ = on; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // Called with the new hovered index when it changes (the redraw target).
+  void SetRedrawTarget(std::function<void(int index)> redraw) { redraw_ = std::move(redraw); }
+  // Opens an address link; returns the shell-style result (> 32 success).
+  void SetOpener(std::function<int(const QString&)> opener) { opener_ = std::move(opener); }
+  // Receives the target text of "msg" links.
+  void SetMessageTarget(std::function<void(const QString&)> message) {
+    message_ = std::move(message);
+  }
+
+  QSize Measure(DeviceContext& dc, const QString& markup);
+  void Draw(DeviceContext& dc, const QRect& rect);
+
+  bool TrackCursor(QPoint point);
+  int LinkAt(QPoint point) const;
+  int FollowLink(int area) const;
+  const QVector<LinkArea>& LinkAreas() const { return links_; }
+  // Sees every text run a pass places, with its style (for tests and tools).
+  void SetRunObserver(std::function<void(const QString&, const HtmlStyle&)> observer) {
+    observer_ = std::move(observer);
+  }
+  int HoveredLink() const { return hovered_; }
+
+ private:
+  struct Line {
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+    int percent = 0;
+    int align = 0;
+    int spaces = 0;
+    bool wrapped = false;
+  };
+  struct Pass;
+
+  void RunPass(DeviceContext& dc, const QRect& rect, bool measuring);
+  void ApplyRule(const QString& selector, HtmlStyle& style, DeviceContext& dc) const;
+  static QString Transform(const QString& text, int transform);
+
+  QMap<QString, QString> sheet_;
+  QString text_;
+  QVector<Line> lines_;
+  QVector<LinkArea> links_;
+  QSize measured_;
+  int max_width_ = 0;
+  int tab_size_ = 32;
+  bool translate_line_feeds_ = true;
+  bool enabled_ = true;
+  ColorRef disabled_colour_ = Rgb(128, 128, 128);
+  int hovered_ = -2;
+  std::function<void(int)> redraw_;
+  std::function<int(const QString&)> opener_;
+  std::function<void(const QString&)> message_;
+  std::function<void(const QString&, const HtmlStyle&)> observer_;
+};
+
+}  // namespace zizo

@@ -1,0 +1,169 @@
+// The markup renderer's inline layout: the edge cases of the tokenizer, line breaks, tabs,
+// nested and mis-nested tags, colours, wrapping, and links with their hover style.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "richmsg/html/velo_html_drawer.h"
+
+namespace zizo {
+namespace {
+
+struct PlacedRun {
+  QString text;
+  HtmlStyle style;
+};
+
+class HtmlDrawerTest : public ::testing::Test {
+ protected:
+  HtmlDrawerTest() : image_(600, 300, QImage::Format_RGB32), dc_(&image_) {
+    image_.fill(Qt::white);
+    drawer_.SetRunObserver([this](const QString& text, const HtmlStyle& style) {
+      runs_.push_back({text, style});
+    });
+  }
+  QSize Measure(const QString& markup) {
+    runs_.clear();
+    return drawer_.Measure(dc_, markup);
+  }
+  // The body font's metrics, as the renderer selects it (10pt Verdana, 13 px cell).
+  LogFont Body(int weight = 400) {
+    LogFont f;
+    f.height = 13;
+    f.weight = weight;
+    f.face = QStringLiteral("verdana");
+    return f;
+  }
+  int Width(const QString& text, const LogFont& font) {
+    dc_.SelectFont(font);
+    return dc_.TextExtent(text).width();
+  }
+  int LineHeight() {
+    dc_.SelectFont(Body());
+    return dc_.Metrics().height;
+  }
+
+  QImage image_;
+  DeviceContext dc_;
+  CVeloHtmlDrawer drawer_;
+  std::vector<PlacedRun> runs_;
+};
+
+TEST_F(HtmlDrawerTest, LoneLessThanAndEscapes) {
+  EXPECT_EQ(Measure("A < B").width(), Width("A  B", Body()) + 1);
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].text, "A  B");
+  Measure("1 << 2 &lt; 3 &amp;lt; 4");
+  EXPECT_EQ(runs_[0].text, "1 < 2 < 3 < 4");
+}
+
+TEST_F(HtmlDrawerTest, EmptyAndTrailingLineBreaks) {
+  EXPECT_EQ(Measure(""), QSize(0, 0));
+  const int one = Measure("text").height();
+  EXPECT_EQ(one, LineHeight() + 1);
+  EXPECT_EQ(Measure("text<br>").height(), one) << "one trailing break adds no height";
+  EXPECT_EQ(Measure("text<br><br>").height(), one + LineHeight()) << "two add one line";
+  EXPECT_EQ(Measure("text\n\n").height(), one + LineHeight()) << "line feeds become breaks";
+  EXPECT_EQ(Measure("a<br 3>b").height(), 4 * LineHeight() + 1);
+}
+
+TEST_F(HtmlDrawerTest, TabStopsAtMultiplesOfThirtyTwo) {
+  EXPECT_EQ(Measure("<t>").width(), 32 + 1);
+  EXPECT_EQ(Measure("ab<t>").width(), 32 + 1) << "to the next stop";
+  EXPECT_EQ(Measure("<t 2>").width(), 64 + 1);
+  EXPECT_EQ(Measure("ab\t\t").width(), 64 + 1);
+}
+
+TEST_F(HtmlDrawerTest, NestedAndMisnestedTags) {
+  Measure("<b><b>heavy</b></b>");
+  EXPECT_EQ(runs_[0].style.weight, 900) << "400 doubled twice, capped";
+  Measure("<i>slanted</em>upright");
+  EXPECT_TRUE(runs_[0].style.italic);
+  EXPECT_FALSE(runs_[1].style.italic) << "/em ends an i";
+  Measure("<b>1<i>2</b>3</i>4");
+  ASSERT_EQ(runs_.size(), 4u);
+  EXPECT_TRUE(runs_[2].style.weight >= 700 && runs_[2].style.italic)
+      << "the b closing tag is ignored while i is innermost";
+  EXPECT_TRUE(runs_[3].style.weight >= 700 && !runs_[3].style.italic);
+  Measure("<p>plain</p>");
+  EXPECT_EQ(runs_[0].style.weight, 400) << "p is not a tag of the renderer";
+}
+
+TEST_F(HtmlDrawerTest, ColoursAndStyleRules) {
+  Measure("<font color=red>r<font color=nosuch>still red</font></font><h2>h</h2>");
+  EXPECT_EQ(runs_[0].style.color, Rgb(255, 0, 0));
+  EXPECT_EQ(runs_[1].style.color, Rgb(255, 0, 0)) << "an unknown colour keeps the colour";
+  EXPECT_EQ(runs_[2].style.color, Rgb(255, 153, 0));
+  EXPECT_EQ(runs_[2].style.weight, 700);
+  EXPECT_EQ(runs_[0].style.size, 13) << "10pt body text is 13 px";
+}
+
+TEST_F(HtmlDrawerTest, WrappingOnlyWithAMaximumWidth) {
+  const QString text = QString("word ").repeated(40);
+  EXPECT_EQ(Measure(text).height(), LineHeight() + 1) << "no wrapping without a maximum";
+  drawer_.SetMaxWidth(100);
+  const QSize wrapped = Measure(text);
+  EXPECT_GT(wrapped.height(), 5 * LineHeight());
+  EXPECT_LE(wrapped.width(), 101);
+  for (size_t i = 0; i + 1 < runs_.size(); ++i) {
+    EXPECT_FALSE(runs_[i].text.endsWith(' ')) << "trailing spaces are trimmed at a break";
+  }
+  Measure("Supercalifragilisticexpialidocious");
+  EXPECT_GT(runs_.size(), 1u) << "an unbreakable run on an empty line is cut where it must be";
+}
+
+TEST_F(HtmlDrawerTest, SaveFinishedLinkAreasAndHover) {
+  const QString text =
+      "File(s) saving process has been completed.Saved file(s) location is:<br><a "
+      "href='/tmp/out'>/tmp/out</a>";
+  const QSize size = Measure(text);
+  std::vector<int> redraws;
+  drawer_.SetRedrawTarget([&](int index) { redraws.push_back(index); });
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
+  ASSERT_EQ(drawer_.LinkAreas().size(), 1);
+  const auto area = drawer_.LinkAreas()[0];
+  EXPECT_EQ(area.kind, 1);
+  EXPECT_EQ(area.index, 0);
+  EXPECT_EQ(area.target, "/tmp/out");
+  EXPECT_EQ(area.rect.top(), LineHeight()) << "on the second line";
+  EXPECT_EQ(drawer_.LinkAt(area.rect.topLeft()), 0);
+  EXPECT_EQ(drawer_.LinkAt(QPoint(area.rect.left() + area.rect.width(), area.rect.top())), 0)
+      << "edges inclusive";
+  EXPECT_EQ(drawer_.LinkAt(QPoint(area.rect.left() - 1, area.rect.top())), -1);
+  EXPECT_FALSE(runs_.back().style.underline) << "a:link has no underline";
+
+  EXPECT_TRUE(drawer_.TrackCursor(area.rect.center()));
+  EXPECT_EQ(drawer_.HoveredLink(), 0);
+  EXPECT_EQ(redraws, std::vector<int>{0});
+  runs_.clear();
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
+  EXPECT_TRUE(runs_.back().style.underline) << "the hovered link takes a:hover";
+  EXPECT_FALSE(drawer_.TrackCursor(QPoint(-5, -5)));
+  EXPECT_EQ(redraws.back(), -2);
+
+  QString opened;
+  drawer_.SetOpener([&](const QString& target) {
+    opened = target;
+    return 42;
+  });
+  EXPECT_EQ(drawer_.FollowLink(0), 42);
+  EXPECT_EQ(opened, "/tmp/out");
+  QDir().mkpath(ZIZO_SCREENSHOT_DIR);
+  image_.copy(QRect(QPoint(0, 0), size)).save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_link.png"));
+}
+
+TEST_F(HtmlDrawerTest, AlignmentPlacesLinesInTheRectangle) {
+  const QSize size = Measure("<right>end</right>");
+  runs_.clear();
+  image_.fill(Qt::white);
+  drawer_.Draw(dc_, QRect(0, 0, 300, size.height()));
+  int leftmost = 300;
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < size.height(); ++y)
+      if (image_.pixelColor(x, y) != QColor(Qt::white))
+        leftmost = std::min(leftmost, x);
+  EXPECT_GE(leftmost, 300 - Width("end", Body()) - 1);
+}
+
+}  // namespace
+}  // namespace zizo
