@@ -167,3 +167,87 @@ TEST_F(HtmlDrawerTest, AlignmentPlacesLinesInTheRectangle) {
 
 }  // namespace
 }  // namespace zizo
+
+namespace zizo {
+namespace {
+
+class HtmlTableTest : public HtmlDrawerTest {};
+
+TEST_F(HtmlTableTest, MessageBoxIconTable) {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(QColor(0, 120, 215));
+  const quintptr handle = CVeloHtmlDrawer::RegisterImage(icon);
+  const QString text = "Please select a valid folder path.";
+  const QString markup = QString(
+                             "<table cellpadding=5><tr><td width=32><icon handle=0x%1></td>"
+                             "<td><a href='x'>%2</a></td></tr></table>")
+                             .arg(handle, 0, 16)
+                             .arg(text);
+  const QSize size = Measure(markup);
+  ASSERT_EQ(drawer_.Tables().size(), 1);
+  const auto& table = drawer_.Tables()[0];
+  const int text_width = Width(text, Body());
+  EXPECT_EQ(table.widths[0], 32 + 10);
+  EXPECT_TRUE(table.fixed[0]);
+  EXPECT_EQ(table.widths[1], text_width + 10);
+  EXPECT_EQ(size.width() - 1, table.widths[0] + table.widths[1] + 1) << "one pixel between columns";
+  // A wider box gives all extra width to the free second column.
+  drawer_.Draw(dc_, QRect(0, 0, size.width() + 100, size.height()));
+  EXPECT_EQ(drawer_.LastDrawnColumnWidths()[0], 42);
+  EXPECT_EQ(drawer_.LastDrawnColumnWidths()[1], text_width + 10 + 101)
+      << "the box is 100 pixels wider than the measured size, which has one pixel of slack";
+  ASSERT_EQ(drawer_.LinkAreas().size(), 1);
+  EXPECT_EQ(drawer_.LinkAreas()[0].rect.left(), 42 + 1 + 5) << "second column's content box";
+  EXPECT_EQ(image_.pixelColor(5 + 16, 5 + 16), QColor(0, 120, 215)) << "the icon in the first cell";
+}
+
+TEST_F(HtmlTableTest, SpareWidthAndSpansAreSharedByTheRules) {
+  Measure("<table><tr><td>a</td><td>b</td></tr></table>");
+  const auto widths = drawer_.Tables()[0].widths;
+  const int width = drawer_.Tables()[0].size.width();
+  drawer_.Draw(dc_, QRect(0, 0, width + 11, 100));
+  EXPECT_EQ(drawer_.LastDrawnColumnWidths()[0], widths[0] + 5);
+  EXPECT_EQ(drawer_.LastDrawnColumnWidths()[1], widths[1] + 6);
+
+  // Columns of 10 + 2 x 2 = 14 pixels; a two-column cell needing 7 more gives 3 and 4.
+  Measure(
+      "<table><tr><td width=10></td><td width=10></td></tr>"
+      "<tr><td colspan=2 width=31></td></tr></table>");
+  EXPECT_EQ(drawer_.Tables()[0].widths, (QVector<int>{17, 18}));
+  // Rows of 10 + 4 = 14; a two-row cell needing 7 more gives 4 and 3.
+  Measure(
+      "<table><tr><td height=10></td><td rowspan=2 height=31></td></tr>"
+      "<tr><td height=10></td></tr></table>");
+  EXPECT_EQ(drawer_.Tables()[0].heights, (QVector<int>{18, 17}));
+}
+
+TEST_F(HtmlTableTest, NestedTablesAndRenderedSample) {
+  const QString markup =
+      "<h1>Heading 1</h1><br><h2>Heading 2</h2><br><h3>Heading 3</h3><br><h4>Heading 4</h4><br>"
+      "<h5>Heading 5</h5><br><h6>Heading 6</h6><br><center><b>Centred bold</b> and "
+      "<font style=o>overline</font> <i>italic</i> <u>underline</u> <s>strikeout</s></center>"
+      "<table border=2 bordercolorlight=#fbcb84 bordercolordark=#c45516 cellpadding=4 "
+      "bgeffect=vbump bgcolor=#fddfb3 bgmidcolor=#fbcb84 bgendcolor=#fddfb3>"
+      "<tr><td borderstyle=solid>Part</td><td borderstyle=solid>State</td></tr>"
+      "<tr><td>slide1.xml</td><td><font color=green>recovered</font></td></tr>"
+      "<tr><td>slide2.xml</td><td><table border=1><tr><td><font color=red>lost</font>"
+      "</td></tr></table></td></tr></table>"
+      "<hr width=80% size=2 color=#c45516><a href='https://brenlow.example.com/'>a link</a>"
+      "<t>after a tab";
+  const QSize size = Measure(markup);
+  EXPECT_EQ(drawer_.Tables().size(), 2) << "the nested table has its own record";
+  image_ = QImage(size, QImage::Format_RGB32);
+  image_.fill(Qt::white);
+  DeviceContext dc(&image_);
+  drawer_.Draw(dc, QRect(QPoint(0, 0), size));
+  QDir().mkpath(ZIZO_SCREENSHOT_DIR);
+  image_.save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_sample.png"));
+  ASSERT_EQ(drawer_.LinkAreas().size(), 1);
+  drawer_.TrackCursor(drawer_.LinkAreas()[0].rect.center());
+  image_.fill(Qt::white);
+  drawer_.Draw(dc, QRect(QPoint(0, 0), size));
+  image_.save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_sample_hover.png"));
+}
+
+}  // namespace
+}  // namespace zizo

@@ -2,9 +2,11 @@
 #include "richmsg/html/velo_html_drawer.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QUrl>
 #include <algorithm>
 
+#include "richmsg/html/html_table_layout.h"
 #include "richmsg/html/html_tables.h"
 
 namespace zizo {
@@ -107,10 +109,11 @@ struct CVeloHtmlDrawer::Pass {
   QVector<HtmlStyle> stack;
   int x = 0;
   int y = 0;
-  int line_index = 0;
-  int link_counter = -1;
   bool placed = false;  // something moved x on the current line
   Line current;
+  int widest = 0;
+  int& line_index = self.line_cursor_;
+  int& link_counter = self.link_counter_;
 
   int Available() const { return rect.width(); }
 
@@ -148,6 +151,7 @@ struct CVeloHtmlDrawer::Pass {
     if (measuring) {
       current.width = x - rect.left();
       self.lines_.append(current);
+      widest = std::max(widest, current.width);
     }
     y += height;
     ++line_index;
@@ -343,6 +347,10 @@ struct CVeloHtmlDrawer::Pass {
     } else if (name == QStringLiteral("hr")) {
       Rule(tag);
       return;
+    } else if (name == QStringLiteral("bmp") || name == QStringLiteral("icon") ||
+               name == QStringLiteral("ilst")) {
+      Image(tag);
+      return;
     } else {
       return;  // an unknown tag is ignored with its brackets
     }
@@ -392,6 +400,89 @@ struct CVeloHtmlDrawer::Pass {
     }
   }
 
+  // Style letters of an image: g grey, d disabled (darkened), l light, s shadow.
+  static int ImageStyle(const QString& letters) {
+    int s = 0;
+    if (letters.contains(QLatin1Char('g')))
+      s |= kStyleGrey;
+    if (letters.contains(QLatin1Char('d')))
+      s |= kStyleDark;
+    if (letters.contains(QLatin1Char('l')))
+      s |= kStyleLight;
+    if (letters.contains(QLatin1Char('s')))
+      s |= kStyleHardShadow;
+    return s;
+  }
+
+  void Image(const HtmlToken& tag) {
+    QImage image;
+    if (tag.HasAttribute(QStringLiteral("handle"))) {
+      bool ok = false;
+      const quintptr handle = tag.Attribute(QStringLiteral("handle")).toULongLong(&ok, 0);
+      if (ok)
+        image = CVeloHtmlDrawer::ImageForHandle(handle);
+    } else if (tag.HasAttribute(QStringLiteral("file"))) {
+      image = QImage(tag.Attribute(QStringLiteral("file")));
+    }
+    if (image.isNull())
+      return;  // an image that cannot be loaded takes no space
+    if (tag.text == QStringLiteral("ilst")) {
+      const int cx = tag.Attribute(QStringLiteral("cx"), QString::number(image.height())).toInt();
+      const int cy = tag.Attribute(QStringLiteral("cy"), QString::number(image.height())).toInt();
+      const int index = tag.Attribute(QStringLiteral("index"), QStringLiteral("0")).toInt();
+      if (cx <= 0 || cy <= 0)
+        return;
+      image = image.copy(index * cx, 0, cx, cy);
+    }
+    auto scaled = [&](const char* attribute, int natural) {
+      const QString value = tag.Attribute(QLatin1String(attribute), QStringLiteral("100%"));
+      return value.endsWith(QLatin1Char('%')) ? natural * value.chopped(1).toInt() / 100
+                                              : value.toInt();
+    };
+    const int w = scaled("width", image.width()), h = scaled("height", image.height());
+    if (w <= 0 || h <= 0)
+      return;
+    const QString letters = tag.Attribute(QStringLiteral("style"));
+    const int normal = ImageStyle(letters);
+    const int hot = ImageStyle(tag.Attribute(QStringLiteral("hotstyle"), letters));
+    const bool shadow = (normal | hot) & kStyleHardShadow;
+    const int total_w = w + (shadow ? 2 : 0), total_h = h + (shadow ? 2 : 0);
+    if (self.max_width_ > 0 && placed && x + total_w > rect.left() + Available())
+      EndLine(true);
+    if (measuring) {
+      current.ascent = std::max(current.ascent, total_h);
+      placed = true;
+      x += total_w;
+      return;
+    }
+    const int top = rect.top() + y;
+    const int H = LineHeight(), D = LineDescent();
+    int image_top = top + H - D - total_h;
+    if (style.vertical_align == 0)
+      image_top = top;
+    if (style.vertical_align == 1)
+      image_top = top + (H - total_h) / 2;
+    if (style.vertical_align == 2)
+      image_top = top + H - total_h;
+    BitmapDrawOptions options;
+    const bool hovered = style.link_kind != 0 && link_counter == self.hovered_;
+    options.style = self.enabled_ ? (hovered ? hot : normal)
+                                  : (kStyleSingleColour | (normal & kStyleHardShadow));
+    options.other_style = hovered ? normal : hot;
+    options.single_colour = self.disabled_colour_;
+    if (tag.HasAttribute(QStringLiteral("mask"))) {
+      options.mask_enabled =
+          ParseColour(tag.Attribute(QStringLiteral("mask")), options.mask_colour);
+    }
+    self.draw_manager_.DrawBitmap(dc, x, image_top, w, h, image, options);
+    if (style.link_kind != 0) {
+      self.links_.append({QRect(x, image_top, total_w, total_h), style.link_kind, link_counter,
+                          style.link_target});
+    }
+    x += total_w;
+    placed = true;
+  }
+
   void Rule(const HtmlToken& tag) {
     HtmlStyle rule_style = style;
     self.ApplyRule(QStringLiteral("hr"), rule_style, dc);
@@ -422,16 +513,36 @@ struct CVeloHtmlDrawer::Pass {
 };
 
 void CVeloHtmlDrawer::RunPass(DeviceContext& dc, const QRect& rect, bool measuring) {
-  Pass pass{*this, dc, rect, measuring, HtmlStyle{}, {}, 0, 0, 0, -1, false, Line{}};
-  ApplyRule(QStringLiteral("body"), pass.style, dc);
+  line_cursor_ = 0;
+  link_counter_ = -1;
+  table_cursor_ = 0;
+  if (measuring)
+    tables_.clear();
+  HtmlStyle body;
+  ApplyRule(QStringLiteral("body"), body, dc);
+  const QSize size = LayoutBlock(dc, text_, rect, body, measuring);
+  if (measuring) {
+    // A line holding rules of a percentage width is widened so that its content and the rules'
+    // share of the final width both fit.
+    int widest = size.width();
+    for (const Line& line : lines_) {
+      if (line.percent > 0 && line.percent < 100) {
+        widest = std::max(widest, line.width * 100 / (100 - line.percent));
+      }
+    }
+    if (max_width_ > 0)
+      widest = std::min(widest, max_width_);
+    measured_ = QSize(widest, size.height());
+  }
+}
+
+QSize CVeloHtmlDrawer::LayoutInline(DeviceContext& dc, const QString& text, const QRect& rect,
+                                    const HtmlStyle& style, bool measuring) {
+  Pass pass{*this, dc,    rect,   measuring, style,        {},           0,
+            0,     false, Line{}, 0,         line_cursor_, link_counter_};
   pass.Select();
   pass.StartLine();
-  // The text is tokenised on its own and then set in "body", so a lone "<" near its end cannot
-  // swallow the closing tag.
-  QList<HtmlToken> tokens = TokenizeHtml(text_);
-  tokens.prepend(HtmlToken{true, QStringLiteral("body"), {}});
-  tokens.append(HtmlToken{true, QStringLiteral("/body"), {}});
-  for (const HtmlToken& token : tokens) {
+  for (const HtmlToken& token : TokenizeHtml(text)) {
     if (token.is_tag)
       pass.Tag(token);
     else
@@ -439,14 +550,53 @@ void CVeloHtmlDrawer::RunPass(DeviceContext& dc, const QRect& rect, bool measuri
   }
   if (pass.placed)
     pass.EndLine(false);
-  if (measuring) {
-    int widest = 0;
-    for (const Line& line : lines_)
-      widest = std::max(widest, line.width);
-    if (max_width_ > 0)
-      widest = std::min(widest, max_width_);
-    measured_ = QSize(widest, pass.y);
+  return QSize(pass.widest, pass.y);
+}
+
+QSize CVeloHtmlDrawer::LayoutBlock(DeviceContext& dc, const QString& text, const QRect& rect,
+                                   const HtmlStyle& style, bool measuring) {
+  // Inline runs and tables follow each other from the top; the width is the widest.
+  int y = 0, width = 0, at = 0;
+  for (const MarkupTag& tag : ScanTags(text)) {
+    if (tag.name != QStringLiteral("table") || tag.start < at)
+      continue;
+    const int end = MatchingTableEnd(text, tag);
+    const QString before = text.mid(at, tag.start - at);
+    if (!before.isEmpty()) {
+      const QSize s = LayoutInline(dc, before, rect.adjusted(0, y, 0, 0), style, measuring);
+      y += s.height();
+      width = std::max(width, s.width());
+    }
+    const QSize t = LayoutTable(dc, text.mid(tag.start, end - tag.start), rect.adjusted(0, y, 0, 0),
+                                style, measuring);
+    y += t.height();
+    width = std::max(width, t.width());
+    at = end;
   }
+  const QString rest = text.mid(at);
+  if (!rest.isEmpty()) {
+    const QSize s = LayoutInline(dc, rest, rect.adjusted(0, y, 0, 0), style, measuring);
+    y += s.height();
+    width = std::max(width, s.width());
+  }
+  return QSize(width, y);
+}
+
+namespace {
+QHash<quintptr, QImage>& ImageRegistry() {
+  static QHash<quintptr, QImage> images;
+  return images;
+}
+}  // namespace
+
+quintptr CVeloHtmlDrawer::RegisterImage(const QImage& image) {
+  static quintptr next = 0x1000;
+  ImageRegistry().insert(++next, image);
+  return next;
+}
+
+QImage CVeloHtmlDrawer::ImageForHandle(quintptr handle) {
+  return ImageRegistry().value(handle);
 }
 
 bool CVeloHtmlDrawer::TrackCursor(QPoint point) {

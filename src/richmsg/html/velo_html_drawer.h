@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "richmsg/gdi/device_context.h"
+#include "richmsg/gdi/velo_draw_manager.h"
 #include "richmsg/html/html_style.h"
 #include "richmsg/html/html_tokenizer.h"
 
@@ -37,6 +38,10 @@ class CVeloHtmlDrawer {
     message_ = std::move(message);
   }
 
+  // Images the markup names by "handle": registered here, process-wide.
+  static quintptr RegisterImage(const QImage& image);
+  static QImage ImageForHandle(quintptr handle);
+
   QSize Measure(DeviceContext& dc, const QString& markup);
   void Draw(DeviceContext& dc, const QRect& rect);
 
@@ -49,6 +54,20 @@ class CVeloHtmlDrawer {
     observer_ = std::move(observer);
   }
   int HoveredLink() const { return hovered_; }
+
+  // A table as the measure pass sized it, for the draw pass to place.
+  struct TableRecord {
+    int columns = 0;
+    int rows = 0;
+    QVector<int> widths;
+    QVector<bool> fixed;
+    QVector<int> heights;
+    QVector<int> content_heights;  // per cell, in document order
+    QSize size;
+  };
+  const QVector<TableRecord>& Tables() const { return tables_; }
+  // The column widths of the last table drawn, after the spare width was shared out.
+  const QVector<int>& LastDrawnColumnWidths() const { return last_drawn_widths_; }
 
  private:
   struct Line {
@@ -63,10 +82,24 @@ class CVeloHtmlDrawer {
   struct Pass;
 
   void RunPass(DeviceContext& dc, const QRect& rect, bool measuring);
+  // Inline runs and tables of `text` from the top of `rect`; returns the size taken.
+  QSize LayoutBlock(DeviceContext& dc, const QString& text, const QRect& rect,
+                    const HtmlStyle& style, bool measuring);
+  QSize LayoutInline(DeviceContext& dc, const QString& text, const QRect& rect,
+                     const HtmlStyle& style, bool measuring);
+  // One "table" element (its text from "<table" to the matching "</table>").
+  QSize LayoutTable(DeviceContext& dc, const QString& table, const QRect& rect,
+                    const HtmlStyle& style, bool measuring);
   void ApplyRule(const QString& selector, HtmlStyle& style, DeviceContext& dc) const;
   static QString Transform(const QString& text, int transform);
 
   QMap<QString, QString> sheet_;
+  QVector<TableRecord> tables_;
+  QVector<int> last_drawn_widths_;
+  CVeloDrawManager draw_manager_;
+  int table_cursor_ = 0;
+  int line_cursor_ = 0;
+  int link_counter_ = -1;
   QString text_;
   QVector<Line> lines_;
   QVector<LinkArea> links_;
