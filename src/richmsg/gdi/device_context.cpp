@@ -30,7 +30,7 @@ QFont FontFor(const LogFont& font) {
   f.setUnderline(font.underline);
   f.setStrikeOut(font.strikeout);
   if (font.height < 0) {
-    f.setPixelSize(-font.height);  // character height
+    f.setPixelSize(std::min(-font.height, kMaxFontPixels));  // character height
   } else if (font.height > 0) {
     // A cell height: the largest pixel size whose ascent + descent fits.
     int pixels = font.height;

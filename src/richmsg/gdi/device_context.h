@@ -37,6 +37,9 @@ enum class BkMode { Transparent, Opaque };
 // Pen styles follow border styles: 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot, else solid.
 Qt::PenStyle PenStyleForBorder(int border_style);
 
+// Fonts larger than this are drawn at this size.
+inline constexpr int kMaxFontPixels = 2000;
+
 // The QFont for a LOGFONT-like description at 96 pixels per inch.
 QFont FontFor(const LogFont& font);
 

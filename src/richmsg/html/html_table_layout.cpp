@@ -151,8 +151,11 @@ struct Cell {
   bool fixed = false;
 };
 
-int Attribute(const HtmlToken& t, const char* name, int fallback) {
-  return t.HasAttribute(QLatin1String(name)) ? t.Attribute(QLatin1String(name)).toInt() : fallback;
+// Table numbers are bounded: spans to 100 cells, sizes to 100000 pixels.
+int Attribute(const HtmlToken& t, const char* name, int fallback, int most = 100000) {
+  const int value =
+      t.HasAttribute(QLatin1String(name)) ? t.Attribute(QLatin1String(name)).toInt() : fallback;
+  return std::clamp(value, 0, most);
 }
 
 // Shares `needed` more pixels over `count` entries from `first`: equal parts, the remainder to
@@ -195,8 +198,8 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
       Cell cell;
       cell.row = r;
       cell.column = c;
-      cell.colspan = std::max(1, Attribute(cell_text.attributes, "colspan", 1));
-      cell.rowspan = std::max(1, Attribute(cell_text.attributes, "rowspan", 1));
+      cell.colspan = std::max(1, Attribute(cell_text.attributes, "colspan", 1, 100));
+      cell.rowspan = std::max(1, Attribute(cell_text.attributes, "rowspan", 1, 100));
       cell.style = row_style;
       ApplyTableAttributes(cell_text.attributes, QStringLiteral("td"), cell.style);
       cell.content = cell_text.content;

@@ -207,13 +207,22 @@ QMap<QString, QString> ParseStyleSheet(const QString& sheet) {
   return rules;
 }
 
+namespace {
+
+// Lengths beyond any screen are taken at this size, so no arithmetic overflows.
+constexpr int64_t kMaxLength = 100000;
+
+int Bounded(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxLength)); }
+
+}  // namespace
+
 int ParseLength(const QString& raw, int current, const LengthContext& context, bool font_size) {
   QString value = raw.trimmed();
   if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-')))
     value.remove(0, 1);
   if (value.endsWith(QLatin1Char('%'))) {
-    const int percent = value.chopped(1).toInt();
-    return static_cast<int>(static_cast<int64_t>(current) * percent / 100);
+    const int64_t percent = value.chopped(1).toInt();
+    return Bounded(int64_t{current} * percent / 100);
   }
   const QString unit = value.right(2);
   const int dpi = DeviceContext::kLogPixelsY;
@@ -303,7 +312,7 @@ void ApplyDeclarations(const QString& declarations, HtmlStyle& style,
       if (ParseColour(value, style.border_light))
         style.border_dark = style.border_light;
     } else if (name == QStringLiteral("border-width") || name == QStringLiteral("size")) {
-      style.border_width = value == QStringLiteral("thin")    ? style.border_width * 75 / 100
+      style.border_width = value == QStringLiteral("thin") ? style.border_width * 75 / 100
                            : value == QStringLiteral("thick") ? style.border_width * 125 / 100
                            : value == QStringLiteral("medium")
                                ? style.border_width

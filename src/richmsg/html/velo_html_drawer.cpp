@@ -13,6 +13,10 @@ namespace zizo {
 
 namespace {
 
+// Bounds for values no real message needs: repeat counts of br and t, and image sizes.
+constexpr int kMaxRepeat = 1000;
+constexpr int kMaxImagePixels = 4096;
+
 LogFont FontOf(const HtmlStyle& s) {
   LogFont f;
   f.height = s.size;
@@ -328,14 +332,13 @@ struct CVeloHtmlDrawer::Pass {
     } else if (name == QStringLiteral("br")) {
       int count = 1;
       if (!tag.attributes.isEmpty())
-        count = std::max(1, tag.attributes.first().first.toInt());
+        count = std::clamp(tag.attributes.first().first.toInt(), 1, kMaxRepeat);
       for (int i = 0; i < count; ++i)
         EndLine(false);
       return;
     } else if (name == QStringLiteral("t")) {
       int count = tag.attributes.isEmpty() ? 1 : tag.attributes.first().first.toInt();
-      if (count <= 0)
-        count = 1;
+      count = std::clamp(count, 1, kMaxRepeat);
       const int offset = x - rect.left();
       if (offset % self.tab_size_ != 0) {
         x = rect.left() + (offset / self.tab_size_ + 1) * self.tab_size_;
@@ -432,12 +435,17 @@ struct CVeloHtmlDrawer::Pass {
       const int index = tag.Attribute(QStringLiteral("index"), QStringLiteral("0")).toInt();
       if (cx <= 0 || cy <= 0)
         return;
+      if (index < 0 || cx > kMaxImagePixels || cy > kMaxImagePixels ||
+          int64_t{index} * cx >= image.width())
+        return;
       image = image.copy(index * cx, 0, cx, cy);
     }
     auto scaled = [&](const char* attribute, int natural) {
       const QString value = tag.Attribute(QLatin1String(attribute), QStringLiteral("100%"));
-      return value.endsWith(QLatin1Char('%')) ? natural * value.chopped(1).toInt() / 100
-                                              : value.toInt();
+      const int64_t pixels = value.endsWith(QLatin1Char('%'))
+                                 ? int64_t{natural} * value.chopped(1).toInt() / 100
+                                 : value.toInt();
+      return static_cast<int>(std::clamp<int64_t>(pixels, -1, kMaxImagePixels + 1));
     };
     const int w = scaled("width", image.width()), h = scaled("height", image.height());
     if (w <= 0 || h <= 0)
@@ -488,9 +496,10 @@ struct CVeloHtmlDrawer::Pass {
     self.ApplyRule(QStringLiteral("hr"), rule_style, dc);
     const QString width_text = tag.Attribute(QStringLiteral("width"), QStringLiteral("100%"));
     const bool percent = width_text.endsWith(QLatin1Char('%'));
-    const int width = percent ? width_text.chopped(1).toInt() : width_text.toInt();
+    const int width = std::clamp(percent ? width_text.chopped(1).toInt() : width_text.toInt(), 0,
+                                 percent ? 100 : kMaxImagePixels);
     const int thickness =
-        std::max(1, tag.Attribute(QStringLiteral("size"), QStringLiteral("1")).toInt());
+        std::clamp(tag.Attribute(QStringLiteral("size"), QStringLiteral("1")).toInt(), 1, 100);
     ColorRef colour = rule_style.color;
     if (tag.HasAttribute(QStringLiteral("color")))
       ParseColour(tag.Attribute(QStringLiteral("color")), colour);
