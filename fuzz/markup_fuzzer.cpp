@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
-  const QString markup = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  if (size > 4096)
+    return 0;
+  const QString markup =
+      QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
   QImage image(200, 120, QImage::Format_RGB32);
   image.fill(Qt::white);
   zizo::DeviceContext dc(&image);

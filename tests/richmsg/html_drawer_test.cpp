@@ -152,6 +152,20 @@ TEST_F(HtmlDrawerTest, SaveFinishedLinkAreasAndHover) {
   image_.copy(QRect(QPoint(0, 0), size)).save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_link.png"));
 }
 
+TEST_F(HtmlDrawerTest, JustifiedWrappedLinesReachTheRightEdge) {
+  drawer_.SetMaxWidth(150);
+  const QSize size = Measure("<justify>aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk</justify>");
+  image_.fill(Qt::white);
+  drawer_.Draw(dc_, QRect(0, 0, 150, size.height()));
+  int rightmost = 0;
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < LineHeight(); ++y)
+      if (image_.pixelColor(x, y) != QColor(Qt::white))
+        rightmost = std::max(rightmost, x);
+  EXPECT_GE(rightmost, 143) << "the first, wrapped line is spread to the full width";
+  EXPECT_LE(rightmost, 150);
+}
+
 TEST_F(HtmlDrawerTest, AlignmentPlacesLinesInTheRectangle) {
   const QSize size = Measure("<right>end</right>");
   runs_.clear();

@@ -212,7 +212,9 @@ namespace {
 // Lengths beyond any screen are taken at this size, so no arithmetic overflows.
 constexpr int64_t kMaxLength = 100000;
 
-int Bounded(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxLength)); }
+int Bounded(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxLength));
+}
 
 }  // namespace
 
@@ -312,7 +314,7 @@ void ApplyDeclarations(const QString& declarations, HtmlStyle& style,
       if (ParseColour(value, style.border_light))
         style.border_dark = style.border_light;
     } else if (name == QStringLiteral("border-width") || name == QStringLiteral("size")) {
-      style.border_width = value == QStringLiteral("thin") ? style.border_width * 75 / 100
+      style.border_width = value == QStringLiteral("thin")    ? style.border_width * 75 / 100
                            : value == QStringLiteral("thick") ? style.border_width * 125 / 100
                            : value == QStringLiteral("medium")
                                ? style.border_width

@@ -105,6 +105,15 @@ void CVeloHtmlDrawer::Draw(DeviceContext& dc, const QRect& rect) {
 
 // The state of one pass over the text.
 struct CVeloHtmlDrawer::Pass {
+  Pass(CVeloHtmlDrawer& owner, DeviceContext& context, QRect area, bool measure, HtmlStyle start)
+      : self(owner),
+        dc(context),
+        rect(area),
+        measuring(measure),
+        style(std::move(start)),
+        line_index(owner.line_cursor_),
+        link_counter(owner.link_counter_) {}
+
   CVeloHtmlDrawer& self;
   DeviceContext& dc;
   QRect rect;
@@ -114,10 +123,12 @@ struct CVeloHtmlDrawer::Pass {
   int x = 0;
   int y = 0;
   bool placed = false;  // something moved x on the current line
+  int justify_extra = 0;
+  int justify_remainder = 0;
   Line current;
   int widest = 0;
-  int& line_index = self.line_cursor_;
-  int& link_counter = self.link_counter_;
+  int& line_index;
+  int& link_counter;
 
   int Available() const { return rect.width(); }
 
@@ -143,6 +154,13 @@ struct CVeloHtmlDrawer::Pass {
       x = rect.left() + (Available() - width) / 2;
     if (line.align == 2)
       x = rect.left() + Available() - width;
+    // A justified line that ended by wrapping spreads its spare pixels over its spaces.
+    justify_extra = 0;
+    justify_remainder = 0;
+    if (line.align == 3 && line.wrapped && line.spaces > 0 && Available() > width) {
+      justify_extra = (Available() - width) / line.spaces;
+      justify_remainder = (Available() - width) % line.spaces;
+    }
   }
 
   void EndLine(bool wrapped) {
@@ -193,7 +211,19 @@ struct CVeloHtmlDrawer::Pass {
         text_top = top + (H - m.height) / 2;
       if (style.vertical_align == 2)
         text_top = top + H - m.height;
-      dc.TextOut(x, text_top, run);
+      if (justify_extra > 0 || justify_remainder > 0) {
+        // Word by word, each space widened as the justification asks.
+        int word_x = x;
+        for (const QString& piece : run.split(QLatin1Char(' '))) {
+          dc.TextOut(word_x, text_top, piece);
+          word_x += dc.TextExtent(piece + QLatin1Char(' ')).width() + justify_extra +
+                    (justify_remainder-- > 0 ? 1 : 0);
+        }
+        const int spaces = static_cast<int>(run.count(QLatin1Char(' ')));
+        x += spaces * justify_extra;
+      } else {
+        dc.TextOut(x, text_top, run);
+      }
       if (style.overline) {
         const int thickness = style.weight >= 700 ? 2 : 1;
         dc.SetPen(1, thickness, self.enabled_ ? style.color : self.disabled_colour_);
@@ -547,8 +577,7 @@ void CVeloHtmlDrawer::RunPass(DeviceContext& dc, const QRect& rect, bool measuri
 
 QSize CVeloHtmlDrawer::LayoutInline(DeviceContext& dc, const QString& text, const QRect& rect,
                                     const HtmlStyle& style, bool measuring) {
-  Pass pass{*this, dc,    rect,   measuring, style,        {},           0,
-            0,     false, Line{}, 0,         line_cursor_, link_counter_};
+  Pass pass(*this, dc, rect, measuring, style);
   pass.Select();
   pass.StartLine();
   for (const HtmlToken& token : TokenizeHtml(text)) {
