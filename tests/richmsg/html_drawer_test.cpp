@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QPainter>
 
 #include "richmsg/html/velo_html_drawer.h"
 
@@ -261,6 +263,100 @@ TEST_F(HtmlTableTest, NestedTablesAndRenderedSample) {
   image_.fill(Qt::white);
   drawer_.Draw(dc, QRect(QPoint(0, 0), size));
   image_.save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_sample_hover.png"));
+}
+
+}  // namespace
+}  // namespace zizo
+
+namespace zizo {
+namespace {
+
+TEST_F(HtmlDrawerTest, StringsResourceImagesBackgroundsAndDisabledColours) {
+  drawer_.SetStringResolver([](int id, const QString&) {
+    return id == 7 ? QStringLiteral("from the string table") : QString();
+  });
+  Measure("<string idres=7> and <string idres=8>");
+  ASSERT_GE(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].text, "from the string table");
+
+  QImage red(6, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  drawer_.SetImageResolver([&](int id, const QString&) { return id == 9 ? red : QImage(); });
+  const QSize with_image = Measure("<bmp idres=9>");
+  EXPECT_EQ(with_image.width(), 6 + 1);
+  EXPECT_EQ(Measure("<bmp idres=10>x").width(), Width("x", Body()) + 1)
+      << "a missing image takes no space";
+
+  QImage tile(4, 4, QImage::Format_RGB32);
+  tile.fill(QColor(0, 0, 200));
+  const QString path = QDir::temp().filePath("zizo-tile-test.png");
+  tile.save(path);
+  const QSize table = Measure(
+      QString("<table background='%1' cellpadding=8><tr><td> </td></tr></table>").arg(path));
+  image_.fill(Qt::white);
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), table));
+  EXPECT_EQ(image_.pixelColor(1, 1), QColor(0, 0, 200)) << "the background image is tiled";
+  QFile::remove(path);
+
+  drawer_.SetEnabled(false);
+  Measure("<font color=red>off</font>");
+  image_.fill(Qt::white);
+  drawer_.Draw(dc_, QRect(0, 0, 100, 30));
+  bool any_red = false;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 30; ++y)
+      any_red =
+          any_red || (image_.pixelColor(x, y).red() > 200 && image_.pixelColor(x, y).green() < 100);
+  EXPECT_FALSE(any_red) << "a disabled renderer draws named colours in the disabled colour";
+}
+
+// The system's messages as the message box sets them: icon and text in a one-row table.
+TEST_F(HtmlDrawerTest, MessageSamples) {
+  QImage info(32, 32, QImage::Format_ARGB32);
+  info.fill(Qt::transparent);
+  {
+    QPainter p(&info);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2F, 0x6F, 0xBF));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 30, 30);
+    p.setPen(Qt::white);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "i");
+  }
+  const quintptr handle = CVeloHtmlDrawer::RegisterImage(info);
+  const QStringList messages = {
+      "Please select a valid folder path.",
+      "Are you sure to stop the running process?",
+      "File(s) saving process has been completed.Saved file(s) location is:<br><a "
+      "href='/tmp/out'>/tmp/out</a>",
+      "/home/u/Decks/plan.zizoalready exist in the list.",
+  };
+  QImage sheet(520, 320, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  DeviceContext dc(&sheet);
+  CVeloDrawManager background;
+  int y = 0;
+  for (const QString& message : messages) {
+    CVeloHtmlDrawer drawer;
+    const QString markup = QString(
+                               "<table cellpadding=5><tr><td width=32><icon handle=0x%1></td>"
+                               "<td>%2</td></tr></table>")
+                               .arg(handle, 0, 16)
+                               .arg(message);
+    const QSize size = drawer.Measure(dc, markup);
+    const QRect box(0, y, 520, size.height() + 20);
+    background.FillEffect(dc, kEffectVBump, box, Rgb(253, 223, 179), Rgb(251, 203, 132),
+                          Rgb(253, 223, 179), 0);
+    drawer.Draw(dc, box.adjusted(10, 10, -10, -10));
+    y += box.height() + 4;
+  }
+  QDir().mkpath(ZIZO_SCREENSHOT_DIR);
+  ASSERT_TRUE(
+      sheet.copy(0, 0, 520, y).save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_messages.png")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Tables of the markup: reading them, and laying them out with the grid algorithm.
 #include "richmsg/html/html_table_layout.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 
 #include "richmsg/gdi/velo_draw_manager.h"
@@ -315,9 +317,28 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
       left += available - width;
   }
   const QRect box(left, rect.top(), width, record.size.height());
+  // While disabled, every colour the markup names is the disabled colour.
+  auto named = [this](ColorRef colour) { return enabled_ ? colour : disabled_colour_; };
   if (table_style.background_effect >= 0) {
-    draw_manager_.FillEffect(dc, table_style.background_effect, box, table_style.background,
-                             table_style.background_mid, table_style.background_end, 5);
+    draw_manager_.FillEffect(dc, table_style.background_effect, box, named(table_style.background),
+                             named(table_style.background_mid), named(table_style.background_end),
+                             5);
+  } else if (table.attributes.HasAttribute(QStringLiteral("background"))) {
+    // The background names an image by "idres", "iddll" or "file"; it is tiled from the corner.
+    HtmlToken image_tag = table.attributes;
+    const QString value = table.attributes.Attribute(QStringLiteral("background"));
+    if (!image_tag.HasAttribute(QStringLiteral("idres")) &&
+        !image_tag.HasAttribute(QStringLiteral("file"))) {
+      bool number = false;
+      value.toInt(&number);
+      image_tag.attributes.append(
+          {number ? QStringLiteral("idres") : QStringLiteral("file"), value});
+    }
+    const QImage tile = LoadImage(image_tag);
+    if (!tile.isNull()) {
+      QPainter painter(&dc.Image());
+      painter.drawTiledPixmap(box, QPixmap::fromImage(tile));
+    }
   }
   if (table_style.border_width >= 1) {
     CVeloDrawManager::DrawFrame(dc, box, enabled_ ? table_style.border_light : disabled_colour_,
@@ -347,8 +368,9 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
       h += record.heights[cell.row + i];
     const QRect cell_rect(column_left(cell.column), row_top(cell.row), w, h);
     if (cell.style.background_effect >= 0) {
-      draw_manager_.FillEffect(dc, cell.style.background_effect, cell_rect, cell.style.background,
-                               cell.style.background_mid, cell.style.background_end, 5);
+      draw_manager_.FillEffect(dc, cell.style.background_effect, cell_rect,
+                               named(cell.style.background), named(cell.style.background_mid),
+                               named(cell.style.background_end), 5);
     }
     if (cell.style.border_style != 0) {
       // Sunken: dark on the top and left, light on the bottom and right.

@@ -2,6 +2,7 @@
 #include "richmsg/html/velo_html_drawer.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QHash>
 #include <QUrl>
 #include <algorithm>
@@ -35,7 +36,42 @@ bool BreaksAfter(QChar c) {
 
 }  // namespace
 
-CVeloHtmlDrawer::CVeloHtmlDrawer() : sheet_(ParseStyleSheet(DefaultStyleSheet())) {
+namespace {
+
+// The program's own strings, by their numbers.
+QString ProgramString(int id, const QString&) {
+  static const QHash<int, QString> kStrings = {
+      {57344, QStringLiteral("Brenlow pptm Repair")},
+      {57345, QStringLiteral("Brenlow pptm Repair")},
+      {124, QStringLiteral("Standard")},
+      {32773, QStringLiteral("Select corrupt pptm file(s)\nSelect file(s)")},
+      {32774, QStringLiteral("Remove pptm file(s) from the list\nRemove file(s)")},
+      {32775, QStringLiteral("Repair corrupt pptm file(s)\nRepair file(s)")},
+      {32785, QStringLiteral("About Brenlow pptm Repair\nAbout")},
+      {32788, QStringLiteral("Help for Brenlow pptm Repair\nHelp")},
+      {32802, QStringLiteral("Browse path to save repaired pptm file(s)\nBrowse folder")},
+      {32804, QStringLiteral("Save repaired pptm file(s)\nSave file(s)")},
+      {32806, QStringLiteral("Visit Software WebPage")},
+  };
+  return kStrings.value(id);
+}
+
+// Compiled-in artwork whose file name carries the number ("bitmap_316.png", "button_337_save.png").
+QImage ProgramImage(int id, const QString&) {
+  const QString number = QStringLiteral("_%1").arg(id);
+  for (const QString& name : QDir(QStringLiteral(":/artwork")).entryList()) {
+    const QString stem = name.section(QLatin1Char('.'), 0, 0);
+    if (stem.endsWith(number) || stem.contains(number + QLatin1Char('_'))) {
+      return QImage(QStringLiteral(":/artwork/") + name);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+CVeloHtmlDrawer::CVeloHtmlDrawer()
+    : sheet_(ParseStyleSheet(DefaultStyleSheet())), strings_(ProgramString), images_(ProgramImage) {
   opener_ = [](const QString& target) {
     return QDesktopServices::openUrl(QUrl::fromUserInput(target)) ? 42 : 31;
   };
@@ -380,6 +416,20 @@ struct CVeloHtmlDrawer::Pass {
     } else if (name == QStringLiteral("hr")) {
       Rule(tag);
       return;
+    } else if (name == QStringLiteral("string")) {
+      // A string resource, drawn as one run and never wrapped.
+      const bool in_library = tag.HasAttribute(QStringLiteral("iddll"));
+      const int id =
+          tag.Attribute(in_library ? QStringLiteral("iddll") : QStringLiteral("idres")).toInt();
+      const QString text =
+          self.strings_ ? self.strings_(id, tag.Attribute(QStringLiteral("srcdll"))) : QString();
+      if (!text.isEmpty()) {
+        const int kept = self.max_width_;
+        self.max_width_ = 0;
+        Text(text);
+        self.max_width_ = kept;
+      }
+      return;
     } else if (name == QStringLiteral("bmp") || name == QStringLiteral("icon") ||
                name == QStringLiteral("ilst")) {
       Image(tag);
@@ -448,15 +498,7 @@ struct CVeloHtmlDrawer::Pass {
   }
 
   void Image(const HtmlToken& tag) {
-    QImage image;
-    if (tag.HasAttribute(QStringLiteral("handle"))) {
-      bool ok = false;
-      const quintptr handle = tag.Attribute(QStringLiteral("handle")).toULongLong(&ok, 0);
-      if (ok)
-        image = CVeloHtmlDrawer::ImageForHandle(handle);
-    } else if (tag.HasAttribute(QStringLiteral("file"))) {
-      image = QImage(tag.Attribute(QStringLiteral("file")));
-    }
+    QImage image = self.LoadImage(tag);
     if (image.isNull())
       return;  // an image that cannot be loaded takes no space
     if (tag.text == QStringLiteral("ilst")) {
@@ -677,6 +719,25 @@ int CVeloHtmlDrawer::FollowLink(int area) const {
     return 1;
   }
   return 0;
+}
+
+QImage CVeloHtmlDrawer::LoadImage(const HtmlToken& tag) const {
+  if (tag.HasAttribute(QStringLiteral("handle"))) {
+    bool ok = false;
+    const quintptr handle = tag.Attribute(QStringLiteral("handle")).toULongLong(&ok, 0);
+    return ok ? ImageForHandle(handle) : QImage();
+  }
+  if (tag.HasAttribute(QStringLiteral("idres")) && images_) {
+    return images_(tag.Attribute(QStringLiteral("idres")).toInt(), QString());
+  }
+  if (tag.HasAttribute(QStringLiteral("iddll")) && images_) {
+    return images_(tag.Attribute(QStringLiteral("iddll")).toInt(),
+                   tag.Attribute(QStringLiteral("srcdll")));
+  }
+  if (tag.HasAttribute(QStringLiteral("file"))) {
+    return QImage(tag.Attribute(QStringLiteral("file")));
+  }
+  return {};
 }
 
 }  // namespace zizo

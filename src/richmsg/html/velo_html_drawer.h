@@ -2,6 +2,7 @@
 // line boxes and the size, a draw pass paints into a rectangle and records the link areas.
 #pragma once
 
+#include <QImage>
 #include <QMap>
 #include <QRect>
 #include <QString>
@@ -41,6 +42,18 @@ class CVeloHtmlDrawer {
   // Images the markup names by "handle": registered here, process-wide.
   static quintptr RegisterImage(const QImage& image);
   static QImage ImageForHandle(quintptr handle);
+
+  // Resources named by number ("idres", or "iddll" with "srcdll"): strings of the string tag and
+  // images. By default strings come from the program's own table and images from the
+  // compiled-in artwork (":/artwork/*_<number>*.png").
+  void SetStringResolver(std::function<QString(int id, const QString& library)> resolver) {
+    strings_ = std::move(resolver);
+  }
+  void SetImageResolver(std::function<QImage(int id, const QString& library)> resolver) {
+    images_ = std::move(resolver);
+  }
+  // An image named by the attributes of an image tag or a table's "background"; null if none.
+  QImage LoadImage(const HtmlToken& tag) const;
 
   QSize Measure(DeviceContext& dc, const QString& markup);
   void Draw(DeviceContext& dc, const QRect& rect);
@@ -114,6 +127,8 @@ class CVeloHtmlDrawer {
   std::function<int(const QString&)> opener_;
   std::function<void(const QString&)> message_;
   std::function<void(const QString&, const HtmlStyle&)> observer_;
+  std::function<QString(int, const QString&)> strings_;
+  std::function<QImage(int, const QString&)> images_;
 };
 
 }  // namespace zizo
