@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace zizo::bench {
 
@@ -46,6 +47,16 @@ Package MakePackage(size_t target) {
       package.deflated.push_back(zip.Entries()[i]);
   }
   return package;
+}
+
+BenchArgs ParseBenchArgs(int argc, char** argv) {
+  BenchArgs args;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--megabytes") args.megabytes = std::stoul(argv[i + 1]);
+    if (name == "--rounds") args.rounds = std::stoi(argv[i + 1]);
+  }
+  return args;
 }
 
 double BestSeconds(const std::function<void()>& work, int rounds) {

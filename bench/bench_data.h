@@ -23,6 +23,13 @@ struct Package {
 // parts are added until the package holds `target` bytes.
 Package MakePackage(size_t target);
 
+// "--megabytes N --rounds N" of a benchmark's command line.
+struct BenchArgs {
+  size_t megabytes = 256;
+  int rounds = 3;
+};
+BenchArgs ParseBenchArgs(int argc, char** argv);
+
 // The shortest of `rounds` timings of `work`, in seconds.
 double BestSeconds(const std::function<void()>& work, int rounds);
 

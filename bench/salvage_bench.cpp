@@ -80,14 +80,7 @@ void Report(const char* what, double mb, double floor, double measured, double t
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t megabytes = 256;
-  int rounds = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::stoul(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rounds") == 0)
-      rounds = std::stoi(argv[i + 1]);
-  }
+  const auto [megabytes, rounds] = ParseBenchArgs(argc, argv);
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
   const size_t bytes = megabytes << 20;

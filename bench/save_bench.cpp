@@ -85,14 +85,7 @@ bool Installed(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t megabytes = 256;
-  int rounds = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megabytes") == 0)
-      megabytes = std::stoul(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rounds") == 0)
-      rounds = std::stoi(argv[i + 1]);
-  }
+  const auto [megabytes, rounds] = ParseBenchArgs(argc, argv);
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
   const std::string damaged = dir / "package.zizo";
