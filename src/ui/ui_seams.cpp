@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "richmsg/box/rich_message_box.h"
+
 namespace zizo {
 
 namespace {
@@ -88,7 +90,10 @@ UiSeams DesktopSeams() {
     return QFileDialog::getExistingDirectory(
         parent, QStringLiteral("Select path to save repaired file(s)"));
   };
-  seams.message_box = PlainMessageBox;
+  // Every message of the program goes through the painted message box.
+  seams.message_box = [](QWidget* owner, const QString& text, uint32_t style) {
+    return RichAppMessageBox(owner, text, style);
+  };
   return seams;
 }
 

@@ -18,11 +18,12 @@ struct UiSeams {
   std::function<int(QWidget* owner, const QString& text, uint32_t style)> message_box;
 };
 
-// Real dialogs and a plain message box titled "Brenlow pptm Repair".
+// Real dialogs and the painted message box titled "Brenlow pptm Repair".
 UiSeams DesktopSeams();
 
-// The plain message box: information (0x40, OK; Escape and the close box give 2) or question
-// (0x24, Yes/No; Escape and the close box do nothing).
+// A plain platform message box with the same answers, for the few notices that do not use the
+// painted box: information (0x40, OK; Escape and the close box give 2) or question (0x24,
+// Yes/No; Escape and the close box do nothing).
 int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style);
 
 }  // namespace zizo

@@ -1,0 +1,503 @@
+// The message box service.
+#include "richmsg/box/rich_message_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+
+#include "richmsg/gdi/velo_draw_manager.h"
+#include "richmsg/html/velo_html_drawer.h"
+
+namespace zizo {
+
+namespace {
+
+constexpr int kTextMargin = 14;
+constexpr int kCheckBoxLeft = 10;
+constexpr int kCheckBoxSize = 13;
+constexpr int kButtonSpacing = 11;
+constexpr int kControlMargin = 11;
+constexpr int kIconPadding = 5;
+
+int MulDiv(int value, int numerator, int denominator) {
+  return static_cast<int>((static_cast<int64_t>(value) * numerator + denominator / 2) /
+                          denominator);
+}
+
+ColorRef ButtonFace() {
+  return FromQColor(QApplication::palette().color(QPalette::Button));
+}
+
+QSettings Store() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                   QStringLiteral("Brenlow pptm Repair"), QStringLiteral("Brenlow pptm Repair"));
+}
+
+}  // namespace
+
+AreaStyle::AreaStyle() : start(ButtonFace()), mid(ButtonFace()), end(ButtonFace()) {}
+
+QString BuiltInCaption(int id) {
+  switch (id) {
+    case kIdOk:
+      return QStringLiteral("OK");
+    case kIdCancel:
+      return QStringLiteral("Cancel");
+    case kIdAbort:
+      return QStringLiteral("Abort");
+    case kIdRetry:
+      return QStringLiteral("Retry");
+    case kIdIgnore:
+      return QStringLiteral("Ignore");
+    case kIdYes:
+      return QStringLiteral("Yes");
+    case kIdNo:
+      return QStringLiteral("No");
+    case kIdHelp:
+      return QStringLiteral("Help");
+    case kIdTryAgain:
+      return QStringLiteral("Try again");
+    case kIdContinue:
+      return QStringLiteral("Continue");
+    case kIdSkip:
+      return QStringLiteral("Skip");
+    case kIdSkipAll:
+      return QStringLiteral("Skip all");
+    case kIdIgnoreAll:
+      return QStringLiteral("Ignore all");
+    case kIdYesToAll:
+      return QStringLiteral("Yes to all");
+    case kIdNoToAll:
+      return QStringLiteral("No to all");
+    case kIdReport:
+      return QStringLiteral("Report");
+    case kIdLess:
+      return QStringLiteral("<< More");
+    case kIdMore:
+      return QStringLiteral("More >>");
+    case 0x1000000:
+      return QStringLiteral("Do not show again");
+    case static_cast<int>(0x80000000u):
+      return QStringLiteral("%s (%d seconds remaining)");
+    default:
+      return {};
+  }
+}
+
+QVector<int> ButtonsFor(const RichMessageBoxParams& params, bool has_owner, bool* close_allowed) {
+  QVector<int> ids;
+  const int set = static_cast<int>(params.style & 0xF);
+  *close_allowed = false;
+  if (!params.custom_buttons.isEmpty()) {
+    QString lines = params.custom_buttons;
+    lines.remove(QLatin1Char('\r'));
+    int next = kIdCustom1;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+      if (line.isEmpty())
+        continue;
+      if (next > kIdCustom1 + 3)
+        break;
+      ids.append(next++);
+    }
+  } else {
+    const bool yes_all = params.style & kRmbYesToAll, no_all = params.style & kRmbNoToAll;
+    auto yes_no = [&] {
+      ids.append(kIdYes);
+      if (yes_all)
+        ids.append(kIdYesToAll);
+      ids.append(kIdNo);
+      if (no_all)
+        ids.append(kIdNoToAll);
+    };
+    switch (set) {
+      case 0:
+        ids = {kIdOk};
+        *close_allowed = true;
+        break;
+      case 1:
+        ids = {kIdOk, kIdCancel};
+        break;
+      case 2:
+        ids = {kIdAbort, kIdRetry, kIdIgnore};
+        break;
+      case 3:
+        yes_no();
+        ids.append(kIdCancel);
+        break;
+      case 4:
+        yes_no();
+        break;
+      case 5:
+        ids = {kIdRetry, kIdCancel};
+        break;
+      case 6:
+        ids = {kIdCancel, kIdTryAgain, kIdContinue};
+        break;
+      case 7:
+        ids = {kIdContinue, kIdAbort};
+        break;
+      case 8:
+        ids = {kIdSkip, kIdSkipAll, kIdCancel};
+        break;
+      case 9:
+        ids = {kIdIgnore, kIdIgnoreAll, kIdCancel};
+        break;
+      default:
+        break;
+    }
+    if (set == 1 || set == 3 || set == 5 || set == 6 || set == 8 || set == 9)
+      *close_allowed = true;
+  }
+  if (params.style & kMbHelp)
+    ids.append(kIdHelp);
+  if (params.report_message != 0 && has_owner)
+    ids.append(kIdReport);
+  if (!params.more_info_text.isEmpty())
+    ids.append(kIdMore);
+  return ids;
+}
+
+QString SuppressKey(const RichMessageBoxParams& params) {
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  const QString key =
+      params.suppress_company.isEmpty()
+          ? QStringLiteral("Software/%1/VeloMessageBox").arg(program)
+          : QStringLiteral("Software/%1/%2/VeloMessageBox").arg(params.suppress_company, program);
+  return key + QStringLiteral("/%1%2").arg(params.suppress_module).arg(params.suppress_line);
+}
+
+CVeloMessageBoxTemplate::CVeloMessageBoxTemplate(const RichMessageBoxParams& params)
+    : QDialog(params.owner), params_(params), message_(std::make_unique<CVeloHtmlDrawer>()) {
+  if (params_.caption.isEmpty()) {
+    params_.caption = params_.owner ? params_.owner->window()->windowTitle() : QString();
+    if (params_.caption.isEmpty())
+      params_.caption = QStringLiteral("Error");
+  }
+  if (!params_.owner)
+    setWindowModality(Qt::NonModal);  // no owner: the main window stays usable
+  message_->SetRedrawTarget([this](int) { update(); });
+  setMouseTracking(true);
+  Build();
+  connect(&timer_, &QTimer::timeout, this, &CVeloMessageBoxTemplate::Tick);
+  if (countdown_ > 0)
+    timer_.start(1000);
+}
+
+CVeloMessageBoxTemplate::~CVeloMessageBoxTemplate() = default;
+
+QString CVeloMessageBoxTemplate::Caption(int id) const {
+  if (id >= kIdCustom1 && id < kIdCustom1 + 4) {
+    QString lines = params_.custom_buttons;
+    lines.remove(QLatin1Char('\r'));
+    int next = kIdCustom1;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+      if (line.isEmpty())
+        continue;
+      if (next++ == id)
+        return line;
+    }
+    return {};
+  }
+  const QString over = params_.button_captions.value(id);
+  return over.isEmpty() ? BuiltInCaption(id) : over;
+}
+
+void CVeloMessageBoxTemplate::Build() {
+  // The icon beside the text: the platform's standard icons at the icon size.
+  const int icon_kind = static_cast<int>(params_.style & 0xF0);
+  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+  bool has_icon = true;
+  switch (icon_kind) {
+    case 0x10:
+      pixmap = QStyle::SP_MessageBoxCritical;
+      break;
+    case 0x20:
+      pixmap = QStyle::SP_MessageBoxQuestion;
+      break;
+    case 0x30:
+      pixmap = QStyle::SP_MessageBoxWarning;
+      break;
+    case 0x40:
+      pixmap = QStyle::SP_MessageBoxInformation;
+      break;
+    default:
+      has_icon = false;
+  }
+  QString markup = params_.text;
+  if (params_.style & kMbRight)
+    markup = QStringLiteral("<right>%1</right>").arg(markup);
+  const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  if (has_icon && !markup.isEmpty()) {
+    const QImage icon = style()->standardIcon(pixmap).pixmap(icon_size, icon_size).toImage();
+    const quintptr handle = CVeloHtmlDrawer::RegisterImage(icon);
+    markup = QStringLiteral(
+                 "<table cellpadding=%1><tr><td width=%2><icon "
+                 "handle=0x%3></td><td>%4</td></tr></table>")
+                 .arg(kIconPadding)
+                 .arg(icon_size)
+                 .arg(QString::number(handle, 16).toUpper())
+                 .arg(markup);
+  }
+  message_markup_ = markup;
+
+  // Sizing.
+  int width = 0, height = 0;
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  DeviceContext measure_dc(&scratch);
+  if (!markup.isEmpty()) {
+    message_size_ = message_->Measure(measure_dc, markup);
+    message_height_ = message_size_.height() + 2 * kTextMargin;
+    width = std::max(width, message_size_.width() + 2 * kTextMargin);
+    height += message_height_;
+  }
+  control_height_ = kControlMargin;
+  if (params_.control_area.fill_effect >= 0 || params_.control_area.separator != 0)
+    control_height_ *= 2;
+  const QFontMetrics metrics(font());
+  if (params_.style & kRmbCheckBox) {
+    control_height_ += kControlMargin + kCheckBoxSize;
+    const QString label =
+        params_.check_box_text.isEmpty() ? BuiltInCaption(0x1000000) : params_.check_box_text;
+    width = std::max(width, metrics.horizontalAdvance(label) + 2 * kCheckBoxLeft + 20);
+    check_box_ = new QCheckBox(this);
+    check_box_->setFixedSize(kCheckBoxSize + 4, kCheckBoxSize + 4);
+    check_box_->setChecked(params_.style & kRmbCheckBoxChecked);
+    check_label_ = new QLabel(label, this);
+  }
+  button_ids_ = ButtonsFor(params_, params_.owner != nullptr, &close_allowed_);
+  default_index_ = static_cast<int>((params_.style >> 8) & 0xF);
+  if (default_index_ >= button_ids_.size())
+    default_index_ = 0;
+  int bw = 0, bh = 0;
+  for (int id : button_ids_) {
+    QString caption = Caption(id);
+    QSize text = metrics.size(Qt::TextSingleLine, caption);
+    if (id == kIdMore) {
+      text = text.expandedTo(metrics.size(Qt::TextSingleLine, BuiltInCaption(kIdLess)));
+    }
+    bw = std::max(bw, MulDiv(text.width(), 80, 45));
+    bh = std::max(bh, MulDiv(text.height(), 23, 13));
+  }
+  countdown_ = params_.disable_seconds > 0 ? params_.disable_seconds : 0;
+  if (params_.timeout_seconds > 0)
+    countdown_ = params_.timeout_seconds;
+  for (int i = 0; i < button_ids_.size(); ++i) {
+    const int id = button_ids_[i];
+    auto* button = new QPushButton(Caption(id), this);
+    button->setAutoDefault(false);
+    const bool is_default = i == default_index_;
+    if (id != kIdHelp && params_.disable_seconds > 0 && params_.countdown_in_caption)
+      button->setEnabled(false);
+    if (is_default) {
+      default_caption_ = button->text();
+      button->setDefault(params_.disable_seconds <= 0);
+      if (countdown_ > 0) {
+        button->setText(QStringLiteral("%1 = %2").arg(default_caption_).arg(countdown_));
+        if (params_.disable_seconds > 0)
+          button->setEnabled(false);
+      }
+      button->setFocus();
+    }
+    connect(button, &QPushButton::clicked, this, [this, id] { Press(id); });
+    buttons_.append(button);
+  }
+  button_size_ = QSize(std::max(bw, 80), std::max(bh, 23));
+  const int n = static_cast<int>(button_ids_.size());
+  width = std::max(width, n * (button_size_.width() + kButtonSpacing) + kButtonSpacing);
+  control_height_ += button_size_.height();
+  height += control_height_;
+  setFixedSize(width, height);
+
+  QString title = params_.caption;
+  if (params_.disable_seconds > 0 && params_.countdown_in_caption) {
+    title = QStringLiteral("%1 (%2 seconds remaining)").arg(params_.caption).arg(countdown_);
+  }
+  setWindowTitle(title);
+  if (!close_allowed_)
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+  LayoutButtons();
+}
+
+void CVeloMessageBoxTemplate::LayoutButtons() {
+  const int n = static_cast<int>(buttons_.size());
+  const int row = n * (button_size_.width() + kButtonSpacing) - kButtonSpacing;
+  int x = params_.button_align == 0   ? kButtonSpacing
+          : params_.button_align == 1 ? width() - kButtonSpacing - row
+                                      : (width() - row) / 2;
+  int y = height() - kControlMargin - button_size_.height();
+  if ((params_.style & kRmbCheckBox) && (params_.style & kRmbCheckBoxBelow))
+    y -= kCheckBoxSize + kControlMargin;
+  for (QPushButton* button : buttons_) {
+    button->setGeometry(x + 10, y, button_size_.width() - 10, button_size_.height() - 6);
+    x += button_size_.width() + 1;
+  }
+  if (check_box_) {
+    int cy = height() - kControlMargin - kCheckBoxSize;
+    if (!(params_.style & kRmbCheckBoxBelow))
+      cy -= button_size_.height() + kControlMargin;
+    check_box_->move(kCheckBoxLeft, cy);
+    check_label_->move(kCheckBoxLeft + kCheckBoxSize + kCheckBoxSize / 2, cy);
+  }
+}
+
+QPushButton* CVeloMessageBoxTemplate::ButtonFor(int id) const {
+  const int index = static_cast<int>(button_ids_.indexOf(id));
+  return index >= 0 ? buttons_[index] : nullptr;
+}
+
+void CVeloMessageBoxTemplate::paintEvent(QPaintEvent*) {
+  QImage surface(size(), QImage::Format_RGB32);
+  DeviceContext dc(&surface);
+  CVeloDrawManager manager;
+  const AreaStyle& area = params_.background_area;
+  if (area.fill_effect >= 0) {
+    manager.FillEffect(dc, area.fill_effect, surface.rect(), area.start, area.mid, area.end, 0);
+  } else {
+    dc.FillSolidRect(surface.rect(), ButtonFace());
+  }
+  if (params_.control_area.fill_effect >= 0) {
+    const QRect band(0, message_height_, width(), control_height_);
+    manager.FillEffect(dc, params_.control_area.fill_effect, band, params_.control_area.start,
+                       params_.control_area.mid, params_.control_area.end, 0);
+  }
+  if (!message_markup_.isEmpty()) {
+    message_->Draw(dc, QRect(kTextMargin, kTextMargin, width() - 2 * kTextMargin,
+                             message_height_ - 2 * kTextMargin));
+  }
+  QPainter(this).drawImage(0, 0, surface);
+}
+
+void CVeloMessageBoxTemplate::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(message_->TrackCursor(event->position().toPoint()) ? Qt::PointingHandCursor
+                                                               : Qt::ArrowCursor);
+  QDialog::mouseMoveEvent(event);
+}
+
+void CVeloMessageBoxTemplate::mousePressEvent(QMouseEvent* event) {
+  const int link = message_->LinkAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && link >= 0)
+    message_->FollowLink(link);
+  QDialog::mousePressEvent(event);
+}
+
+void CVeloMessageBoxTemplate::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CVeloMessageBoxTemplate::reject() {
+  if (close_allowed_)
+    done(kIdCancel);  // Escape and the close box only where allowed
+}
+
+void CVeloMessageBoxTemplate::closeEvent(QCloseEvent* event) {
+  if (result() != 0) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  reject();
+}
+
+void CVeloMessageBoxTemplate::Press(int id) {
+  if (id == kIdHelp || id == kIdReport)
+    return;  // the box stays open
+  if (id == kIdMore || id == kIdLess)
+    return;  // no more-information area is laid out
+  timer_.stop();
+  int result = id;
+  if (check_box_ && check_box_->isChecked()) {
+    // The check box's bit is reported whenever it is checked; the stored value stays non-zero.
+    result |= static_cast<int>(kRmbCheckBoxChecked);
+    if (!params_.suppress_module.isEmpty()) {
+      QSettings store = Store();
+      store.setValue(SuppressKey(params_), result);
+    }
+  }
+  done(result);
+}
+
+void CVeloMessageBoxTemplate::Tick() {
+  if (countdown_ > 0)
+    --countdown_;
+  QPushButton* def = buttons_.isEmpty() ? nullptr : buttons_[default_index_];
+  if (countdown_ > 0) {
+    if (params_.disable_seconds > 0 && params_.countdown_in_caption) {
+      setWindowTitle(
+          QStringLiteral("%1 (%2 seconds remaining)").arg(params_.caption).arg(countdown_));
+    } else if (def) {
+      def->setText(QStringLiteral("%1 = %2").arg(default_caption_).arg(countdown_));
+    }
+    return;
+  }
+  timer_.stop();
+  if (params_.disable_seconds > 0) {
+    if (params_.countdown_in_caption) {
+      setWindowTitle(params_.caption);
+      for (QPushButton* b : buttons_)
+        b->setEnabled(true);
+    } else if (def) {
+      def->setText(default_caption_);
+    }
+    if (def) {
+      def->setEnabled(true);
+      def->setDefault(true);
+    }
+  } else if (params_.timeout_seconds > 0 && def) {
+    def->setText(default_caption_);
+    Press(button_ids_[default_index_]);
+  }
+}
+
+int RichMessageBoxIndirect(const RichMessageBoxParams& params) {
+  if ((params.style & kRmbCheckBox) && !params.suppress_module.isEmpty()) {
+    QSettings store = Store();
+    const int stored = store.value(SuppressKey(params), 0).toInt();
+    if (stored != 0)
+      return stored;  // answered before: no box, no sound
+  }
+  if (!(params.style & kRmbNoSound))
+    QApplication::beep();
+  CVeloMessageBoxTemplate box(params);
+  if (params.owner) {
+    const QRect owner = params.owner->window()->frameGeometry();
+    box.move(owner.center() - QPoint(box.width() / 2, box.height() / 2));
+  } else if (QScreen* screen = QApplication::primaryScreen()) {
+    box.move(screen->geometry().center() - QPoint(box.width() / 2, box.height() / 2));
+  }
+  return box.exec();
+}
+
+RichMessageBoxParams AppMessageBoxParams(QWidget* owner, const QString& text, uint32_t style) {
+  RichMessageBoxParams params;
+  params.owner = owner;
+  params.text = text;
+  params.style = style;
+  params.caption = QStringLiteral("Brenlow pptm Repair");
+  params.background_area.fill_effect = 12;
+  params.background_area.start = Rgb(253, 223, 179);
+  params.background_area.mid = Rgb(251, 203, 132);
+  params.background_area.end = Rgb(253, 223, 179);
+  params.background_area.separator = 0;
+  return params;
+}
+
+int RichAppMessageBox(QWidget* owner, const QString& text, uint32_t style) {
+  return RichMessageBoxIndirect(AppMessageBoxParams(owner, text, style));
+}
+
+}  // namespace zizo

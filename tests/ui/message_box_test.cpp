@@ -1,0 +1,178 @@
+// The message box service on real widgets: closing rules, sizes, buttons, count-downs, the
+// "Do not show again" store, and screenshots of the system's messages.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "richmsg/box/rich_message_box.h"
+#include "richmsg/html/velo_html_drawer.h"
+#include "support/files.h"
+
+namespace zizo::testing {
+namespace {
+
+RichMessageBoxParams Params(const QString& text, uint32_t style) {
+  RichMessageBoxParams params = AppMessageBoxParams(nullptr, text, style | kRmbNoSound);
+  return params;
+}
+
+TEST(MessageBoxTest, OkEndsWithCancelOnEscapeOrCloseYesNoDoesNot) {
+  CVeloMessageBoxTemplate ok(Params("Please select a valid folder path.", 0x40));
+  ok.show();
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  EXPECT_EQ(ok.result(), 2) << "MB_OK closed with Escape returns 2, not 1";
+  CVeloMessageBoxTemplate closed(Params("x", 0x40));
+  closed.show();
+  closed.close();
+  EXPECT_EQ(closed.result(), 2);
+
+  CVeloMessageBoxTemplate question(Params("Do you really want to exit?", 0x24));
+  question.show();
+  QTest::keyClick(&question, Qt::Key_Escape);
+  question.close();
+  EXPECT_EQ(question.result(), 0);
+  EXPECT_TRUE(question.isVisible()) << "Yes/No ignores Escape and the close box";
+  EXPECT_FALSE(question.windowFlags() & Qt::WindowCloseButtonHint);
+  QTest::mouseClick(question.ButtonFor(kIdNo), Qt::LeftButton);
+  EXPECT_EQ(question.result(), kIdNo);
+}
+
+TEST(MessageBoxTest, CaptionsSizesAndButtons) {
+  RichMessageBoxParams empty = Params("", 0);
+  empty.caption.clear();
+  CVeloMessageBoxTemplate box(empty);
+  EXPECT_EQ(box.windowTitle(), "Error") << "an empty caption without owner";
+  EXPECT_EQ(box.height(), 11 + box.ButtonSize().height()) << "only the control area";
+  EXPECT_GE(box.width(), 80 + 2 * 11) << "a one-button box";
+  EXPECT_GE(box.ButtonSize().width(), 80);
+  EXPECT_GE(box.ButtonSize().height(), 23);
+
+  RichMessageBoxParams custom = Params("Choose", 0);
+  custom.custom_buttons = "First\r\n\nThird";
+  CVeloMessageBoxTemplate two(custom);
+  EXPECT_EQ(two.ButtonIds(), (QVector<int>{23, 24}));
+  EXPECT_EQ(two.ButtonFor(24)->text(), "Third");
+  custom.custom_buttons = "1\n2\n3\n4\n5";
+  CVeloMessageBoxTemplate four(custom);
+  EXPECT_EQ(four.ButtonIds(), (QVector<int>{23, 24, 25, 26})) << "a fifth line is ignored";
+
+  CVeloMessageBoxTemplate beyond(Params("x", 0x4 | 0x500));  // Yes/No, default index 5
+  EXPECT_TRUE(beyond.ButtonFor(kIdYes)->isDefault())
+      << "an index beyond the buttons picks the first";
+  const QSize first = beyond.ButtonFor(kIdYes)->size();
+  EXPECT_EQ(beyond.ButtonFor(kIdNo)->size(), first) << "all buttons share one size";
+  EXPECT_EQ(first, beyond.ButtonSize() - QSize(10, 6));
+}
+
+TEST(MessageBoxTest, ButtonRowFollowsItsAlignment) {
+  for (int align : {0, 1, 2}) {
+    RichMessageBoxParams params = Params("Are you sure to stop the running process?", 0x24);
+    params.button_align = align;
+    CVeloMessageBoxTemplate box(params);
+    const QSize b = box.ButtonSize();
+    const int row = 2 * (b.width() + 11) - 11;
+    const int x = align == 0 ? 11 : align == 1 ? box.width() - 11 - row : (box.width() - row) / 2;
+    const int y = box.height() - 11 - b.height();
+    EXPECT_EQ(box.ButtonFor(kIdYes)->geometry(), QRect(x + 10, y, b.width() - 10, b.height() - 6))
+        << align;
+    EXPECT_EQ(box.ButtonFor(kIdNo)->geometry().x(), x + b.width() + 1 + 10) << align;
+  }
+}
+
+TEST(MessageBoxTest, TrailingLineBreakAddsNoHeight) {
+  CVeloMessageBoxTemplate plain(Params("No such file or directory", 0x40));
+  CVeloMessageBoxTemplate broken(Params("No such file or directory\n", 0x40));
+  EXPECT_EQ(plain.height(), broken.height());
+}
+
+TEST(MessageBoxTest, BothCountDownsEnableInsteadOfPressing) {
+  RichMessageBoxParams params = Params("Wait", 0x40);
+  params.timeout_seconds = 3;
+  params.disable_seconds = 2;
+  CVeloMessageBoxTemplate box(params);
+  EXPECT_EQ(box.Countdown(), 3) << "the count starts from the time-out";
+  EXPECT_FALSE(box.ButtonFor(kIdOk)->isEnabled());
+  EXPECT_EQ(box.ButtonFor(kIdOk)->text(), "OK = 3");
+  box.show();
+  for (int i = 0; i < 3; ++i)
+    box.Tick();
+  EXPECT_TRUE(box.isVisible()) << "not pressed";
+  EXPECT_TRUE(box.ButtonFor(kIdOk)->isEnabled());
+  EXPECT_EQ(box.ButtonFor(kIdOk)->text(), "OK");
+
+  RichMessageBoxParams timeout = Params("Closing soon", 0x40);
+  timeout.timeout_seconds = 1;
+  CVeloMessageBoxTemplate pressed(timeout);
+  pressed.show();
+  pressed.Tick();
+  EXPECT_EQ(pressed.result(), kIdOk) << "a time-out alone presses the default button";
+}
+
+TEST(MessageBoxTest, DoNotShowAgainIsStoredAndReturnedAtOnce) {
+  TempDir settings;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(settings.path().string()));
+  RichMessageBoxParams params = Params("Tip", 0x40 | kRmbCheckBox);
+  params.suppress_module = "tips";
+  params.suppress_line = 7;
+  CVeloMessageBoxTemplate box(params);
+  ASSERT_NE(box.CheckBox(), nullptr);
+  box.CheckBox()->setChecked(true);
+  box.show();
+  QTest::mouseClick(box.ButtonFor(kIdOk), Qt::LeftButton);
+  const int answer = box.result();
+  EXPECT_EQ(answer, kIdOk | static_cast<int>(kRmbCheckBoxChecked));
+  EXPECT_EQ(RichMessageBoxIndirect(params), answer) << "a stored answer returns without a box";
+  EXPECT_TRUE(SuppressKey(params).endsWith("/VeloMessageBox/tips7"));
+}
+
+TEST(MessageBoxTest, LinkInTheSaveFinishedMessage) {
+  CVeloMessageBoxTemplate box(
+      Params("File(s) saving process has been completed.Saved file(s) location is:<br><a "
+             "href='/tmp/out'>/tmp/out</a>",
+             0x40));
+  box.show();
+  box.grab();  // a paint records the link areas
+  ASSERT_EQ(box.Message().LinkAreas().size(), 1);
+  EXPECT_EQ(box.Message().LinkAreas()[0].target, "/tmp/out");
+}
+
+// The system's messages as the user sees them.
+TEST(MessageBoxTest, Screenshots) {
+  const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  struct Shot {
+    const char* name;
+    QString text;
+    uint32_t style;
+  } shots[] = {
+      {"box_exit", "Do you really want to exit?", 0x24},
+      {"box_stop", "Are you sure to stop the running process?", 0x24},
+      {"box_duplicate",
+       "/home/user/Documents/Quarterly reviews/2026/December/plan for the board.zizo"
+       "already exist in the list.",
+       0x40},
+      {"box_os_error", "No such file or directory\n", 0x40},
+      {"box_saved",
+       "File(s) saving process has been completed.Saved file(s) location is:<br><a "
+       "href='/home/user/Repaired'>/home/user/Repaired</a>",
+       0x40},
+  };
+  for (const Shot& shot : shots) {
+    CVeloMessageBoxTemplate box(Params(shot.text, shot.style));
+    box.show();
+    ASSERT_TRUE(box.grab().save(folder + "/" + shot.name + ".png"));
+    if (QString(shot.name) == "box_saved") {
+      box.grab();
+      box.Message().TrackCursor(box.Message().LinkAreas()[0].rect.center());
+      ASSERT_TRUE(box.grab().save(folder + "/box_saved_hover.png"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
