@@ -141,6 +141,50 @@ TEST(MessageBoxTest, LinkInTheSaveFinishedMessage) {
   EXPECT_EQ(box.Message().LinkAreas()[0].target, "/tmp/out");
 }
 
+TEST(MessageBoxTest, HeaderMoreInformationSeparatorsAndReport) {
+  QWidget owner;
+  RichMessageBoxParams params = Params("Something went wrong while saving.", 0x10);
+  params.owner = &owner;
+  params.header_height = 20;
+  params.header_text = "<h2>Saving failed</h2>";
+  params.header_area.fill_effect = 1;
+  params.header_area.separator = 1;
+  params.header_area.separator_text = "Details";
+  params.control_area.separator = 2;
+  params.more_info_text = "The folder could not be written:<br>Permission denied";
+  params.more_info_area.separator = 3;
+  params.report_message = QEvent::User + 7;
+  CVeloMessageBoxTemplate box(params);
+  EXPECT_GE(box.HeaderHeight(), 20);
+  EXPECT_EQ(box.ButtonIds(), (QVector<int>{kIdOk, kIdReport, kIdMore}));
+  const int collapsed = box.height();
+  box.show();
+  box.grab();
+  QTest::mouseClick(box.ButtonFor(kIdMore), Qt::LeftButton);
+  EXPECT_TRUE(box.Expanded());
+  EXPECT_EQ(box.height(), collapsed + box.MoreInfoHeight());
+  EXPECT_EQ(box.ButtonFor(kIdMore)->text(), "<< More");
+  QDir().mkpath(ZIZO_SCREENSHOT_DIR);
+  box.grab().save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/box_more_information.png"));
+  QTest::mouseClick(box.ButtonFor(kIdMore), Qt::LeftButton);
+  EXPECT_EQ(box.height(), collapsed);
+  EXPECT_EQ(box.ButtonFor(kIdMore)->text(), "More >>");
+
+  struct Filter : QObject {
+    int reports = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::User + 7)
+        ++reports;
+      return false;
+    }
+  };
+  Filter filter;
+  owner.installEventFilter(&filter);
+  QTest::mouseClick(box.ButtonFor(kIdReport), Qt::LeftButton);
+  EXPECT_EQ(filter.reports, 1) << "Report sends its message to the owner";
+  EXPECT_TRUE(box.isVisible()) << "Report keeps the box open";
+}
+
 // The system's messages as the user sees them.
 TEST(MessageBoxTest, Screenshots) {
   const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);

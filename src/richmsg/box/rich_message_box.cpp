@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QUrl>
 
 #include "richmsg/gdi/velo_draw_manager.h"
 #include "richmsg/html/velo_html_drawer.h"
@@ -178,7 +180,11 @@ QString SuppressKey(const RichMessageBoxParams& params) {
 }
 
 CVeloMessageBoxTemplate::CVeloMessageBoxTemplate(const RichMessageBoxParams& params)
-    : QDialog(params.owner), params_(params), message_(std::make_unique<CVeloHtmlDrawer>()) {
+    : QDialog(params.owner),
+      params_(params),
+      header_(std::make_unique<CVeloHtmlDrawer>()),
+      message_(std::make_unique<CVeloHtmlDrawer>()),
+      more_(std::make_unique<CVeloHtmlDrawer>()) {
   if (params_.caption.isEmpty()) {
     params_.caption = params_.owner ? params_.owner->window()->windowTitle() : QString();
     if (params_.caption.isEmpty())
@@ -186,7 +192,9 @@ CVeloMessageBoxTemplate::CVeloMessageBoxTemplate(const RichMessageBoxParams& par
   }
   if (!params_.owner)
     setWindowModality(Qt::NonModal);  // no owner: the main window stays usable
-  message_->SetRedrawTarget([this](int) { update(); });
+  for (CVeloHtmlDrawer* drawer : {header_.get(), message_.get(), more_.get()}) {
+    drawer->SetRedrawTarget([this](int) { update(); });
+  }
   setMouseTracking(true);
   Build();
   connect(&timer_, &QTimer::timeout, this, &CVeloMessageBoxTemplate::Tick);
@@ -255,11 +263,30 @@ void CVeloMessageBoxTemplate::Build() {
   int width = 0, height = 0;
   QImage scratch(1, 1, QImage::Format_RGB32);
   DeviceContext measure_dc(&scratch);
+  const QFontMetrics text_metrics(font());
+  if (params_.header_height != 0) {
+    header_height_ = params_.header_height;
+    if (!params_.header_text.isEmpty()) {
+      const QSize header = header_->Measure(measure_dc, params_.header_text);
+      width = std::max(width, header.width() + 2 * kTextMargin);
+      header_height_ = std::max(header_height_, header.height() + 2 * kTextMargin);
+    }
+    if (params_.header_area.separator != 0) {
+      width =
+          std::max(width, text_metrics.horizontalAdvance(params_.header_area.separator_text) + 10);
+    }
+    height += header_height_;
+  }
   if (!markup.isEmpty()) {
     message_size_ = message_->Measure(measure_dc, markup);
     message_height_ = message_size_.height() + 2 * kTextMargin;
     width = std::max(width, message_size_.width() + 2 * kTextMargin);
     height += message_height_;
+  }
+  if (!params_.more_info_text.isEmpty()) {
+    const QSize more = more_->Measure(measure_dc, params_.more_info_text);
+    more_height_ = more.height() + 2 * kTextMargin;
+    width = std::max(width, more.width() + 2 * kTextMargin);  // not added: the box starts collapsed
   }
   control_height_ = kControlMargin;
   if (params_.control_area.fill_effect >= 0 || params_.control_area.separator != 0)
@@ -356,26 +383,110 @@ QPushButton* CVeloMessageBoxTemplate::ButtonFor(int id) const {
   return index >= 0 ? buttons_[index] : nullptr;
 }
 
+void CVeloMessageBoxTemplate::DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y) {
+  if (area.separator == 0 && area.separator_text.isEmpty())
+    return;
+  int left = 5, right = width() - 5;
+  const QString& text = area.separator_text;
+  if (!text.isEmpty()) {
+    const QFontMetrics m(font());
+    const int w = m.horizontalAdvance(text), h = m.height();
+    int x = -1;
+    if (area.separator_align == 0) {
+      x = left;
+      left += w + 5;
+    } else if (area.separator_align == 1) {
+      x = right - w;
+      right -= w + 5;
+    } else if (area.separator_align == 2) {
+      x = (width() - w) / 2;
+    }
+    if (x >= 0) {
+      LogFont f;
+      f.height = -font().pixelSize() > 0 ? -font().pixelSize() : -13;
+      f.face = font().family();
+      dc.SelectFont(f);
+      dc.DrawDisabledText(x, y - h / 2, text);
+    }
+    if (area.separator_align == 2) {
+      auto line = [&](int from, int to) {
+        if (to <= from)
+          return;
+        if (area.separator == 1)
+          dc.DrawEtchedEdge(QRect(from, y, to - from, 2));
+        if (area.separator == 2)
+          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(0, 0, 0));
+        if (area.separator == 3)
+          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(255, 255, 255));
+      };
+      line(left, x - 5);
+      line(x + w + 5, right);
+      return;
+    }
+  }
+  if (right <= left)
+    return;
+  if (area.separator == 1)
+    dc.DrawEtchedEdge(QRect(left, y, right - left, 2));
+  if (area.separator == 2)
+    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(0, 0, 0));
+  if (area.separator == 3)
+    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(255, 255, 255));
+}
+
+void CVeloMessageBoxTemplate::DrawBackground(DeviceContext& dc) {
+  CVeloDrawManager manager;
+  auto fill = [&](const AreaStyle& area, const QRect& band) {
+    if (area.fill_effect >= 0 && !band.isEmpty()) {
+      manager.FillEffect(dc, area.fill_effect, band, area.start, area.mid, area.end, 0);
+    }
+  };
+  const AreaStyle& background = params_.background_area;
+  if (background.fill_effect >= 0) {
+    fill(background, dc.Image().rect());
+  } else {
+    dc.FillSolidRect(dc.Image().rect(), ButtonFace());
+  }
+  if (header_height_ > 0) {
+    fill(params_.header_area, QRect(0, 0, width(), header_height_));
+    DrawSeparator(dc, params_.header_area, header_height_);
+  }
+  const int control_top = header_height_ + message_height_;
+  fill(params_.control_area, QRect(0, control_top, width(), control_height_));
+  DrawSeparator(dc, params_.control_area, control_top);
+  if (more_height_ > 0) {
+    const int more_top = control_top + control_height_;
+    fill(params_.more_info_area, QRect(0, more_top, width(), dc.Image().height() - more_top));
+    DrawSeparator(dc, params_.more_info_area, more_top);
+  }
+}
+
 void CVeloMessageBoxTemplate::paintEvent(QPaintEvent*) {
   QImage surface(size(), QImage::Format_RGB32);
   DeviceContext dc(&surface);
-  CVeloDrawManager manager;
-  const AreaStyle& area = params_.background_area;
-  if (area.fill_effect >= 0) {
-    manager.FillEffect(dc, area.fill_effect, surface.rect(), area.start, area.mid, area.end, 0);
-  } else {
-    dc.FillSolidRect(surface.rect(), ButtonFace());
-  }
-  if (params_.control_area.fill_effect >= 0) {
-    const QRect band(0, message_height_, width(), control_height_);
-    manager.FillEffect(dc, params_.control_area.fill_effect, band, params_.control_area.start,
-                       params_.control_area.mid, params_.control_area.end, 0);
+  DrawBackground(dc);
+  if (header_height_ > 0 && !params_.header_text.isEmpty()) {
+    header_->Draw(dc, QRect(kTextMargin, kTextMargin, width() - 2 * kTextMargin,
+                            header_height_ - 2 * kTextMargin));
   }
   if (!message_markup_.isEmpty()) {
-    message_->Draw(dc, QRect(kTextMargin, kTextMargin, width() - 2 * kTextMargin,
+    message_->Draw(dc, QRect(kTextMargin, header_height_ + kTextMargin, width() - 2 * kTextMargin,
                              message_height_ - 2 * kTextMargin));
   }
+  if (expanded_) {
+    more_->Draw(dc, QRect(kTextMargin, height() - more_height_ + kTextMargin,
+                          width() - 2 * kTextMargin, more_height_ - kTextMargin));
+  }
   QPainter(this).drawImage(0, 0, surface);
+}
+
+void CVeloMessageBoxTemplate::ToggleMoreInfo() {
+  expanded_ = !expanded_;
+  setFixedSize(width(), height() + (expanded_ ? more_height_ : -more_height_));
+  if (QPushButton* more = ButtonFor(kIdMore)) {
+    more->setText(BuiltInCaption(expanded_ ? kIdLess : kIdMore));
+  }
+  update();
 }
 
 void CVeloMessageBoxTemplate::mouseMoveEvent(QMouseEvent* event) {
@@ -414,10 +525,23 @@ void CVeloMessageBoxTemplate::closeEvent(QCloseEvent* event) {
 }
 
 void CVeloMessageBoxTemplate::Press(int id) {
-  if (id == kIdHelp || id == kIdReport)
-    return;  // the box stays open
-  if (id == kIdMore || id == kIdLess)
-    return;  // no more-information area is laid out
+  if (id == kIdHelp) {
+    // The program's help file beside it; the box stays open.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/Brenlow for pptm Repair.chm")));
+    return;
+  }
+  if (id == kIdReport) {
+    if (params_.report_message != 0 && params_.owner) {
+      QEvent report(static_cast<QEvent::Type>(params_.report_message));
+      QCoreApplication::sendEvent(params_.owner, &report);
+    }
+    return;
+  }
+  if (id == kIdMore || id == kIdLess) {
+    ToggleMoreInfo();
+    return;
+  }
   timer_.stop();
   int result = id;
   if (check_box_ && check_box_->isChecked()) {

@@ -18,6 +18,10 @@ class QLabel;
 class QPushButton;
 
 namespace zizo {
+class DeviceContext;
+}
+
+namespace zizo {
 
 class CVeloHtmlDrawer;
 
@@ -113,6 +117,9 @@ class CVeloMessageBoxTemplate : public QDialog {
   int Countdown() const { return countdown_; }
   QString MessageMarkup() const { return message_markup_; }
   CVeloHtmlDrawer& Message() const { return *message_; }
+  int HeaderHeight() const { return header_height_; }
+  int MoreInfoHeight() const { return more_height_; }
+  bool Expanded() const { return expanded_; }
   // Ends the box as a click on button `id` would.
   void Press(int id);
   // One tick of the count-down timer.
@@ -129,10 +136,18 @@ class CVeloMessageBoxTemplate : public QDialog {
  private:
   void Build();
   void LayoutButtons();
+  void DrawBackground(DeviceContext& dc);
+  void DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y);
+  void ToggleMoreInfo();
   QString Caption(int id) const;
 
   RichMessageBoxParams params_;
+  std::unique_ptr<CVeloHtmlDrawer> header_;
   std::unique_ptr<CVeloHtmlDrawer> message_;
+  std::unique_ptr<CVeloHtmlDrawer> more_;
+  int header_height_ = 0;
+  int more_height_ = 0;
+  bool expanded_ = false;
   QString message_markup_;
   QVector<int> button_ids_;
   QVector<QPushButton*> buttons_;
