@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -403,7 +404,7 @@ void CVeloMessageBoxTemplate::DrawSeparator(DeviceContext& dc, const AreaStyle& 
     }
     if (x >= 0) {
       LogFont f;
-      f.height = -font().pixelSize() > 0 ? -font().pixelSize() : -13;
+      f.height = -std::max(9, QFontInfo(font()).pixelSize());  // the message font's size
       f.face = font().family();
       dc.SelectFont(f);
       dc.DrawDisabledText(x, y - h / 2, text);
