@@ -11,6 +11,7 @@ struct CliOptions {
   bool keep_work = false;  // keep the work folders and say where they are
   std::string out;         // save repaired packages into this folder (empty: do not save)
   bool media = false;      // with out: also copy each package's pictures
+  bool deep = false;       // deep salvage: streamed entries, CRC-32 checks, packages made to open
   bool help = false;
   std::vector<std::string> files;
 };

@@ -235,15 +235,43 @@ int ConsoleView::AppMessageBox(BoxOwner, const std::string& text, uint32_t style
   return style == kBoxQuestionYesNo ? kAnswerYes : kAnswerOk;
 }
 
+namespace {
+
+const char* CheckText(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return "ok";
+    case EntryCheck::CrcMismatch:
+      return "MISMATCH";
+    case EntryCheck::Lost:
+      return "lost";
+    case EntryCheck::NotChecked:
+      break;
+  }
+  return "-";
+}
+
+}  // namespace
+
 void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& entries) {
   std::lock_guard lock(mutex_);
   ClearStatus();
+  // Deep salvage checks every part before the table is printed; it gets a column of its own.
+  bool checked = false;
+  for (int i = 0; i < entries.Count(); ++i) {
+    checked = checked || entries.EntryAt(i).check != EntryCheck::NotChecked;
+  }
   std::fprintf(out_, "Salvaged entries of %s: %d\n", PrintableText(path).c_str(), entries.Count());
-  std::fprintf(out_, "%12s %12s %12s  %s\n", "compressed", "uncompressed", "data offset", "name");
+  std::fprintf(out_, "%12s %12s %12s  %s%s\n", "compressed", "uncompressed", "data offset",
+               checked ? "crc-32    " : "", "name");
   for (int i = 0; i < entries.Count(); ++i) {
     const SalvagedEntry& e = entries.EntryAt(i);
-    std::fprintf(out_, "%12" PRIu32 " %12" PRIu32 " %12" PRIu64 "  %s\n", e.compressedSize,
-                 e.uncompressedSize, e.dataOffset, PrintableText(entries.NameAt(i)).c_str());
+    std::fprintf(out_, "%12" PRIu32 " %12" PRIu32 " %12" PRIu64 "  ", e.compressedSize,
+                 e.uncompressedSize, e.dataOffset);
+    if (checked) {
+      std::fprintf(out_, "%-10s", CheckText(e.check));
+    }
+    std::fprintf(out_, "%s\n", PrintableText(entries.NameAt(i)).c_str());
   }
   std::fflush(out_);
   DrawStatus();

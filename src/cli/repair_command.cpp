@@ -101,6 +101,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.run_flag = &run_flag;
   params.view = &view;
   params.work_root = base + "/ptmTmp";
+  params.deep = options.deep;
   if (options.list) {
     params.on_scanned = [&view](const std::string& path, const EntryTable& entries) {
       view.PrintEntryTable(path, entries);

@@ -9,11 +9,23 @@
 
 namespace zizo {
 
+// What deep salvage learnt of an entry's extracted bytes; the literal mode checks nothing.
+enum class EntryCheck : uint8_t {
+  NotChecked,   // literal mode, or no CRC-32 is known for the entry
+  Good,         // the part's bytes match the CRC-32 of its header or descriptor
+  CrcMismatch,  // the part was kept, but its bytes do not match
+  Lost          // no part could be written from the entry
+};
+
 struct SalvagedEntry {
   uint32_t compressedSize = 0;    // from the local header, or its data descriptor
   uint32_t uncompressedSize = 0;  // from the same place as compressedSize
   std::string entryName;          // backslash-separated, at most 1023 code points (UTF-8)
   uint64_t dataOffset = 0;        // first byte after header, name and extra field
+  // Kept by deep salvage only: the CRC-32 the entry's bytes should have, when one is known.
+  uint32_t crc32 = 0;
+  bool crcKnown = false;
+  EntryCheck check = EntryCheck::NotChecked;
 };
 
 class EntryTable {
@@ -25,6 +37,7 @@ class EntryTable {
   }
   const std::string& NameAt(int i) const { return rows_.at(static_cast<size_t>(i)).first; }
   const SalvagedEntry& EntryAt(int i) const { return rows_.at(static_cast<size_t>(i)).second; }
+  void SetCheck(int i, EntryCheck check) { rows_.at(static_cast<size_t>(i)).second.check = check; }
 
  private:
   std::vector<std::pair<std::string, SalvagedEntry>> rows_;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/deep_repair.h"
 #include "engine/entry_table.h"
 #include "engine/log_text.h"
 #include "engine/salvage_scan.h"
@@ -24,12 +25,20 @@ bool RepairOneFile(const JobParams& params, const std::string& root, int row,
     if (!SalvageScan(view, path, params)) {
       return false;
     }
-    if (params.on_scanned) {
+    // Deep salvage lists the entries once their parts have been checked.
+    if (params.on_scanned && !params.deep) {
       params.on_scanned(path, view.Entries());
     }
     std::string folder = WorkFolderPath(root, path, row);
     ::mkdir(folder.c_str(), 0700);
-    ExtractAllEntries(view, folder, path);
+    if (params.deep) {
+      DeepExtractAll(view, folder, path);
+      if (params.on_scanned) {
+        params.on_scanned(path, view.Entries());
+      }
+    } else {
+      ExtractAllEntries(view, folder, path);
+    }
     view.ReplaceRow(row, path, kImageRepaired);
     view.SetRowWorkFolder(row, folder);
   } catch (...) {

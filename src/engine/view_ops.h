@@ -132,6 +132,10 @@ struct JobParams {
   // Called after each repaired row's package was or was not written (the command-line
   // tool's exit status); may be empty.
   std::function<void(const std::string& path, bool written)> on_saved;
+  // Deep salvage (the command-line tool's --deep): streamed entries measured from their data,
+  // every part checked against its CRC-32, each package completed so that it opens. The
+  // desktop program keeps it off.
+  bool deep = false;
 };
 
 }  // namespace zizo

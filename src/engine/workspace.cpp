@@ -57,6 +57,12 @@ std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::str
 
 void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
                        const std::string& sourcePath) {
+  ExtractEntriesInto(view, workFolder, sourcePath, nullptr,
+                     [&workFolder] { WriteContentTypes(workFolder); });
+}
+
+void ExtractEntriesInto(ViewOps& view, const std::string& workFolder, const std::string& sourcePath,
+                        const EntryExtracted& on_entry, const std::function<void()>& finish) {
   const EntryTable& table = view.Entries();
   const int count = table.Count();
   view.ResetEstimate(ProgressBar::File);
@@ -65,15 +71,18 @@ void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
   for (int i = 0; i < count; ++i) {
     try {
       std::string outputPath = MakeEntryPath(view, workFolder, table.NameAt(i));
-      if (!outputPath.empty()) {
-        ExtractEntry(table.EntryAt(i), sourcePath, outputPath);
+      bool written = !outputPath.empty() && ExtractEntry(table.EntryAt(i), sourcePath, outputPath);
+      if (on_entry) {
+        on_entry(i, outputPath, written);
       }
     } catch (...) {
       // An entry that fails in any way is simply missing from the work folder.
     }
     view.SetPos(ProgressBar::File, i);
   }
-  WriteContentTypes(workFolder);
+  if (finish) {
+    finish();
+  }
   view.SetPos(ProgressBar::File, count);
 }
 

@@ -2,6 +2,7 @@
 // work folder from the entry table, and the deletions that keep it from outliving its use.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/view_ops.h"
@@ -23,6 +24,13 @@ std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::str
 // Fills `workFolder` from view.Entries() while driving the file bar, then keeps or writes the
 // content-types part. Every entry is attempted, whatever the run flag says.
 void ExtractAllEntries(ViewOps& view, const std::string& workFolder, const std::string& sourcePath);
+
+// The same loop with its own ending: `on_entry` hears of each row's output path (empty when the
+// name left none) and whether a file was written; `finish` completes the folder in place of the
+// built-in content-types step, before the bar reaches its end.
+using EntryExtracted = std::function<void(int row, const std::string& outputPath, bool written)>;
+void ExtractEntriesInto(ViewOps& view, const std::string& workFolder, const std::string& sourcePath,
+                        const EntryExtracted& on_entry, const std::function<void()>& finish);
 
 // Deletes every file and subfolder below `folder` (never following a symbolic link); the folder
 // itself stays. Failures are ignored.

@@ -1,0 +1,150 @@
+// Deep salvage of streamed entries.
+#include "engine/deep_salvage.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace zizo {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+constexpr uint64_t kLargestEntry = 0xFFFFFFFFull;
+constexpr size_t kSignedDescriptor = 16;  // "PK" 7 8, CRC-32, compressed, uncompressed
+constexpr size_t kBareDescriptor = 12;    // CRC-32, compressed, uncompressed
+
+// A descriptor at `at` that states exactly these sizes, with or without its signature.
+std::optional<StreamedEntry> DescriptorAt(ScanSource& source, uint64_t at, uint32_t compressed,
+                                          uint32_t uncompressed) {
+  unsigned char d[kSignedDescriptor];
+  const ssize_t got = source.ReadAt(at, d, sizeof d);
+  if (got >= static_cast<ssize_t>(kSignedDescriptor) && ReadLe32(d) == kDataDescriptorSignature &&
+      ReadLe32(d + 8) == compressed && ReadLe32(d + 12) == uncompressed) {
+    return StreamedEntry{compressed, uncompressed, ReadLe32(d + 4), true, kSignedDescriptor};
+  }
+  if (got >= static_cast<ssize_t>(kBareDescriptor) && ReadLe32(d + 4) == compressed &&
+      ReadLe32(d + 8) == uncompressed) {
+    return StreamedEntry{compressed, uncompressed, ReadLe32(d), true, kBareDescriptor};
+  }
+  return std::nullopt;
+}
+
+// The zlib state of one measurement, released however it ends.
+class RawInflater {
+ public:
+  RawInflater() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+  ~RawInflater() {
+    if (ok_) inflateEnd(&z_);
+  }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+  bool ok() const { return ok_; }
+  z_stream& z() { return z_; }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_offset,
+                                             const RunFlag& run_flag) {
+  RawInflater inflater;
+  if (!inflater.ok()) return std::nullopt;
+  z_stream& z = inflater.z();
+  std::vector<unsigned char> in(kChunk), out(kChunk);
+  uint64_t offset = data_offset;
+  uint64_t consumed = 0, produced = 0;
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (run_flag.load(std::memory_order_relaxed) != 1) return std::nullopt;
+    if (z.avail_in == 0) {
+      const ssize_t got = source.ReadAt(offset, in.data(), in.size());
+      if (got <= 0) return std::nullopt;  // the stream runs past the end of the file
+      offset += static_cast<uint64_t>(got);
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(got);
+    }
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const uInt before = z.avail_in;
+    result = inflate(&z, Z_NO_FLUSH);
+    consumed += before - z.avail_in;
+    produced += out.size() - z.avail_out;
+    if (consumed > kLargestEntry || produced > kLargestEntry) return std::nullopt;
+  }
+  if (result != Z_STREAM_END) return std::nullopt;
+  const auto compressed = static_cast<uint32_t>(consumed);
+  const auto uncompressed = static_cast<uint32_t>(produced);
+  if (auto descriptor = DescriptorAt(source, data_offset + consumed, compressed, uncompressed)) {
+    descriptor->length += consumed;
+    return descriptor;
+  }
+  return StreamedEntry{compressed, uncompressed, 0, false, consumed};
+}
+
+// Whether the bytes at `p` (with `left` bytes readable) are a descriptor of a stored entry of
+// `distance` bytes; returns the descriptor's length and its CRC-32 field, or 0.
+size_t StoredDescriptorShape(const unsigned char* p, size_t left, uint64_t distance,
+                             uint32_t& crc_field) {
+  if (left >= kSignedDescriptor && ReadLe32(p) == kDataDescriptorSignature &&
+      ReadLe32(p + 8) == distance && ReadLe32(p + 12) == distance) {
+    crc_field = ReadLe32(p + 4);
+    return kSignedDescriptor;
+  }
+  if (left >= kBareDescriptor && ReadLe32(p + 4) == distance && ReadLe32(p + 8) == distance) {
+    crc_field = ReadLe32(p);
+    return kBareDescriptor;
+  }
+  return 0;
+}
+
+// Candidates are positions whose next words state the distance from the data's start as both
+// sizes; only those pay for bringing the running CRC-32 of the bytes before them up to date.
+std::optional<StreamedEntry> MeasureStored(ScanSource& source, uint64_t data_offset,
+                                           const RunFlag& run_flag) {
+  std::vector<unsigned char> buffer(kChunk + kSignedDescriptor);
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
+  for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
+    if (run_flag.load(std::memory_order_relaxed) != 1) return std::nullopt;
+    const ssize_t got = source.ReadAt(start, buffer.data(), buffer.size());
+    if (got <= 0) return std::nullopt;
+    const size_t filled = static_cast<size_t>(got);
+    const size_t positions = std::min(filled, kChunk);
+    for (size_t i = 0; i < positions; ++i) {
+      const uint64_t distance = start + i - data_offset;
+      if (distance > kLargestEntry) return std::nullopt;
+      uint32_t crc_field = 0;
+      const size_t shape = StoredDescriptorShape(buffer.data() + i, filled - i, distance, crc_field);
+      if (shape == 0) continue;
+      // Bring the CRC-32 up to this position; the bytes since crc_end are all in the buffer.
+      const size_t from = static_cast<size_t>(crc_end - start);
+      crc = static_cast<uint32_t>(crc32(crc, buffer.data() + from, static_cast<uInt>(i - from)));
+      crc_end = start + i;
+      if (crc == crc_field) {
+        const auto size = static_cast<uint32_t>(distance);
+        return StreamedEntry{size, size, crc, true, distance + shape};
+      }
+    }
+    // Carry the CRC-32 to the end of this chunk before the next one replaces the buffer.
+    const size_t from = static_cast<size_t>(crc_end - start);
+    crc = static_cast<uint32_t>(
+        crc32(crc, buffer.data() + from, static_cast<uInt>(positions - from)));
+    crc_end = start + positions;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StreamedEntry> MeasureStreamedEntry(ScanSource& source, uint64_t data_offset,
+                                                  uint16_t method, const RunFlag& run_flag) {
+  if (data_offset >= source.Length()) return std::nullopt;
+  if (method == 8) return MeasureDeflated(source, data_offset, run_flag);
+  if (method == 0) return MeasureStored(source, data_offset, run_flag);
+  return std::nullopt;
+}
+
+}  // namespace zizo

@@ -1,0 +1,33 @@
+// A libxml2 document owned once, read from and written to files of a work folder. Parsing
+// never reaches the network, never loads a DTD and never expands entities, and says nothing
+// on standard error: a salvaged part is untrusted input.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+
+namespace zizo {
+
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// The well-formed document in `path`, or null when it is missing or not well-formed.
+XmlDoc ReadXmlFile(const std::string& path);
+
+// A new document whose root element `name` is in the default namespace `ns`.
+XmlDoc NewXmlDocument(const char* name, const char* ns);
+
+// Writes `doc` as UTF-8 with a standalone declaration through a temporary name, so a part is
+// either replaced whole or left as it was. False when it could not be written.
+bool WriteXmlFile(xmlDoc* doc, const std::string& path);
+
+// Helpers over libxml2's unsigned-char strings.
+const xmlChar* X(const char* text);
+std::string AttributeText(xmlNode* node, const char* name, const char* ns = nullptr);
+bool IsElement(xmlNode* node, const char* localName);
+
+}  // namespace zizo
