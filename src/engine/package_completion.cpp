@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -219,10 +221,25 @@ void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompl
   }
 
   std::set<std::string> lost = PruneRelationships(folder, kPresentationRels, "ppt/", parts, result);
-  if (lost.empty()) return;
-  XmlDoc presentation = ReadXmlFile((folder / kPresentation).string());
-  if (presentation && RemoveReferences(xmlDocGetRootElement(presentation.get()), lost)) {
-    WriteXmlFile(presentation.get(), (folder / kPresentation).string());
+  if (!lost.empty()) {
+    XmlDoc presentation = ReadXmlFile((folder / kPresentation).string());
+    if (presentation && RemoveReferences(xmlDocGetRootElement(presentation.get()), lost)) {
+      WriteXmlFile(presentation.get(), (folder / kPresentation).string());
+    }
+  }
+  // Every other part's relationships to lost parts go too: an office suite refuses a package
+  // whose relationship names a part that is not there, but passes over a reference to an id
+  // that has no relationship.
+  for (const std::string& name : parts.names) {
+    const std::string lower = AsciiLower(name);
+    const size_t rels_folder = lower.rfind("_rels/");
+    if (lower == kRootRels || lower == AsciiLower(kPresentationRels) ||
+        rels_folder == std::string::npos || lower.size() < 5 ||
+        lower.compare(lower.size() - 5, 5, ".rels") != 0 ||
+        lower.find('/', rels_folder + 6) != std::string::npos) {
+      continue;
+    }
+    PruneRelationships(folder, name, name.substr(0, rels_folder), parts, result);
   }
 }
 
@@ -242,11 +259,16 @@ void AddType(xmlNode* root, const char* element, const char* key, const std::str
 }
 
 // Adds a Default or Override to `root` for every part that nothing in it covers yet; returns
-// what was added.
+// what was added. A part with a type of its own (a slide, say) is covered by a Default only
+// when that Default gives it the same type.
 std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
-  std::set<std::string> defaults, overrides;
+  std::map<std::string, std::string> defaults;  // extension -> type
+  std::set<std::string> overrides;
   for (xmlNode* node = root->children; node != nullptr; node = node->next) {
-    if (IsElement(node, "Default")) defaults.insert(AsciiLower(AttributeText(node, "Extension")));
+    if (IsElement(node, "Default")) {
+      defaults.emplace(AsciiLower(AttributeText(node, "Extension")),
+                       AttributeText(node, "ContentType"));
+    }
     if (IsElement(node, "Override")) overrides.insert(AsciiLower(AttributeText(node, "PartName")));
   }
   const bool macro_enabled = parts.Has("ppt/vbaProject.bin");
@@ -255,17 +277,16 @@ std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
     const std::string part_name = "/" + name;
     const std::string extension = AsciiLower(ExtensionOf(name));
     if (overrides.count(AsciiLower(part_name)) != 0) continue;
-    if (auto type = OverrideContentType(part_name, macro_enabled)) {
-      AddType(root, "Override", "PartName", part_name, *type);
+    const auto by_default = defaults.find(extension);
+    std::optional<std::string> own = OverrideContentType(part_name, macro_enabled);
+    if (!own && extension.empty()) own = DefaultContentType(extension);
+    if (own && (by_default == defaults.end() || by_default->second != *own)) {
+      AddType(root, "Override", "PartName", part_name, *own);
       overrides.insert(AsciiLower(part_name));
       added.push_back(part_name);
-    } else if (extension.empty()) {
-      AddType(root, "Override", "PartName", part_name, DefaultContentType(extension));
-      overrides.insert(AsciiLower(part_name));
-      added.push_back(part_name);
-    } else if (defaults.count(extension) == 0) {
+    } else if (!own && by_default == defaults.end()) {
       AddType(root, "Default", "Extension", extension, DefaultContentType(extension));
-      defaults.insert(extension);
+      defaults.emplace(extension, DefaultContentType(extension));
       added.push_back("*." + extension);
     }
   }

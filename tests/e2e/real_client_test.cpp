@@ -8,49 +8,13 @@
 
 #include "support/corpus.h"
 #include "support/files.h"
+#include "support/office.h"
 #include "support/zip_reader.h"
 
 namespace zizo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
-
-// Pages of a PDF as pdfinfo reports them; -1 when there is no readable PDF.
-int PageCount(const fs::path& pdf, const fs::path& scratch) {
-  if (!fs::exists(pdf))
-    return -1;
-  fs::path info = scratch / "pdfinfo.txt";
-  if (Shell("pdfinfo " + Quote(pdf.string()) + " > " + Quote(info.string()) + " 2>/dev/null") !=
-      0) {
-    return -1;
-  }
-  std::ifstream in(info);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Pages:", 0) == 0)
-      return std::stoi(line.substr(6));
-  }
-  return -1;
-}
-
-// Converts every file of `inputs` to PDF in `out` with one headless office process.
-void ConvertToPdf(const std::vector<fs::path>& inputs, const fs::path& out,
-                  const fs::path& profile) {
-  std::string command = "timeout 900 soffice -env:UserInstallation=file://" + profile.string() +
-                        " --headless --norestore --convert-to pdf --outdir " + Quote(out.string());
-  for (const fs::path& input : inputs)
-    command += " " + Quote(input.string());
-  Shell(command + " >/dev/null 2>&1");
-}
 
 TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
   std::vector<fs::path> corpus;
@@ -63,7 +27,7 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": real-client test skipped";
   }
-  if (Shell("command -v soffice >/dev/null && command -v pdfinfo >/dev/null") != 0) {
+  if (!OfficeAvailable()) {
     GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
                     "real-client test skipped";
   }

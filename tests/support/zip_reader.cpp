@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zizo::testing {
@@ -52,11 +53,11 @@ uint64_t CentralDirectoryOffset(const std::string& archive) {
   return Le32(archive, EndRecordOffset(archive) + 16);
 }
 
-std::map<std::string, ZipPart> ReadZipParts(const std::string& archive) {
+std::vector<NamedZipPart> ReadZipPartsInFileOrder(const std::string& archive) {
   size_t end = EndRecordOffset(archive);
   uint16_t count = Le16(archive, end + 10);
   size_t at = Le32(archive, end + 16);
-  std::map<std::string, ZipPart> parts;
+  std::vector<std::pair<uint32_t, NamedZipPart>> parts;
   for (uint16_t i = 0; i < count; ++i) {
     if (Le32(archive, at) != 0x02014B50)
       throw std::runtime_error("zip: bad central header");
@@ -70,9 +71,39 @@ std::map<std::string, ZipPart> ReadZipParts(const std::string& archive) {
     std::string name = archive.substr(at + 46, name_len);
     size_t data = local + 30 + Le16(archive, local + 26) + Le16(archive, local + 28);
     std::string raw = archive.substr(data, csize);
-    parts[name] = {method, csize, method == 8 ? Inflate(raw, usize) : raw};
+    parts.push_back({local, {name, {method, csize, method == 8 ? Inflate(raw, usize) : raw}}});
     at += 46 + name_len + extra_len + comment_len;
   }
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NamedZipPart> ordered;
+  for (auto& [offset, part] : parts)
+    ordered.push_back(std::move(part));
+  return ordered;
+}
+
+std::vector<EntryExtent> LocalEntryExtents(const std::string& archive) {
+  size_t end = EndRecordOffset(archive);
+  uint16_t count = Le16(archive, end + 10);
+  size_t at = Le32(archive, end + 16);
+  std::vector<EntryExtent> extents;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (Le32(archive, at) != 0x02014B50)
+      throw std::runtime_error("zip: bad central header");
+    uint32_t csize = Le32(archive, at + 20);
+    uint16_t name_len = Le16(archive, at + 28);
+    uint32_t local = Le32(archive, at + 42);
+    size_t data = local + 30 + Le16(archive, local + 26) + Le16(archive, local + 28);
+    extents.push_back({archive.substr(at + 46, name_len), local, data + csize});
+    at += 46 + name_len + Le16(archive, at + 30) + Le16(archive, at + 32);
+  }
+  return extents;
+}
+
+std::map<std::string, ZipPart> ReadZipParts(const std::string& archive) {
+  std::map<std::string, ZipPart> parts;
+  for (auto& named : ReadZipPartsInFileOrder(archive))
+    parts[named.name] = std::move(named.part);
   return parts;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zizo::testing {
 
@@ -19,5 +20,20 @@ uint64_t CentralDirectoryOffset(const std::string& archive);
 
 // Every entry of an intact archive by name, inflated. Throws on damage.
 std::map<std::string, ZipPart> ReadZipParts(const std::string& archive);
+
+struct NamedZipPart {
+  std::string name;
+  ZipPart part;
+};
+// Name, local-header offset and end of data of every entry named by the central directory.
+struct EntryExtent {
+  std::string name;
+  uint64_t header_offset;
+  uint64_t data_end;
+};
+std::vector<EntryExtent> LocalEntryExtents(const std::string& archive);
+
+// The same entries in the order their data lies in the archive.
+std::vector<NamedZipPart> ReadZipPartsInFileOrder(const std::string& archive);
 
 }  // namespace zizo::testing

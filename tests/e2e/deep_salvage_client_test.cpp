@@ -1,0 +1,117 @@
+// Deep salvage of real packages damaged in the common ways: rewritten in streaming form (with
+// and without descriptor signatures, central directory lost) and cut at 60 % of their length.
+// Each is repaired with zizo-repair --deep, saved, and opened in a real office suite.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "support/corpus.h"
+#include "support/files.h"
+#include "support/office.h"
+#include "support/zip_builder.h"
+#include "support/zip_reader.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The package's parts in their original order, each written with zero sizes in its header and
+// a data descriptor after its data, without a central directory.
+std::string StreamedForm(const std::vector<NamedZipPart>& parts, Sizes sizes) {
+  ZipBuilder zip;
+  for (const NamedZipPart& p : parts) {
+    zip.Add(p.name, p.part.data, p.part.method == 0 ? Method::Stored : Method::Deflated, sizes);
+  }
+  return zip.LocalPart();
+}
+
+struct Variant {
+  const char* tag;
+  bool keeps_everything;  // every part must come back byte for byte
+};
+
+// Whether the presentation part itself lies wholly in the first `length` bytes: without it
+// there is nothing to open, whatever else survived.
+bool PresentationSurvives(const std::string& archive, size_t length) {
+  for (const auto& [name, offset, end] : LocalEntryExtents(archive)) {
+    if (name == "ppt/presentation.xml")
+      return end <= length;
+  }
+  return false;
+}
+constexpr Variant kVariants[] = {{"signed", true}, {"bare", true}, {"cut60", false}};
+
+TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": deep-salvage client test skipped";
+  }
+  if (!OfficeAvailable()) {
+    GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
+                    "deep-salvage client test skipped";
+  }
+  TempDir work;
+  for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
+    fs::create_directories(work.path() / folder);
+  }
+  std::string files;
+  std::vector<fs::path> saved;
+  for (const fs::path& file : corpus) {
+    const std::string archive = ReadFile(file);
+    const auto parts = ReadZipPartsInFileOrder(archive);
+    const std::string stem = file.stem().string();
+    const std::string damaged[] = {StreamedForm(parts, Sizes::DescriptorWithSignature),
+                                   StreamedForm(parts, Sizes::DescriptorWithoutSignature),
+                                   archive.substr(0, archive.size() * 6 / 10)};
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      const std::string name = stem + "-" + kVariants[v].tag + ".zizo";
+      WriteFile(work.path() / "damaged" / name, damaged[v]);
+      files += " " + Quote((work.path() / "damaged" / name).string());
+      saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
+    }
+  }
+  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --deep --out " +
+                  Quote((work.path() / "saved").string()) + files + " > " +
+                  Quote((work.path() / "log.txt").string()) + " 2>&1"),
+            0)
+      << ReadFile(work.path() / "log.txt");
+
+  ConvertToPdf(corpus, work.path() / "pdf-originals", work.path() / "profile");
+  ConvertToPdf(saved, work.path() / "pdf-saved", work.path() / "profile");
+  int opened = 0, beyond_help = 0;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const std::string stem = corpus[i].stem().string();
+    const std::string archive = ReadFile(corpus[i]);
+    const auto original = ReadZipParts(archive);
+    const int expected = PageCount(work.path() / "pdf-originals" / (stem + ".pdf"), work.path());
+    ASSERT_GT(expected, 0) << stem << ": the original itself must convert";
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      const std::string name = stem + "-" + kVariants[v].tag;
+      SCOPED_TRACE(name);
+      const int pages = PageCount(work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf"),
+                                  work.path());
+      if (kVariants[v].keeps_everything) {
+        const auto repaired = ReadZipParts(ReadFile(saved[i * std::size(kVariants) + v]));
+        for (const auto& [part, content] : original) {
+          auto found = repaired.find(part);
+          ASSERT_NE(found, repaired.end()) << part << " was lost";
+          EXPECT_EQ(found->second.data, content.data) << part << " differs";
+        }
+        EXPECT_EQ(pages, expected) << "streamed package did not open with its page count";
+      } else if (PresentationSurvives(archive, archive.size() * 6 / 10)) {
+        EXPECT_GT(pages, 0) << "truncated package did not open";
+      } else {
+        ++beyond_help;
+      }
+      opened += pages > 0 ? 1 : 0;
+    }
+  }
+  std::cout << "[ office   ] " << opened << " of " << saved.size()
+            << " deep-salvaged packages opened; " << beyond_help
+            << " cut before their presentation part ended\n";
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,66 @@
+// A real office suite for end-to-end checks.
+#include "support/office.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace zizo::testing {
+
+namespace fs = std::filesystem;
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+bool OfficeAvailable() {
+  return Shell("command -v soffice >/dev/null && command -v pdfinfo >/dev/null") == 0;
+}
+
+int PageCount(const fs::path& pdf, const fs::path& scratch) {
+  if (!fs::exists(pdf))
+    return -1;
+  fs::path info = scratch / "pdfinfo.txt";
+  if (Shell("pdfinfo " + Quote(pdf.string()) + " > " + Quote(info.string()) + " 2>/dev/null") !=
+      0) {
+    return -1;
+  }
+  std::ifstream in(info);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pages:", 0) == 0)
+      return std::stoi(line.substr(6));
+  }
+  return -1;
+}
+
+namespace {
+
+void ConvertBatch(const std::vector<fs::path>& inputs, const fs::path& out, const fs::path& profile) {
+  std::string command = "timeout 900 soffice -env:UserInstallation=file://" + profile.string() +
+                        " --headless --norestore --convert-to pdf --outdir " + Quote(out.string());
+  for (const fs::path& input : inputs)
+    command += " " + Quote(input.string());
+  Shell(command + " >/dev/null 2>&1");
+}
+
+}  // namespace
+
+void ConvertToPdf(const std::vector<fs::path>& inputs, const fs::path& out,
+                  const fs::path& profile) {
+  ConvertBatch(inputs, out, profile);
+  // A package that brings the office process down ends the batch with it: every file after
+  // it gets a process of its own.
+  for (const fs::path& input : inputs) {
+    if (!fs::exists(out / input.filename().replace_extension(".pdf")))
+      ConvertBatch({input}, out, profile);
+  }
+}
+
+}  // namespace zizo::testing

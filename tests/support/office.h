@@ -1,0 +1,27 @@
+// A real office suite for end-to-end checks: headless conversion to PDF and the page count of
+// the result.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zizo::testing {
+
+// Runs `command` through the shell; its exit status, or -1 when it did not exit.
+int Shell(const std::string& command);
+// `s` in single quotes for the shell.
+std::string Quote(const std::string& s);
+
+// Whether soffice and pdfinfo are installed.
+bool OfficeAvailable();
+
+// Converts every file of `inputs` to PDF in `out` with one headless office process using the
+// private profile folder `profile`; a file that got no PDF is tried once more on its own.
+void ConvertToPdf(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& out,
+                  const std::filesystem::path& profile);
+
+// Pages of a PDF as pdfinfo reports them; -1 when there is no readable PDF.
+int PageCount(const std::filesystem::path& pdf, const std::filesystem::path& scratch);
+
+}  // namespace zizo::testing
