@@ -2,7 +2,9 @@
 //   scan      SalvageScan's loop over a file of random bytes with no headers, against reading
 //             the same file;
 //   repair    scan and extraction of a package (deflated XML parts and stored media) into a
-//             work folder, against reading the file and inflating the same entries in memory.
+//             work folder, against reading the file and inflating the same entries in memory;
+//   deep      the same repair with deep salvage (CRC-32 checks, package completion), against
+//             the literal repair.
 // Usage: salvage_bench [--megabytes N] [--rounds N]      (defaults 256 and 3)
 #include <fcntl.h>
 #include <zlib.h>
@@ -120,15 +122,20 @@ int main(int argc, char** argv) {
       BestSeconds([&] { ReadThrough(package_file); }, rounds) +
       BestSeconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds);
   package.bytes.clear();
-  double repair = BestSeconds(
-      [&] {
-        RecordingView view;
-        view.AddFiles({package_file});
-        RunFlag run{0};
-        JobParams params{&run, &view, {}, {}, {}};
-        OnRepairFiles(params, [&] { RepairWorker(params); });
-      },
-      rounds);
+  auto repair_with = [&](bool deep) {
+    return BestSeconds(
+        [&] {
+          RecordingView view;
+          view.AddFiles({package_file});
+          RunFlag run{0};
+          JobParams params{&run, &view, {}, {}, {}};
+          params.deep = deep;
+          OnRepairFiles(params, [&] { RepairWorker(params); });
+        },
+        rounds);
+  };
+  double repair = repair_with(false);
   Report("repair", package_mb, repair_floor, repair, 1.5);
+  Report("deep", package_mb, repair, repair_with(true), 1.3);
   return 0;
 }

@@ -32,5 +32,29 @@ int main(int argc, char** argv) {
       .Add("C:\\y.xml", "y", Method::Stored)
       .Add("/abs/\xE9.xml", "z", Method::Stored);
   WriteFile(folder + "/seed-names", names.LocalPart());
+
+  // Parts that deep salvage reads and rewrites, stored so that their XML mutates freely.
+  ZipBuilder package;
+  package
+      .Add("[Content_Types].xml",
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>",
+           Method::Stored)
+      .Add("_rels/.rels",
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+           "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+           "</Relationships>",
+           Method::Stored)
+      .Add("ppt/_rels/presentation.xml.rels",
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId2\" Type=\"s\" Target=\"slides/slide9.xml\"/></Relationships>",
+           Method::Stored, Sizes::DescriptorWithoutSignature)
+      .Add("ppt/presentation.xml",
+           "<p:presentation xmlns:p=\"urn:p\" xmlns:r=\"http://schemas.openxmlformats.org/"
+           "officeDocument/2006/relationships\"><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
+           "</p:sldIdLst></p:presentation>",
+           Method::Stored, Sizes::DescriptorWithSignature);
+  WriteFile(folder + "/seed-package", package.LocalPart());
   return 0;
 }

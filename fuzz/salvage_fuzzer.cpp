@@ -1,6 +1,6 @@
-// Fuzzes the salvage path: any bytes as an input file go through the whole repair job. Besides
-// the sanitizers, it checks that the scan finds the same entries whatever its buffer size and
-// that nothing is written outside the file's work folder.
+// Fuzzes the salvage path: any bytes as an input file go through the whole repair job, literal
+// and deep. Besides the sanitizers, it checks that the scan finds the same entries whatever its
+// buffer size and that nothing is written outside the file's work folder.
 #include <fcntl.h>
 
 #include <cstdint>
@@ -35,13 +35,30 @@ bool SameTables(const EntryTable& a, const EntryTable& b) {
   return true;
 }
 
-EntryTable Scan(const std::string& path, uint64_t size, size_t buffer) {
+EntryTable Scan(const std::string& path, uint64_t size, size_t buffer, bool deep) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY));
   ScanSource source(fd.Get(), size, buffer);
   RunFlag run{1};
   EntryTable table;
-  ScanEntries(source, run, table);
+  ScanEntries(source, run, table, deep);
   return table;
+}
+
+void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
+  RecordingView view;
+  view.AddFiles({input});
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}, {}};
+  params.deep = deep;
+  OnRepairFiles(params, [&] { RepairWorker(params); });
+  if (view.rows[0].data != kRowRepaired)
+    std::abort();
+
+  for (const auto& item : fs::recursive_directory_iterator(tmp)) {
+    std::string path = item.path().lexically_relative(tmp).string();
+    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0)
+      std::abort();
+  }
 }
 
 }  // namespace
@@ -53,22 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = inputs / "in.zizo";
   WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
 
-  if (!SameTables(Scan(input, size, 7), Scan(input, size, ScanSource::kDefaultBufferSize))) {
-    std::abort();
-  }
-
-  RecordingView view;
-  view.AddFiles({input});
-  RunFlag run{0};
-  JobParams params{&run, &view, {}, {}, {}};
-  OnRepairFiles(params, [&] { RepairWorker(params); });
-  if (view.rows[0].data != kRowRepaired)
-    std::abort();
-
-  for (const auto& item : fs::recursive_directory_iterator(tmp.path())) {
-    std::string path = item.path().lexically_relative(tmp.path()).string();
-    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0)
+  for (bool deep : {false, true}) {
+    if (!SameTables(Scan(input, size, 7, deep),
+                    Scan(input, size, ScanSource::kDefaultBufferSize, deep))) {
       std::abort();
+    }
+    RepairAndCheck(input, tmp.path(), deep);
   }
   return 0;
 }
