@@ -21,14 +21,17 @@ namespace {
 // The CRC-32 of the file at `path`, or nothing when it cannot be read.
 std::optional<uint32_t> FileCrc32(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return std::nullopt;
+  if (!fd.Valid())
+    return std::nullopt;
   std::vector<unsigned char> buffer(256 * 1024);
   uLong crc = crc32(0, nullptr, 0);
   uint64_t offset = 0;
   for (;;) {
     const ssize_t got = ReadFullyAt(fd.Get(), buffer.data(), buffer.size(), offset);
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
+    if (got < 0)
+      return std::nullopt;
+    if (got == 0)
+      break;
     crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
     offset += static_cast<uint64_t>(got);
   }
@@ -36,8 +39,10 @@ std::optional<uint32_t> FileCrc32(const std::string& path) {
 }
 
 EntryCheck CheckPart(const SalvagedEntry& entry, const std::string& outputPath, bool written) {
-  if (!written) return EntryCheck::Lost;
-  if (!entry.crcKnown) return EntryCheck::NotChecked;
+  if (!written)
+    return EntryCheck::Lost;
+  if (!entry.crcKnown)
+    return EntryCheck::NotChecked;
   auto crc = FileCrc32(outputPath);
   return crc && *crc == entry.crc32 ? EntryCheck::Good : EntryCheck::CrcMismatch;
 }
@@ -74,7 +79,8 @@ DeepSummary DeepExtractAll(ViewOps& view, const std::string& workFolder,
 
   for (int i = 0; i < table.Count(); ++i) {
     const EntryCheck check = table.EntryAt(i).check;
-    if (check != EntryCheck::Lost) ++summary.recovered;
+    if (check != EntryCheck::Lost)
+      ++summary.recovered;
     if (check == EntryCheck::CrcMismatch) {
       ++summary.mismatches;
       view.AppendLog(sourcePath + " part " + table.NameAt(i) +
@@ -87,8 +93,8 @@ DeepSummary DeepExtractAll(ViewOps& view, const std::string& workFolder,
                    kBlack);
   }
   for (const DroppedRelationship& rel : completion.dropped) {
-    view.AppendLog(sourcePath + " relationship " + rel.id + " of " + rel.relsPart + " to lost part " +
-                       rel.target + " is dropped....\r\n",
+    view.AppendLog(sourcePath + " relationship " + rel.id + " of " + rel.relsPart +
+                       " to lost part " + rel.target + " is dropped....\r\n",
                    kBlack);
   }
   summary.synthesised = static_cast<int>(completion.synthesised.size());

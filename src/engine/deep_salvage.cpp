@@ -36,7 +36,8 @@ class RawInflater {
  public:
   RawInflater() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
   ~RawInflater() {
-    if (ok_) inflateEnd(&z_);
+    if (ok_)
+      inflateEnd(&z_);
   }
   RawInflater(const RawInflater&) = delete;
   RawInflater& operator=(const RawInflater&) = delete;
@@ -51,17 +52,20 @@ class RawInflater {
 std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_offset,
                                              const RunFlag& run_flag) {
   RawInflater inflater;
-  if (!inflater.ok()) return std::nullopt;
+  if (!inflater.ok())
+    return std::nullopt;
   z_stream& z = inflater.z();
   std::vector<unsigned char> in(kChunk), out(kChunk);
   uint64_t offset = data_offset;
   uint64_t consumed = 0, produced = 0;
   int result = Z_OK;
   while (result == Z_OK) {
-    if (run_flag.load(std::memory_order_relaxed) != 1) return std::nullopt;
+    if (run_flag.load(std::memory_order_relaxed) != 1)
+      return std::nullopt;
     if (z.avail_in == 0) {
       const ssize_t got = source.ReadAt(offset, in.data(), in.size());
-      if (got <= 0) return std::nullopt;  // the stream runs past the end of the file
+      if (got <= 0)
+        return std::nullopt;  // the stream runs past the end of the file
       offset += static_cast<uint64_t>(got);
       z.next_in = in.data();
       z.avail_in = static_cast<uInt>(got);
@@ -72,9 +76,11 @@ std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_o
     result = inflate(&z, Z_NO_FLUSH);
     consumed += before - z.avail_in;
     produced += out.size() - z.avail_out;
-    if (consumed > kLargestEntry || produced > kLargestEntry) return std::nullopt;
+    if (consumed > kLargestEntry || produced > kLargestEntry)
+      return std::nullopt;
   }
-  if (result != Z_STREAM_END) return std::nullopt;
+  if (result != Z_STREAM_END)
+    return std::nullopt;
   const auto compressed = static_cast<uint32_t>(consumed);
   const auto uncompressed = static_cast<uint32_t>(produced);
   if (auto descriptor = DescriptorAt(source, data_offset + consumed, compressed, uncompressed)) {
@@ -108,17 +114,22 @@ std::optional<StreamedEntry> MeasureStored(ScanSource& source, uint64_t data_off
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
   for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
-    if (run_flag.load(std::memory_order_relaxed) != 1) return std::nullopt;
+    if (run_flag.load(std::memory_order_relaxed) != 1)
+      return std::nullopt;
     const ssize_t got = source.ReadAt(start, buffer.data(), buffer.size());
-    if (got <= 0) return std::nullopt;
+    if (got <= 0)
+      return std::nullopt;
     const size_t filled = static_cast<size_t>(got);
     const size_t positions = std::min(filled, kChunk);
     for (size_t i = 0; i < positions; ++i) {
       const uint64_t distance = start + i - data_offset;
-      if (distance > kLargestEntry) return std::nullopt;
+      if (distance > kLargestEntry)
+        return std::nullopt;
       uint32_t crc_field = 0;
-      const size_t shape = StoredDescriptorShape(buffer.data() + i, filled - i, distance, crc_field);
-      if (shape == 0) continue;
+      const size_t shape =
+          StoredDescriptorShape(buffer.data() + i, filled - i, distance, crc_field);
+      if (shape == 0)
+        continue;
       // Bring the CRC-32 up to this position; the bytes since crc_end are all in the buffer.
       const size_t from = static_cast<size_t>(crc_end - start);
       crc = static_cast<uint32_t>(crc32(crc, buffer.data() + from, static_cast<uInt>(i - from)));
@@ -141,9 +152,12 @@ std::optional<StreamedEntry> MeasureStored(ScanSource& source, uint64_t data_off
 
 std::optional<StreamedEntry> MeasureStreamedEntry(ScanSource& source, uint64_t data_offset,
                                                   uint16_t method, const RunFlag& run_flag) {
-  if (data_offset >= source.Length()) return std::nullopt;
-  if (method == 8) return MeasureDeflated(source, data_offset, run_flag);
-  if (method == 0) return MeasureStored(source, data_offset, run_flag);
+  if (data_offset >= source.Length())
+    return std::nullopt;
+  if (method == 8)
+    return MeasureDeflated(source, data_offset, run_flag);
+  if (method == 0)
+    return MeasureStored(source, data_offset, run_flag);
   return std::nullopt;
 }
 

@@ -41,7 +41,8 @@ struct PartList {
   std::set<std::string> lower;
   bool Has(const std::string& name) const { return lower.count(AsciiLower(name)) != 0; }
   void Add(const std::string& name) {
-    if (lower.insert(AsciiLower(name)).second) names.push_back(name);
+    if (lower.insert(AsciiLower(name)).second)
+      names.push_back(name);
   }
 };
 
@@ -50,9 +51,11 @@ PartList ListParts(const fs::path& folder) {
   std::error_code error;
   fs::recursive_directory_iterator it(folder, error), end;
   for (; !error && it != end; it.increment(error)) {
-    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+    if (!it->is_regular_file(error) || it->is_symlink(error))
+      continue;
     std::string name = it->path().lexically_relative(folder).generic_string();
-    if (name != kContentTypesName) parts.Add(name);
+    if (name != kContentTypesName)
+      parts.Add(name);
   }
   return parts;
 }
@@ -81,15 +84,18 @@ std::string ResolveTarget(const std::string& base, const std::string& target) {
   std::stringstream stream(path);
   std::string part;
   while (std::getline(stream, part, '/')) {
-    if (part.empty() || part == ".") continue;
+    if (part.empty() || part == ".")
+      continue;
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts.empty())
+        parts.pop_back();
       continue;
     }
     parts.push_back(part);
   }
   std::string resolved;
-  for (const std::string& p : parts) resolved += (resolved.empty() ? "" : "/") + p;
+  for (const std::string& p : parts)
+    resolved += (resolved.empty() ? "" : "/") + p;
   return resolved;
 }
 
@@ -102,7 +108,8 @@ bool EnsureFolderOf(const fs::path& file) {
 bool WritePart(xmlDoc* doc, const fs::path& folder, const std::string& name, PartList& parts,
                PackageCompletion& result) {
   const fs::path path = folder / name;
-  if (!EnsureFolderOf(path) || !WriteXmlFile(doc, path.string())) return false;
+  if (!EnsureFolderOf(path) || !WriteXmlFile(doc, path.string()))
+    return false;
   parts.Add(name);
   result.synthesised.push_back(name);
   return true;
@@ -138,8 +145,10 @@ void AddRelationship(xmlNode* root, const std::string& id, const char* type, con
 }
 
 void WriteRootRelationships(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  if (!parts.Has(kCoreProps)) WriteCoreProperties(folder, parts, result);
-  if (!parts.Has(kAppProps)) WriteAppProperties(folder, parts, result);
+  if (!parts.Has(kCoreProps))
+    WriteCoreProperties(folder, parts, result);
+  if (!parts.Has(kAppProps))
+    WriteAppProperties(folder, parts, result);
   XmlDoc doc = NewXmlDocument("Relationships", kRelsNs);
   xmlNode* root = xmlDocGetRootElement(doc.get());
   AddRelationship(root, "rId1", kOfficeDocumentRel, kPresentation);
@@ -162,7 +171,8 @@ std::set<std::string> PruneRelationships(const fs::path& folder, const std::stri
   std::set<std::string> removed;
   XmlDoc doc = ReadXmlFile((folder / relsName).string());
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (root == nullptr || !IsElement(root, "Relationships")) return removed;
+  if (root == nullptr || !IsElement(root, "Relationships"))
+    return removed;
   xmlNode* next = nullptr;
   for (xmlNode* rel = root->children; rel != nullptr; rel = next) {
     next = rel->next;
@@ -170,14 +180,16 @@ std::set<std::string> PruneRelationships(const fs::path& folder, const std::stri
       continue;
     }
     const std::string target = ResolveTarget(base, AttributeText(rel, "Target"));
-    if (target.empty() || parts.Has(target)) continue;
+    if (target.empty() || parts.Has(target))
+      continue;
     const std::string id = AttributeText(rel, "Id");
     result.dropped.push_back({relsName, id, target});
     removed.insert(id);
     xmlUnlinkNode(rel);
     xmlFreeNode(rel);
   }
-  if (!removed.empty()) WriteXmlFile(doc.get(), (folder / relsName).string());
+  if (!removed.empty())
+    WriteXmlFile(doc.get(), (folder / relsName).string());
   return removed;
 }
 
@@ -188,7 +200,8 @@ bool RemoveReferences(xmlNode* node, const std::set<std::string>& ids) {
   xmlNode* next = nullptr;
   for (xmlNode* child = node->children; child != nullptr; child = next) {
     next = child->next;
-    if (child->type != XML_ELEMENT_NODE) continue;
+    if (child->type != XML_ELEMENT_NODE)
+      continue;
     if (ids.count(AttributeText(child, "id", kRNs)) != 0) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
@@ -208,7 +221,8 @@ void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompl
   } else {
     // Document properties the package names but lost are written anew at their place.
     for (xmlNode* rel = root->children; rel != nullptr; rel = rel->next) {
-      if (!IsElement(rel, "Relationship")) continue;
+      if (!IsElement(rel, "Relationship"))
+        continue;
       const std::string type = AttributeText(rel, "Type");
       const std::string target = ResolveTarget("", AttributeText(rel, "Target"));
       if (type == kCoreRel && target == kCoreProps && !parts.Has(target)) {
@@ -269,17 +283,20 @@ std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
       defaults.emplace(AsciiLower(AttributeText(node, "Extension")),
                        AttributeText(node, "ContentType"));
     }
-    if (IsElement(node, "Override")) overrides.insert(AsciiLower(AttributeText(node, "PartName")));
+    if (IsElement(node, "Override"))
+      overrides.insert(AsciiLower(AttributeText(node, "PartName")));
   }
   const bool macro_enabled = parts.Has("ppt/vbaProject.bin");
   std::vector<std::string> added;
   for (const std::string& name : parts.names) {
     const std::string part_name = "/" + name;
     const std::string extension = AsciiLower(ExtensionOf(name));
-    if (overrides.count(AsciiLower(part_name)) != 0) continue;
+    if (overrides.count(AsciiLower(part_name)) != 0)
+      continue;
     const auto by_default = defaults.find(extension);
     std::optional<std::string> own = OverrideContentType(part_name, macro_enabled);
-    if (!own && extension.empty()) own = DefaultContentType(extension);
+    if (!own && extension.empty())
+      own = DefaultContentType(extension);
     if (own && (by_default == defaults.end() || by_default->second != *own)) {
       AddType(root, "Override", "PartName", part_name, *own);
       overrides.insert(AsciiLower(part_name));
@@ -300,7 +317,8 @@ void CompleteContentTypes(const fs::path& folder, const PartList& parts,
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root != nullptr && IsElement(root, "Types")) {
     result.typesAdded = CoverParts(root, parts);
-    if (!result.typesAdded.empty()) WriteXmlFile(doc.get(), path.string());
+    if (!result.typesAdded.empty())
+      WriteXmlFile(doc.get(), path.string());
     return;
   }
   // Missing or not well-formed: made from the parts that are actually there.
@@ -309,7 +327,8 @@ void CompleteContentTypes(const fs::path& folder, const PartList& parts,
   AddType(root, "Default", "Extension", "rels", DefaultContentType("rels"));
   AddType(root, "Default", "Extension", "xml", DefaultContentType("xml"));
   CoverParts(root, parts);
-  if (WriteXmlFile(doc.get(), path.string())) result.synthesised.push_back(kContentTypesName);
+  if (WriteXmlFile(doc.get(), path.string()))
+    result.synthesised.push_back(kContentTypesName);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ constexpr std::array<PartRule, 27> kRules{{
     {"/ppt/", "viewprops", "viewProps+xml", "pml"},
     {"/ppt/", "tablestyles", "tableStyles+xml", "pml"},
     {"/ppt/", "commentauthors", "commentAuthors+xml", "pml"},
-    {"/ppt/theme/", "themeoverride", "application/vnd.openxmlformats-officedocument.themeOverride+xml", ""},
+    {"/ppt/theme/", "themeoverride",
+     "application/vnd.openxmlformats-officedocument.themeOverride+xml", ""},
     {"/ppt/theme/", "theme", "application/vnd.openxmlformats-officedocument.theme+xml", ""},
     {"/ppt/charts/", "chart", "chart+xml", "dml"},
     {"/ppt/charts/", "style", "application/vnd.ms-office.chartstyle+xml", ""},
@@ -45,9 +46,12 @@ constexpr std::array<PartRule, 27> kRules{{
     {"/ppt/diagrams/", "colors", "diagramColors+xml", "dml"},
     {"/ppt/diagrams/", "drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml", ""},
     {"/docprops/", "core", "application/vnd.openxmlformats-package.core-properties+xml", ""},
-    {"/docprops/", "app", "application/vnd.openxmlformats-officedocument.extended-properties+xml", ""},
-    {"/docprops/", "custom", "application/vnd.openxmlformats-officedocument.custom-properties+xml", ""},
-    {"/customxml/", "itemprops", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml", ""},
+    {"/docprops/", "app", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+     ""},
+    {"/docprops/", "custom", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
+     ""},
+    {"/customxml/", "itemprops",
+     "application/vnd.openxmlformats-officedocument.customXmlProperties+xml", ""},
     {"/ppt/", "vbaproject.bin", "application/vnd.ms-office.vbaProject", ""},
 }};
 
@@ -88,8 +92,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kDefault
 }};
 
 std::string FullType(const PartRule& rule) {
-  if (rule.family == "pml") return std::string(kPml) + std::string(rule.type);
-  if (rule.family == "dml") return std::string(kDml) + std::string(rule.type);
+  if (rule.family == "pml")
+    return std::string(kPml) + std::string(rule.type);
+  if (rule.family == "dml")
+    return std::string(kDml) + std::string(rule.type);
   return std::string(rule.type);
 }
 
@@ -127,7 +133,8 @@ std::optional<std::string> OverrideContentType(const std::string& partName, bool
 std::string DefaultContentType(const std::string& extension) {
   const std::string key = AsciiLower(extension);
   for (const auto& [ext, type] : kDefaults) {
-    if (ext == key) return std::string(type);
+    if (ext == key)
+      return std::string(type);
   }
   return "application/octet-stream";
 }

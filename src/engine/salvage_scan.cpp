@@ -57,7 +57,8 @@ bool TakeSizesFromDescriptor(ScanSource& source, const RunFlag& run_flag, uint64
 // deflated one, and a stored one whose flags say a descriptor follows (a stored entry with
 // zero sizes and no such flag is an empty part or a folder).
 bool IsMeasurable(const LocalHeader& header) {
-  if (header.compressed_size != 0 || header.uncompressed_size != 0) return false;
+  if (header.compressed_size != 0 || header.uncompressed_size != 0)
+    return false;
   return header.method == kMethodDeflate ||
          (header.method == 0 && (header.flags & kFlagDataDescriptor) != 0);
 }

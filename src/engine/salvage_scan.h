@@ -21,7 +21,6 @@ bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params
 // The scan proper over an open source: appends admitted entries to `table` in file order and
 // stops early, keeping what it found, when `run_flag` drops to 0. With `deep`, streamed entries
 // are measured from their own data and CRC-32 values are kept for checking.
-void ScanEntries(ScanSource& source, const RunFlag& run_flag, EntryTable& table,
-                 bool deep = false);
+void ScanEntries(ScanSource& source, const RunFlag& run_flag, EntryTable& table, bool deep = false);
 
 }  // namespace zizo

@@ -8,6 +8,37 @@
 
 namespace zizo {
 
+namespace {
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The first index in [from, last] where "PK" starts; last + 1 when there is none. Sixteen
+// positions are tested at once ("PK" is rare in compressed and random data), the rest one by
+// one. Bytes up to last + 1 are read.
+size_t FindPk(const unsigned char* base, size_t from, size_t last) {
+  size_t i = from;
+  for (; i + 16 <= last; i += 16) {  // base[i .. i + 16] are all readable
+    Bytes16 here, next;
+    std::memcpy(&here, base + i, 16);
+    std::memcpy(&next, base + i + 1, 16);
+    const auto hits = (here == 'P') & (next == 'K');
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + 8, 8);
+    if ((low | high) != 0) {
+      break;  // found in this block: the byte-wise loop below pins it down
+    }
+  }
+  for (; i <= last; ++i) {
+    if (base[i] == 'P' && base[i + 1] == 'K') {
+      return i;
+    }
+  }
+  return last + 1;
+}
+
+}  // namespace
+
 ScanSource::ScanSource(int fd, uint64_t length, size_t buffer_size)
     : fd_(fd), length_(length), buffer_(std::max<size_t>(buffer_size, 4)) {}
 
@@ -40,11 +71,10 @@ std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_d
     size_t index = static_cast<size_t>(position - buffer_start_);
     size_t last_start = buffer_length_ - 4;  // last index where a whole window fits
     while (index <= last_start) {
-      const void* p = std::memchr(base + index, 'P', last_start - index + 1);
-      if (p == nullptr) {
+      index = FindPk(base, index, last_start);
+      if (index > last_start) {
         break;
       }
-      index = static_cast<size_t>(static_cast<const unsigned char*>(p) - base);
       uint32_t window = ReadLe32(base + index);
       if (window == kLocalHeaderSignature ||
           (also_descriptor && window == kDataDescriptorSignature)) {

@@ -1,6 +1,7 @@
 // Buffered reading of the input file for the salvage scan. The scan tests one four-byte window
-// at each position; this reader finds the next matching window with memchr over a large buffer
-// instead of one seek and one read per position, and tests exactly the same positions.
+// at each position; this reader finds the next matching window sixteen positions at a time over
+// a large buffer instead of one seek and one read per position, and tests exactly the same
+// positions.
 #pragma once
 
 #include <sys/types.h>

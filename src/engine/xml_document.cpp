@@ -30,7 +30,8 @@ bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
   doc->standalone = 1;
   const std::string temporary = path + ".xml-part";
   xmlSaveCtxt* save = xmlSaveToFilename(temporary.c_str(), "UTF-8", 0);
-  if (save == nullptr) return false;
+  if (save == nullptr)
+    return false;
   const bool saved = xmlSaveDoc(save, doc) >= 0;
   const bool closed = xmlSaveClose(save) >= 0;
   if (!saved || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -42,7 +43,8 @@ bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
 
 std::string AttributeText(xmlNode* node, const char* name, const char* ns) {
   xmlChar* value = ns ? xmlGetNsProp(node, X(name), X(ns)) : xmlGetNoNsProp(node, X(name));
-  if (value == nullptr) return {};
+  if (value == nullptr)
+    return {};
   std::string text(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return text;

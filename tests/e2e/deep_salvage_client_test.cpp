@@ -72,10 +72,10 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
       saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
     }
   }
-  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --deep --out " +
-                  Quote((work.path() / "saved").string()) + files + " > " +
-                  Quote((work.path() / "log.txt").string()) + " 2>&1"),
-            0)
+  ASSERT_EQ(
+      Shell(Quote(ZIZO_REPAIR_BINARY) + " --deep --out " + Quote((work.path() / "saved").string()) +
+            files + " > " + Quote((work.path() / "log.txt").string()) + " 2>&1"),
+      0)
       << ReadFile(work.path() / "log.txt");
 
   ConvertToPdf(corpus, work.path() / "pdf-originals", work.path() / "profile");
@@ -90,8 +90,8 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const std::string name = stem + "-" + kVariants[v].tag;
       SCOPED_TRACE(name);
-      const int pages = PageCount(work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf"),
-                                  work.path());
+      const int pages =
+          PageCount(work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf"), work.path());
       if (kVariants[v].keeps_everything) {
         const auto repaired = ReadZipParts(ReadFile(saved[i * std::size(kVariants) + v]));
         for (const auto& [part, content] : original) {

@@ -107,11 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, StreamedPackageTest,
 
 TEST(DeepSalvageTest, EmbeddedStreamedPackageStaysOpaque) {
   ZipBuilder inner;
-  inner.Add("[Content_Types].xml", "<Types inner/>", Method::Deflated, Sizes::DescriptorWithSignature)
-      .Add("_rels/.rels", "<Relationships inner/>", Method::Deflated, Sizes::DescriptorWithSignature)
+  inner
+      .Add("[Content_Types].xml", "<Types inner/>", Method::Deflated,
+           Sizes::DescriptorWithSignature)
+      .Add("_rels/.rels", "<Relationships inner/>", Method::Deflated,
+           Sizes::DescriptorWithSignature)
       .Add("xl/workbook.xml", "<workbook/>", Method::Stored, Sizes::DescriptorWithSignature);
   ZipBuilder outer;
-  outer.Add("_rels/.rels", "<Relationships outer/>", Method::Deflated, Sizes::DescriptorWithSignature)
+  outer
+      .Add("_rels/.rels", "<Relationships outer/>", Method::Deflated,
+           Sizes::DescriptorWithSignature)
       .Add("ppt/embeddings/Sheet1.xlsx", inner.Finish(), Method::Stored,
            Sizes::DescriptorWithSignature)
       .Add("ppt/slides/slide1.xml", std::string(900, 's'), Method::Deflated,
@@ -168,23 +173,30 @@ ZipBuilder ThreeSlidePackage() {
   std::string types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Override PartName=\"/ppt/presentation.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
-      "<Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>"
+      "<Override PartName=\"/ppt/presentation.xml\" "
+      "ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
+      "<Override PartName=\"/ppt/slides/slide1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>"
       "</Types>";
   std::string root_rels =
       "<Relationships xmlns=\"" + rels_ns +
       "\"><Relationship Id=\"rId1\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
       "Target=\"ppt/presentation.xml\"/><Relationship Id=\"rId2\" "
-      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+      "core-properties\" "
       "Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" "
-      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "extended-properties\" "
       "Target=\"docProps/app.xml\"/></Relationships>";
   std::string presentation =
       "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
-      "xmlns:r=\"" + r_ns +
+      "xmlns:r=\"" +
+      r_ns +
       "\"><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
       "<p:sldId id=\"258\" r:id=\"rId4\"/></p:sldIdLst></p:presentation>";
   std::string presentation_rels = "<Relationships xmlns=\"" + rels_ns + "\">";
@@ -241,10 +253,12 @@ std::vector<std::string> ChildAttributes(const fs::path& file, const char* eleme
                                          const char* attribute, const char* ns = nullptr) {
   std::vector<std::string> values;
   XmlDoc doc = ReadXmlFile(file.string());
-  if (!doc) return {"<not well-formed>"};
+  if (!doc)
+    return {"<not well-formed>"};
   std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-      if (IsElement(child, element)) values.push_back(AttributeText(child, attribute, ns));
+      if (IsElement(child, element))
+        values.push_back(AttributeText(child, attribute, ns));
       walk(child);
     }
   };
@@ -261,9 +275,9 @@ TEST_F(DeepRepairTest, TruncatedPackageLosesItsLastSlideAndStillOpens) {
   auto tree = ReadTree(folder);
   EXPECT_EQ(tree.count("ppt/slides/slide3.xml"), 0u);
   EXPECT_EQ(tree["ppt/slides/slide2.xml"], std::string(3000, '2'));
-  EXPECT_EQ(ChildAttributes(folder / "ppt/_rels/presentation.xml.rels", "Relationship", "Target"),
-            (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml",
-                                      "https://example.org/"}));
+  EXPECT_EQ(
+      ChildAttributes(folder / "ppt/_rels/presentation.xml.rels", "Relationship", "Target"),
+      (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml", "https://example.org/"}));
   EXPECT_EQ(ChildAttributes(folder / "ppt/presentation.xml", "sldId", "id",
                             "http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
             (std::vector<std::string>{"rId2", "rId3"}));
@@ -278,13 +292,15 @@ TEST_F(DeepRepairTest, TruncatedPackageLosesItsLastSlideAndStillOpens) {
   EXPECT_EQ(ChildAttributes(folder / "[Content_Types].xml", "Default", "Extension"),
             (std::vector<std::string>{"rels", "xml", "png"}));
 
-  EXPECT_TRUE(Logged(" relationship rId4 of ppt/_rels/presentation.xml.rels to lost part "
-                     "ppt/slides/slide3.xml is dropped....\r\n",
-                     kBlack));
+  EXPECT_TRUE(
+      Logged(" relationship rId4 of ppt/_rels/presentation.xml.rels to lost part "
+             "ppt/slides/slide3.xml is dropped....\r\n",
+             kBlack));
   EXPECT_TRUE(Logged(" part docProps/app.xml was missing and is written anew....\r\n", kBlack));
-  EXPECT_TRUE(Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, "
-                     "2 synthesised, 1 relationship dropped....\r\n",
-                     kBlack));
+  EXPECT_TRUE(
+      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, "
+             "2 synthesised, 1 relationship dropped....\r\n",
+             kBlack));
   EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
 }
 
@@ -301,8 +317,8 @@ TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
   ASSERT_TRUE(types);
   std::map<std::string, std::string> by_key;
   for (xmlNode* n = xmlDocGetRootElement(types.get())->children; n; n = n->next) {
-    std::string key = IsElement(n, "Default") ? AttributeText(n, "Extension")
-                                               : AttributeText(n, "PartName");
+    std::string key =
+        IsElement(n, "Default") ? AttributeText(n, "Extension") : AttributeText(n, "PartName");
     by_key[key] = AttributeText(n, "ContentType");
   }
   EXPECT_EQ(by_key["/ppt/presentation.xml"],
@@ -313,9 +329,9 @@ TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
   EXPECT_EQ(by_key["jpg"], "image/jpeg");
   EXPECT_EQ(by_key["rels"], "application/vnd.openxmlformats-package.relationships+xml");
   // The package relationships and both property parts were lost with nothing naming them.
-  EXPECT_EQ(ChildAttributes(folder / "_rels/.rels", "Relationship", "Target"),
-            (std::vector<std::string>{"ppt/presentation.xml", "docProps/core.xml",
-                                      "docProps/app.xml"}));
+  EXPECT_EQ(
+      ChildAttributes(folder / "_rels/.rels", "Relationship", "Target"),
+      (std::vector<std::string>{"ppt/presentation.xml", "docProps/core.xml", "docProps/app.xml"}));
   EXPECT_TRUE(Logged(" part [Content_Types].xml was missing and is written anew....\r\n", kBlack));
 }
 
@@ -340,12 +356,14 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
   EXPECT_NE(kept, data);
   EXPECT_EQ(view_.entries.EntryAt(0).check, EntryCheck::CrcMismatch);
   EXPECT_EQ(view_.entries.EntryAt(1).check, EntryCheck::Good);
-  EXPECT_TRUE(Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 and is kept as "
-                     "found....\r\n",
-                     kRed));
-  EXPECT_TRUE(Logged(" deep salvage: 2 parts found, 2 recovered, 1 CRC-32 mismatch, "
-                     "4 synthesised, 0 relationships dropped....\r\n",
-                     kBlack));
+  EXPECT_TRUE(
+      Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 and is kept as "
+             "found....\r\n",
+             kRed));
+  EXPECT_TRUE(
+      Logged(" deep salvage: 2 parts found, 2 recovered, 1 CRC-32 mismatch, "
+             "4 synthesised, 0 relationships dropped....\r\n",
+             kBlack));
 }
 
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {
@@ -373,9 +391,11 @@ TEST(PackageCompletionTest, CompletePackageChangesNothingThatIsWhole) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
-      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-      "<Override PartName=\"/PPT/Presentation.xml\" ContentType=\"application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml\"/>"
+      "<Override PartName=\"/PPT/Presentation.xml\" "
+      "ContentType=\"application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml\"/>"
       "</Types>";
   const std::string rels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"

@@ -42,7 +42,8 @@ int PageCount(const fs::path& pdf, const fs::path& scratch) {
 
 namespace {
 
-void ConvertBatch(const std::vector<fs::path>& inputs, const fs::path& out, const fs::path& profile) {
+void ConvertBatch(const std::vector<fs::path>& inputs, const fs::path& out,
+                  const fs::path& profile) {
   std::string command = "timeout 900 soffice -env:UserInstallation=file://" + profile.string() +
                         " --headless --norestore --convert-to pdf --outdir " + Quote(out.string());
   for (const fs::path& input : inputs)

@@ -18,8 +18,8 @@ bool OfficeAvailable();
 
 // Converts every file of `inputs` to PDF in `out` with one headless office process using the
 // private profile folder `profile`; a file that got no PDF is tried once more on its own.
-void ConvertToPdf(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& out,
-                  const std::filesystem::path& profile);
+void ConvertToPdf(const std::vector<std::filesystem::path>& inputs,
+                  const std::filesystem::path& out, const std::filesystem::path& profile);
 
 // Pages of a PDF as pdfinfo reports them; -1 when there is no readable PDF.
 int PageCount(const std::filesystem::path& pdf, const std::filesystem::path& scratch);
