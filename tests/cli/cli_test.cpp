@@ -172,3 +172,40 @@ TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
+  ZipBuilder zip;
+  zip.Add("ppt/media/image1.png", std::string(900, 'p'), Method::Stored,
+          Sizes::DescriptorWithoutSignature)
+      .Add("ppt/slides/slide1.xml", std::string(3000, 's'), Method::Deflated,
+           Sizes::DescriptorWithoutSignature);
+  std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  fs::create_directories(inputs_.path() / "out");
+
+  ToolRun literal = RunTool("--out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
+  EXPECT_EQ(literal.out.find("deep salvage"), std::string::npos);
+  EXPECT_EQ(ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo")).count("ppt/media/image1.png"),
+            0u)
+      << "the literal scan cannot measure a streamed stored part";
+
+  ToolRun deep = RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a),
+                         tmp_.path());
+  EXPECT_EQ(deep.status, 0) << deep.err;
+  EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 4 "
+                              "synthesised, 0 relationships dropped....\n"),
+            std::string::npos)
+      << deep.out;
+  EXPECT_NE(deep.out.find("crc-32    name\n"), std::string::npos) << deep.out;
+  EXPECT_NE(deep.out.find("ok        ppt\\media\\image1.png\n"), std::string::npos) << deep.out;
+  auto parts = ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo"));
+  EXPECT_EQ(parts["ppt/media/image1.png"].data, std::string(900, 'p'));
+  EXPECT_EQ(parts["ppt/slides/slide1.xml"].data, std::string(3000, 's'));
+  EXPECT_EQ(parts.count("docProps/core.xml"), 1u);
+}
+
+}  // namespace
+}  // namespace zizo::testing
