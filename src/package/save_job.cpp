@@ -50,6 +50,15 @@ void SaveRow(const JobParams& params, int row, const std::string& name,
   }
 }
 
+// The destination as a link in the completion message. A folder name with an apostrophe would
+// end a single-quoted target early and the link would open another folder: such a target is
+// quoted with double quotes instead.
+std::string DestinationLink(const std::string& typed) {
+  const bool apostrophe = typed.find('\'') != std::string::npos;
+  const std::string quote = apostrophe && typed.find('"') == std::string::npos ? "\"" : "'";
+  return "<a href=" + quote + typed + quote + ">" + typed + "</a>";
+}
+
 void MarkRowsNotSaved(ViewOps& view, int first, int count) {
   for (int row = first; row < count; ++row) {
     const std::string name = view.RowText(row);
@@ -154,9 +163,8 @@ int SaveWorker(const JobParams& params) {
     run_flag.store(0);
     view.Relayout();
     view.AppMessageBox(BoxOwner::MainView,
-                       "File(s) saving process has been completed.Saved file(s) location is:"
-                       "<br><a href='" +
-                           typed + "'>" + typed + "</a>",
+                       "File(s) saving process has been completed.Saved file(s) location is:<br>" +
+                           DestinationLink(typed),
                        kBoxInformationOk);
   } catch (...) {
   }

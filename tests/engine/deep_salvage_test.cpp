@@ -103,7 +103,10 @@ TEST_P(StreamedPackageTest, EveryEntryIsMeasuredFromItsData) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, StreamedPackageTest,
                          ::testing::Values(Sizes::DescriptorWithSignature,
-                                           Sizes::DescriptorWithoutSignature));
+                                           Sizes::DescriptorWithoutSignature),
+                         [](const ::testing::TestParamInfo<Sizes>& info) {
+                           return info.param == Sizes::DescriptorWithSignature ? "Signed" : "Bare";
+                         });
 
 TEST(DeepSalvageTest, EmbeddedStreamedPackageStaysOpaque) {
   ZipBuilder inner;

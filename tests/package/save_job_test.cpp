@@ -193,5 +193,17 @@ TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
             out_.path().string() + "/deck.zizo_MediaContent");
 }
 
+TEST_F(SaveJobTest, DestinationWithAnApostropheStaysOneLinkTarget) {
+  AddRepairedRow("/in/a.zizo", {{"a.xml", "a"}});
+  const std::string typed = (out_.path() / "John's decks").string();
+  std::filesystem::create_directory(typed);
+  view_.destination = typed;
+  Save();
+  EXPECT_TRUE(std::filesystem::exists(typed + "/VORNEX_a.zizo"));
+  EXPECT_EQ(view_.boxes.back().text,
+            "File(s) saving process has been completed.Saved file(s) location is:<br><a href=\"" +
+                typed + "\">" + typed + "</a>");
+}
+
 }  // namespace
 }  // namespace zizo::testing

@@ -154,6 +154,13 @@ TEST_F(HtmlDrawerTest, SaveFinishedLinkAreasAndHover) {
   image_.copy(QRect(QPoint(0, 0), size)).save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/html_link.png"));
 }
 
+TEST_F(HtmlDrawerTest, DoubleQuotedTargetKeepsItsApostrophe) {
+  const QSize size = Measure("<a href=\"/tmp/John's decks\">/tmp/John's decks</a>");
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
+  ASSERT_EQ(drawer_.LinkAreas().size(), 1);
+  EXPECT_EQ(drawer_.LinkAreas()[0].target, "/tmp/John's decks");
+}
+
 TEST_F(HtmlDrawerTest, JustifiedWrappedLinesReachTheRightEdge) {
   drawer_.SetMaxWidth(150);
   const QSize size = Measure("<justify>aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk</justify>");
