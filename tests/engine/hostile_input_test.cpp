@@ -82,7 +82,9 @@ std::vector<std::string> AllPaths(const fs::path& root) {
   return paths;
 }
 
-TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
+class HostileInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     TempDir inputs;
@@ -94,6 +96,7 @@ TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
     view.AddFiles({input});
     RunFlag run{0};
     JobParams params{&run, &view, {}, {}};
+    params.deep = GetParam();
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
     EXPECT_EQ(view.rows[0].data, kRowRepaired);
@@ -102,12 +105,18 @@ TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
     for (const std::string& path : AllPaths(tmp.path())) {
       EXPECT_TRUE(path == "ptmTmp" || path.rfind("ptmTmp/in.zizo0", 0) == 0) << path;
       EXPECT_EQ(path.find(".zizo-part"), std::string::npos) << path;
+      EXPECT_EQ(path.find(".xml-part"), std::string::npos) << path;
     }
     EXPECT_EQ(AllPaths(inputs.path()).size(), 1u) << "nothing new beside the input";
   }
 }
 
-TEST(HostileInputTest, FolderGivenAsInputIsAnOpenFailure) {
+INSTANTIATE_TEST_SUITE_P(Modes, HostileInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Deep" : "Literal";
+                         });
+
+TEST(HostileFileTest, FolderGivenAsInputIsAnOpenFailure) {
   TempDir tmp;
   ScopedTmpDir scoped(tmp.path());
   TempDir inputs;
