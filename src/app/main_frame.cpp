@@ -119,6 +119,8 @@ void CMainFrame::CreateMenusAndToolbar() {
   connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 
   toolbar_ = addToolBar(QStringLiteral("Standard"));
+  toolbar_->setObjectName(
+      QStringLiteral("StandardToolBar"));  // its place is kept with the window state
   toolbar_->setMovable(false);
   toolbar_->setIconSize(QSize(48, 48));
   for (int command :

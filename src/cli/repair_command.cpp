@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "cli/console_view.h"
@@ -23,13 +24,17 @@ namespace {
 std::atomic<RunFlag*> g_run_flag{nullptr};
 std::atomic<bool> g_interrupted{false};
 
-// Ctrl+C stops the job the way the Stop button does; a second Ctrl+C ends the process.
-void OnInterrupt(int) {
+// Ctrl+C stops the job the way the Stop button does, and so do a closed terminal and a polite
+// kill, so that the private work folder is still removed; the same signal again ends the
+// process. A reader that goes away (output piped into head) only loses the rest of the log.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnInterrupt(int signal_number) {
   g_interrupted.store(true);
   if (RunFlag* flag = g_run_flag.load()) {
     flag->store(0);
   }
-  ::signal(SIGINT, SIG_DFL);
+  ::signal(signal_number, SIG_DFL);
 }
 
 class InterruptStops {
@@ -39,15 +44,25 @@ class InterruptStops {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous_);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], &action, &previous_[i]);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous_pipe_);
   }
   ~InterruptStops() {
-    ::sigaction(SIGINT, &previous_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
+    ::sigaction(SIGPIPE, &previous_pipe_, nullptr);
     g_run_flag.store(nullptr);
   }
 
  private:
-  struct sigaction previous_ {};
+  struct sigaction previous_[std::size(kStopSignals)]{};
+  struct sigaction previous_pipe_ {};
 };
 
 // A private folder for this run's work root, so a desktop session's work folders are never

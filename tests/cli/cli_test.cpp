@@ -176,6 +176,23 @@ TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {
 namespace zizo::testing {
 namespace {
 
+TEST_F(CliTest, ReaderThatGoesAwayLeavesNoWorkFolderBehind) {
+  // Enough log for the reader to be gone long before the tool has written it all.
+  ZipBuilder zip;
+  for (int i = 0; i < 3000; ++i)
+    zip.Add("ppt/slides/slide" + std::to_string(i) + ".xml", "s", Method::Stored);
+  std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  fs::create_directories(inputs_.path() / "out");
+  std::string command = "TMPDIR='" + tmp_.path().string() + "' '" + ZIZO_REPAIR_BINARY +
+                        "' --list --out " + Quote(inputs_ / "out") + " " + Quote(a) +
+                        " 2>/dev/null | head -c 1 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
+  EXPECT_EQ(ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo")).size(), 3001u)
+      << "the job still saved the package";
+}
+
 TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
   ZipBuilder zip;
   zip.Add("ppt/media/image1.png", std::string(900, 'p'), Method::Stored,
@@ -188,12 +205,11 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
 
   ToolRun literal = RunTool("--out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
   EXPECT_EQ(literal.out.find("deep salvage"), std::string::npos);
-  EXPECT_EQ(ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo")).count("ppt/media/image1.png"),
-            0u)
+  EXPECT_EQ(ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo")).count("ppt/media/image1.png"), 0u)
       << "the literal scan cannot measure a streamed stored part";
 
-  ToolRun deep = RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a),
-                         tmp_.path());
+  ToolRun deep =
+      RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
   EXPECT_EQ(deep.status, 0) << deep.err;
   EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 4 "
                               "synthesised, 0 relationships dropped....\n"),
