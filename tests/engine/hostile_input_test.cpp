@@ -82,9 +82,7 @@ std::vector<std::string> AllPaths(const fs::path& root) {
   return paths;
 }
 
-class HostileInputTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
+TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     TempDir inputs;
@@ -96,7 +94,6 @@ TEST_P(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
     view.AddFiles({input});
     RunFlag run{0};
     JobParams params{&run, &view, {}, {}};
-    params.deep = GetParam();
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
     EXPECT_EQ(view.rows[0].data, kRowRepaired);
@@ -105,18 +102,39 @@ TEST_P(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
     for (const std::string& path : AllPaths(tmp.path())) {
       EXPECT_TRUE(path == "ptmTmp" || path.rfind("ptmTmp/in.zizo0", 0) == 0) << path;
       EXPECT_EQ(path.find(".zizo-part"), std::string::npos) << path;
-      EXPECT_EQ(path.find(".xml-part"), std::string::npos) << path;
     }
     EXPECT_EQ(AllPaths(inputs.path()).size(), 1u) << "nothing new beside the input";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostileInputTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Deep" : "Literal";
-                         });
+// Deep salvage reads and rewrites the salvaged XML as well; the same inputs must leave the same
+// clear outcome, and its scratch names nothing behind.
+TEST(HostileInputTest, DeepSalvageEndsRepairedAndStaysInItsWorkFolder) {
+  for (const HostileCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir inputs;
+    TempDir tmp;
+    ScopedTmpDir scoped(tmp.path());
+    const std::string input = inputs / "in.zizo";
+    WriteFile(input, c.bytes);
+    RecordingView view;
+    view.AddFiles({input});
+    RunFlag run{0};
+    JobParams params{&run, &view, {}, {}};
+    params.deep = true;
+    OnRepairFiles(params, [&] { RepairWorker(params); });
 
-TEST(HostileFileTest, FolderGivenAsInputIsAnOpenFailure) {
+    EXPECT_EQ(view.rows[0].data, kRowRepaired);
+    EXPECT_EQ(ReadFile(input), c.bytes) << "input unchanged";
+    for (const std::string& path : AllPaths(tmp.path())) {
+      EXPECT_TRUE(path == "ptmTmp" || path.rfind("ptmTmp/in.zizo0", 0) == 0) << path;
+      EXPECT_EQ(path.find("-part"), std::string::npos) << path;
+    }
+    EXPECT_EQ(AllPaths(inputs.path()).size(), 1u) << "nothing new beside the input";
+  }
+}
+
+TEST(HostileInputTest, FolderGivenAsInputIsAnOpenFailure) {
   TempDir tmp;
   ScopedTmpDir scoped(tmp.path());
   TempDir inputs;
