@@ -12,21 +12,37 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr uint64_t kLargestEntry = 0xFFFFFFFFull;
-constexpr size_t kSignedDescriptor = 16;  // "PK" 7 8, CRC-32, compressed, uncompressed
-constexpr size_t kBareDescriptor = 12;    // CRC-32, compressed, uncompressed
+constexpr size_t kSignedDescriptor = 16;    // "PK" 7 8, CRC-32, compressed, uncompressed
+constexpr size_t kBareDescriptor = 12;      // CRC-32, compressed, uncompressed
+constexpr size_t kSignedDescriptor64 = 24;  // the same with 64-bit sizes
+constexpr size_t kBareDescriptor64 = 20;
 
-// A descriptor at `at` that states exactly these sizes, with or without its signature.
+uint64_t ReadLe64(const unsigned char* p) {
+  return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32);
+}
+
+// A descriptor at `at` that states exactly these sizes, with or without its signature, with
+// 32-bit sizes or with the 64-bit ones of large archives.
 std::optional<StreamedEntry> DescriptorAt(ScanSource& source, uint64_t at, uint32_t compressed,
                                           uint32_t uncompressed) {
-  unsigned char d[kSignedDescriptor];
+  unsigned char d[kSignedDescriptor64];
   const ssize_t got = source.ReadAt(at, d, sizeof d);
-  if (got >= static_cast<ssize_t>(kSignedDescriptor) && ReadLe32(d) == kDataDescriptorSignature &&
-      ReadLe32(d + 8) == compressed && ReadLe32(d + 12) == uncompressed) {
+  const auto holds = [got](size_t length) { return got >= static_cast<ssize_t>(length); };
+  const bool is_signed = holds(4) && ReadLe32(d) == kDataDescriptorSignature;
+  if (is_signed && holds(kSignedDescriptor) && ReadLe32(d + 8) == compressed &&
+      ReadLe32(d + 12) == uncompressed) {
     return StreamedEntry{compressed, uncompressed, ReadLe32(d + 4), true, kSignedDescriptor};
   }
-  if (got >= static_cast<ssize_t>(kBareDescriptor) && ReadLe32(d + 4) == compressed &&
-      ReadLe32(d + 8) == uncompressed) {
+  if (is_signed && holds(kSignedDescriptor64) && ReadLe64(d + 8) == compressed &&
+      ReadLe64(d + 16) == uncompressed) {
+    return StreamedEntry{compressed, uncompressed, ReadLe32(d + 4), true, kSignedDescriptor64};
+  }
+  if (holds(kBareDescriptor) && ReadLe32(d + 4) == compressed && ReadLe32(d + 8) == uncompressed) {
     return StreamedEntry{compressed, uncompressed, ReadLe32(d), true, kBareDescriptor};
+  }
+  if (holds(kBareDescriptor64) && ReadLe64(d + 4) == compressed &&
+      ReadLe64(d + 12) == uncompressed) {
+    return StreamedEntry{compressed, uncompressed, ReadLe32(d), true, kBareDescriptor64};
   }
   return std::nullopt;
 }

@@ -154,6 +154,33 @@ TEST(DeepSalvageTest, DescriptorWhoseSizesDisagreeIsNotTaken) {
   EXPECT_EQ(rows[1].offset, next_start + 30 + 5);
 }
 
+TEST(DeepSalvageTest, DescriptorWithSixtyFourBitSizesIsTakenAlong) {
+  // As large-archive writers put it after a streamed entry: signature, CRC-32, and both sizes
+  // in eight bytes each. The CRC-32 is kept and the scan goes on after the descriptor.
+  const std::string data(700, 'q');
+  const std::string deflated = DeflateRaw(data);
+  LocalHeaderFields header;
+  header.flags = 0x0008;
+  header.name = "q.xml";
+  auto le = [](uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string bytes = LocalHeaderBytes(header) + deflated + le(0x08074B50, 4) + le(Crc32(data), 4) +
+                      le(deflated.size(), 8) + le(data.size(), 8);
+  ZipBuilder next;
+  next.Add("r.xml", "rr", Method::Stored);
+  bytes += next.LocalPart();
+  EntryTable table = DeepScanBytes(bytes, 4096);
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_TRUE(table.EntryAt(0).crcKnown);
+  EXPECT_EQ(table.EntryAt(0).crc32, Crc32(data));
+  EXPECT_EQ(table.EntryAt(0).uncompressedSize, data.size());
+  EXPECT_EQ(table.NameAt(1), "r.xml");
+}
+
 TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLeftToTheLiteralRules) {
   // Cut before its descriptor: nothing can tell where it ends, so it is not admitted, and the
   // entries after it are still found.
