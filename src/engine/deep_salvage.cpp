@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/raw_inflater.h"
+
 namespace zizo {
 
 namespace {
@@ -46,24 +48,6 @@ std::optional<StreamedEntry> DescriptorAt(ScanSource& source, uint64_t at, uint3
   }
   return std::nullopt;
 }
-
-// The zlib state of one measurement, released however it ends.
-class RawInflater {
- public:
-  RawInflater() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
-  ~RawInflater() {
-    if (ok_)
-      inflateEnd(&z_);
-  }
-  RawInflater(const RawInflater&) = delete;
-  RawInflater& operator=(const RawInflater&) = delete;
-  bool ok() const { return ok_; }
-  z_stream& z() { return z_; }
-
- private:
-  z_stream z_{};
-  bool ok_ = false;
-};
 
 std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_offset,
                                              const RunFlag& run_flag) {

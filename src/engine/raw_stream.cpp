@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/raw_inflater.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 
@@ -30,29 +31,6 @@ namespace {
 
 constexpr size_t kOutputChunk = 256 * 1024;
 
-// The zlib state of one inflation, released however the inflation ends.
-class Inflater {
- public:
-  Inflater() {
-    std::memset(&z_, 0, sizeof z_);
-    ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;  // raw deflate, 32 KiB window
-  }
-  ~Inflater() {
-    if (ok_) {
-      inflateEnd(&z_);
-    }
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  bool ok() const { return ok_; }
-  z_stream& z() { return z_; }
-
- private:
-  z_stream z_;
-  bool ok_ = false;
-};
-
 }  // namespace
 
 RawStreamPtr OpenRawStream(const std::filesystem::path& path) {
@@ -67,7 +45,7 @@ bool InflateToSink(RawStream* stream, uint64_t size, const InflateSink& sink) {
   if (stream == nullptr) {
     return false;
   }
-  Inflater inflater;
+  RawInflater inflater;
   if (!inflater.ok()) {
     return false;
   }

@@ -24,42 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-EntryTable DeepScanBytes(const std::string& bytes, size_t buffer_size) {
-  TempDir dir;
-  WriteFile(dir / "in.zizo", bytes);
-  UniqueFd fd(::open((dir / "in.zizo").c_str(), O_RDONLY));
-  ScanSource source(fd.Get(), bytes.size(), buffer_size);
-  RunFlag run{1};
-  EntryTable table;
-  ScanEntries(source, run, table, /*deep=*/true);
-  return table;
-}
-
-struct Row {
-  std::string name;
-  uint32_t compressed;
-  uint32_t uncompressed;
-  uint64_t offset;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.name << " " << r.compressed << " " << r.uncompressed << " @" << r.offset
-            << "}";
-}
-
-std::vector<Row> Rows(const EntryTable& table) {
-  std::vector<Row> rows;
-  for (int i = 0; i < table.Count(); ++i) {
-    const SalvagedEntry& e = table.EntryAt(i);
-    rows.push_back({e.entryName, e.compressedSize, e.uncompressedSize, e.dataOffset});
-  }
-  return rows;
-}
-
 // The rows a deep scan must find: every written entry with its real sizes.
-std::vector<Row> Expected(const ZipBuilder& zip) {
-  std::vector<Row> rows;
+std::vector<ScanRow> Expected(const ZipBuilder& zip) {
+  std::vector<ScanRow> rows;
   for (const auto& e : zip.Entries()) {
     std::string name = e.name;
     std::replace(name.begin(), name.end(), '/', '\\');
@@ -69,10 +36,10 @@ std::vector<Row> Expected(const ZipBuilder& zip) {
   return rows;
 }
 
-std::vector<Row> DeepScanAllSizes(const std::string& bytes) {
-  std::vector<Row> first = Rows(DeepScanBytes(bytes, kScanBufferSizes.back()));
+std::vector<ScanRow> DeepScanAllSizes(const std::string& bytes) {
+  std::vector<ScanRow> first = Rows(ScanBytes(bytes, kScanBufferSizes.back(), true));
   for (size_t size : kScanBufferSizes) {
-    EXPECT_EQ(Rows(DeepScanBytes(bytes, size)), first) << "buffer size " << size;
+    EXPECT_EQ(Rows(ScanBytes(bytes, size, true)), first) << "buffer size " << size;
   }
   return first;
 }
@@ -92,7 +59,7 @@ TEST_P(StreamedPackageTest, EveryEntryIsMeasuredFromItsData) {
       .Add("ppt/empty.xml", "", Method::Stored, GetParam());
   const std::string bytes = zip.LocalPart();
 
-  std::vector<Row> expected = Expected(zip);
+  std::vector<ScanRow> expected = Expected(zip);
   expected.pop_back();  // an empty part has nothing to salvage
   EXPECT_EQ(DeepScanAllSizes(bytes), expected);
 
@@ -147,7 +114,7 @@ TEST(DeepSalvageTest, DescriptorWhoseSizesDisagreeIsNotTaken) {
   next.Add("b.xml", std::string(300, 'b'));
   const uint64_t next_start = bytes.size();
   bytes += next.LocalPart();
-  std::vector<Row> rows = DeepScanAllSizes(bytes);
+  std::vector<ScanRow> rows = DeepScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].uncompressed, 500u);
   EXPECT_EQ(rows[1].name, "b.xml");
@@ -173,7 +140,7 @@ TEST(DeepSalvageTest, DescriptorWithSixtyFourBitSizesIsTakenAlong) {
   ZipBuilder next;
   next.Add("r.xml", "rr", Method::Stored);
   bytes += next.LocalPart();
-  EntryTable table = DeepScanBytes(bytes, 4096);
+  EntryTable table = ScanBytes(bytes, 4096, true);
   ASSERT_EQ(table.Count(), 2);
   EXPECT_TRUE(table.EntryAt(0).crcKnown);
   EXPECT_EQ(table.EntryAt(0).crc32, Crc32(data));
@@ -191,7 +158,7 @@ TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLeftToTheLiteralRules) {
   ZipBuilder next;
   next.Add("ppt/slides/slide1.xml", std::string(300, 's'));
   bytes += next.LocalPart();
-  std::vector<Row> rows = DeepScanAllSizes(bytes);
+  std::vector<ScanRow> rows = DeepScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "ppt\\slides\\slide1.xml");
 }

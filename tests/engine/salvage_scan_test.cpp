@@ -15,45 +15,11 @@
 
 namespace zizo::testing {
 
-EntryTable ScanBytes(const std::string& bytes, size_t buffer_size) {
-  TempDir dir;
-  WriteFile(dir / "in.zizo", bytes);
-  UniqueFd fd(::open((dir / "in.zizo").c_str(), O_RDONLY));
-  ScanSource source(fd.Get(), bytes.size(), buffer_size);
-  RunFlag run{1};
-  EntryTable table;
-  ScanEntries(source, run, table);
-  return table;
-}
-
 namespace {
 
-struct Row {
-  std::string name;
-  uint32_t compressed;
-  uint32_t uncompressed;
-  uint64_t offset;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.name << " " << r.compressed << " " << r.uncompressed << " @" << r.offset
-            << "}";
-}
-
-std::vector<Row> Rows(const EntryTable& table) {
-  std::vector<Row> rows;
-  for (int i = 0; i < table.Count(); ++i) {
-    const SalvagedEntry& e = table.EntryAt(i);
-    EXPECT_EQ(table.NameAt(i), e.entryName);
-    rows.push_back({e.entryName, e.compressedSize, e.uncompressedSize, e.dataOffset});
-  }
-  return rows;
-}
-
 // The same rows whatever the buffer size.
-std::vector<Row> ScanAllSizes(const std::string& bytes) {
-  std::vector<Row> first = Rows(ScanBytes(bytes, kScanBufferSizes.back()));
+std::vector<ScanRow> ScanAllSizes(const std::string& bytes) {
+  std::vector<ScanRow> first = Rows(ScanBytes(bytes, kScanBufferSizes.back()));
   for (size_t size : kScanBufferSizes) {
     EXPECT_EQ(Rows(ScanBytes(bytes, size)), first) << "buffer size " << size;
   }
@@ -69,8 +35,8 @@ uint32_t U32(const std::string& s, size_t at) {
 
 // The scan as a plain reading of the file: one four-byte window per position (every position
 // from 0 on), the fixed fields, the descriptor lookup and the skips exactly as documented.
-std::vector<Row> LiteralScan(const std::string& f) {
-  std::vector<Row> rows;
+std::vector<ScanRow> LiteralScan(const std::string& f) {
+  std::vector<ScanRow> rows;
   const uint64_t length = f.size();
   auto window = [&](uint64_t at) { return at + 4 <= length ? U32(f, at) : 0u; };
   uint64_t pos = 0;
@@ -128,9 +94,9 @@ TEST(SalvageScanTest, IntactPackageGivesOneRowPerPartInFileOrder) {
       .Add("ppt/slides/", "", Method::Stored)  // a directory entry: both sizes 0
       .Add("ppt/slides/slide1.xml", "<p:sld>slide</p:sld>")
       .Add("ppt/media/image1.png", "\x89PNG stored bytes", Method::Stored);
-  std::vector<Row> rows = ScanAllSizes(zip.Finish());
+  std::vector<ScanRow> rows = ScanAllSizes(zip.Finish());
   const auto& w = zip.Entries();
-  std::vector<Row> expected = {
+  std::vector<ScanRow> expected = {
       {"[Content_Types].xml", static_cast<uint32_t>(w[0].data_size), 400, w[0].data_offset},
       {"ppt\\slides\\slide1.xml", static_cast<uint32_t>(w[2].data_size), 20, w[2].data_offset},
       {"ppt\\media\\image1.png", 17, 17, w[3].data_offset},
@@ -147,7 +113,7 @@ TEST(SalvageScanTest, StreamedDeflatedEntryTakesSizesFromDescriptor) {
   ZipBuilder zip;
   zip.Add("a.xml", std::string(300, 'a'), Method::Deflated, Sizes::DescriptorWithSignature)
       .Add("b.xml", "bbbb");
-  std::vector<Row> rows = ScanAllSizes(zip.LocalPart());
+  std::vector<ScanRow> rows = ScanAllSizes(zip.LocalPart());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].name, "a.xml");
   EXPECT_EQ(rows[0].compressed, zip.Entries()[0].data_size);
@@ -165,7 +131,7 @@ TEST(SalvageScanTest, StreamedEntriesWithoutUsableDescriptorAreDropped) {
   // A stored entry with a descriptor is not looked up at all (method 0).
   ZipBuilder stored;
   stored.Add("s.bin", "ssss", Method::Stored, Sizes::DescriptorWithSignature).Add("b.xml", "b");
-  std::vector<Row> rows = ScanAllSizes(stored.LocalPart());
+  std::vector<ScanRow> rows = ScanAllSizes(stored.LocalPart());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "b.xml");
 
@@ -183,7 +149,7 @@ TEST(SalvageScanTest, NamesAreWidenedCutAndUseBackslashes) {
       .Add(long_name, "y", Method::Stored)
       .Add(std::string("nul\0tail", 8), "z", Method::Stored)
       .Add(std::string("\0lead", 5), "w", Method::Stored);  // empty name: not admitted
-  std::vector<Row> rows = ScanAllSizes(zip.LocalPart());
+  std::vector<ScanRow> rows = ScanAllSizes(zip.LocalPart());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].name, "ppt\\caf\xC3\xA9.xml");
   EXPECT_EQ(rows[1].name, std::string(kMaxEntryNameLength, 'n'));
@@ -199,12 +165,12 @@ TEST(SalvageScanTest, DamagedEndsOfFile) {
   const auto& second = zip.Entries()[1];
 
   // Data past the end: admitted with the header's sizes, and the scan ends.
-  std::vector<Row> cut_data = ScanAllSizes(bytes.substr(0, second.data_offset + 10));
+  std::vector<ScanRow> cut_data = ScanAllSizes(bytes.substr(0, second.data_offset + 10));
   ASSERT_EQ(cut_data.size(), 2u);
   EXPECT_EQ(cut_data[1].compressed, 100u);
 
   // A name cut off by the end of the file: the bytes that are there form the name.
-  std::vector<Row> cut_name = ScanAllSizes(bytes.substr(0, second.header_offset + 30 + 4));
+  std::vector<ScanRow> cut_name = ScanAllSizes(bytes.substr(0, second.header_offset + 30 + 4));
   ASSERT_EQ(cut_name.size(), 2u);
   EXPECT_EQ(cut_name[1].name, "seco");
 
@@ -226,7 +192,7 @@ TEST(SalvageScanTest, SkipsAdmittedDataButScansDataOfZeroCompressedSize) {
       LocalHeaderBytes(
           {.method = 8, .compressed_size = 0, .uncompressed_size = 50, .name = "odd.xml"}) +
       inner;
-  std::vector<Row> rows = ScanAllSizes(bytes);
+  std::vector<ScanRow> rows = ScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].name, "inner.xml");
 }
@@ -239,7 +205,7 @@ TEST(SalvageScanTest, ExtraFieldIsSkippedAndOddOffsetsAreFound) {
                                          .extra = std::string(9, 'e')}) +
                        "data";
   for (size_t junk : {0, 1, 2, 3, 5}) {
-    std::vector<Row> rows = ScanAllSizes(std::string(junk, '?') + header);
+    std::vector<ScanRow> rows = ScanAllSizes(std::string(junk, '?') + header);
     ASSERT_EQ(rows.size(), 1u) << junk;
     EXPECT_EQ(rows[0].offset, junk + 30 + 5 + 9) << junk;
   }
@@ -255,7 +221,7 @@ TEST(SalvageScanTest, MarkerSizesAreTakenAsTheyStand) {
       LocalHeaderBytes(
           {.method = 0, .compressed_size = 1, .uncompressed_size = 1, .name = "never"}) +
       "n";
-  std::vector<Row> rows = ScanAllSizes(bytes);
+  std::vector<ScanRow> rows = ScanAllSizes(bytes);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].compressed, 0xFFFFFFFFu);
 }
@@ -289,7 +255,7 @@ TEST(SalvageScanTest, AgreesWithLiteralReadingOnDamagedPackages) {
       if (bytes.empty())
         bytes = "P";
     }
-    std::vector<Row> expected = LiteralScan(bytes);
+    std::vector<ScanRow> expected = LiteralScan(bytes);
     for (size_t size : {size_t{4}, size_t{7}, size_t{31}, size_t{1 << 20}}) {
       ASSERT_EQ(Rows(ScanBytes(bytes, size)), expected) << "round " << round << " size " << size;
     }

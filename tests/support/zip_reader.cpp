@@ -53,50 +53,56 @@ uint64_t CentralDirectoryOffset(const std::string& archive) {
   return Le32(archive, EndRecordOffset(archive) + 16);
 }
 
-std::vector<NamedZipPart> ReadZipPartsInFileOrder(const std::string& archive) {
+namespace {
+
+// One entry as its central header and local header describe it.
+struct CentralEntry {
+  std::string name;
+  uint16_t method;
+  uint32_t compressed_size;
+  uint32_t uncompressed_size;
+  uint32_t header_offset;
+  size_t data_offset;
+};
+
+std::vector<CentralEntry> CentralEntries(const std::string& archive) {
   size_t end = EndRecordOffset(archive);
   uint16_t count = Le16(archive, end + 10);
   size_t at = Le32(archive, end + 16);
-  std::vector<std::pair<uint32_t, NamedZipPart>> parts;
+  std::vector<CentralEntry> entries;
   for (uint16_t i = 0; i < count; ++i) {
     if (Le32(archive, at) != 0x02014B50)
       throw std::runtime_error("zip: bad central header");
-    uint16_t method = Le16(archive, at + 10);
-    uint32_t csize = Le32(archive, at + 20);
-    uint32_t usize = Le32(archive, at + 24);
     uint16_t name_len = Le16(archive, at + 28);
-    uint16_t extra_len = Le16(archive, at + 30);
-    uint16_t comment_len = Le16(archive, at + 32);
     uint32_t local = Le32(archive, at + 42);
-    std::string name = archive.substr(at + 46, name_len);
-    size_t data = local + 30 + Le16(archive, local + 26) + Le16(archive, local + 28);
-    std::string raw = archive.substr(data, csize);
-    parts.push_back({local, {name, {method, csize, method == 8 ? Inflate(raw, usize) : raw}}});
-    at += 46 + name_len + extra_len + comment_len;
+    entries.push_back({archive.substr(at + 46, name_len), Le16(archive, at + 10),
+                       Le32(archive, at + 20), Le32(archive, at + 24), local,
+                       local + 30 + Le16(archive, local + 26) + Le16(archive, local + 28)});
+    at += 46 + name_len + Le16(archive, at + 30) + Le16(archive, at + 32);
   }
-  std::stable_sort(parts.begin(), parts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<NamedZipPart> ordered;
-  for (auto& [offset, part] : parts)
-    ordered.push_back(std::move(part));
-  return ordered;
+  return entries;
+}
+
+}  // namespace
+
+std::vector<NamedZipPart> ReadZipPartsInFileOrder(const std::string& archive) {
+  std::vector<CentralEntry> entries = CentralEntries(archive);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.header_offset < b.header_offset; });
+  std::vector<NamedZipPart> parts;
+  for (const CentralEntry& e : entries) {
+    std::string raw = archive.substr(e.data_offset, e.compressed_size);
+    parts.push_back(
+        {e.name,
+         {e.method, e.compressed_size, e.method == 8 ? Inflate(raw, e.uncompressed_size) : raw}});
+  }
+  return parts;
 }
 
 std::vector<EntryExtent> LocalEntryExtents(const std::string& archive) {
-  size_t end = EndRecordOffset(archive);
-  uint16_t count = Le16(archive, end + 10);
-  size_t at = Le32(archive, end + 16);
   std::vector<EntryExtent> extents;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (Le32(archive, at) != 0x02014B50)
-      throw std::runtime_error("zip: bad central header");
-    uint32_t csize = Le32(archive, at + 20);
-    uint16_t name_len = Le16(archive, at + 28);
-    uint32_t local = Le32(archive, at + 42);
-    size_t data = local + 30 + Le16(archive, local + 26) + Le16(archive, local + 28);
-    extents.push_back({archive.substr(at + 46, name_len), local, data + csize});
-    at += 46 + name_len + Le16(archive, at + 30) + Le16(archive, at + 32);
-  }
+  for (const CentralEntry& e : CentralEntries(archive))
+    extents.push_back({e.name, e.header_offset, e.data_offset + e.compressed_size});
   return extents;
 }
 
