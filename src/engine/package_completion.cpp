@@ -248,8 +248,8 @@ void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompl
     const std::string lower = AsciiLower(name);
     const size_t rels_folder = lower.rfind("_rels/");
     if (lower == kRootRels || lower == AsciiLower(kPresentationRels) ||
-        rels_folder == std::string::npos || lower.size() < 5 ||
-        lower.compare(lower.size() - 5, 5, ".rels") != 0 ||
+        rels_folder == std::string::npos || (rels_folder > 0 && lower[rels_folder - 1] != '/') ||
+        lower.size() < 5 || lower.compare(lower.size() - 5, 5, ".rels") != 0 ||
         lower.find('/', rels_folder + 6) != std::string::npos) {
       continue;
     }
