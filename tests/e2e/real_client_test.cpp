@@ -1,10 +1,9 @@
 // Real packages, damaged, repaired and saved by zizo-repair, then opened by a real office
 // suite: every saved package must convert to a PDF with the original's page count.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 
 #include "support/corpus.h"
 #include "support/files.h"
