@@ -23,30 +23,32 @@ uint64_t ReadLe64(const unsigned char* p) {
   return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32);
 }
 
-// A descriptor at `at` that states exactly these sizes, with or without its signature, with
-// 32-bit sizes or with the 64-bit ones of large archives.
-std::optional<StreamedEntry> DescriptorAt(ScanSource& source, uint64_t at, uint32_t compressed,
-                                          uint32_t uncompressed) {
-  unsigned char d[kSignedDescriptor64];
-  const ssize_t got = source.ReadAt(at, d, sizeof d);
-  const auto holds = [got](size_t length) { return got >= static_cast<ssize_t>(length); };
-  const bool is_signed = holds(4) && ReadLe32(d) == kDataDescriptorSignature;
-  if (is_signed && holds(kSignedDescriptor) && ReadLe32(d + 8) == compressed &&
-      ReadLe32(d + 12) == uncompressed) {
-    return StreamedEntry{compressed, uncompressed, ReadLe32(d + 4), true, kSignedDescriptor};
+// The length of the descriptor at `p` (`left` bytes readable) that states exactly these sizes,
+// with or without its signature, with 32-bit sizes or the 64-bit ones of large archives, and
+// its CRC-32 field; 0 when there is none.
+size_t DescriptorShape(const unsigned char* p, size_t left, uint64_t compressed,
+                       uint64_t uncompressed, uint32_t& crc_field) {
+  const bool is_signed = left >= 4 && ReadLe32(p) == kDataDescriptorSignature;
+  if (is_signed && left >= kSignedDescriptor && ReadLe32(p + 8) == compressed &&
+      ReadLe32(p + 12) == uncompressed) {
+    crc_field = ReadLe32(p + 4);
+    return kSignedDescriptor;
   }
-  if (is_signed && holds(kSignedDescriptor64) && ReadLe64(d + 8) == compressed &&
-      ReadLe64(d + 16) == uncompressed) {
-    return StreamedEntry{compressed, uncompressed, ReadLe32(d + 4), true, kSignedDescriptor64};
+  if (is_signed && left >= kSignedDescriptor64 && ReadLe64(p + 8) == compressed &&
+      ReadLe64(p + 16) == uncompressed) {
+    crc_field = ReadLe32(p + 4);
+    return kSignedDescriptor64;
   }
-  if (holds(kBareDescriptor) && ReadLe32(d + 4) == compressed && ReadLe32(d + 8) == uncompressed) {
-    return StreamedEntry{compressed, uncompressed, ReadLe32(d), true, kBareDescriptor};
+  if (left >= kBareDescriptor && ReadLe32(p + 4) == compressed && ReadLe32(p + 8) == uncompressed) {
+    crc_field = ReadLe32(p);
+    return kBareDescriptor;
   }
-  if (holds(kBareDescriptor64) && ReadLe64(d + 4) == compressed &&
-      ReadLe64(d + 12) == uncompressed) {
-    return StreamedEntry{compressed, uncompressed, ReadLe32(d), true, kBareDescriptor64};
+  if (left >= kBareDescriptor64 && ReadLe64(p + 4) == compressed &&
+      ReadLe64(p + 12) == uncompressed) {
+    crc_field = ReadLe32(p);
+    return kBareDescriptor64;
   }
-  return std::nullopt;
+  return 0;
 }
 
 std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_offset,
@@ -83,34 +85,20 @@ std::optional<StreamedEntry> MeasureDeflated(ScanSource& source, uint64_t data_o
     return std::nullopt;
   const auto compressed = static_cast<uint32_t>(consumed);
   const auto uncompressed = static_cast<uint32_t>(produced);
-  if (auto descriptor = DescriptorAt(source, data_offset + consumed, compressed, uncompressed)) {
-    descriptor->length += consumed;
-    return descriptor;
-  }
-  return StreamedEntry{compressed, uncompressed, 0, false, consumed};
-}
-
-// Whether the bytes at `p` (with `left` bytes readable) are a descriptor of a stored entry of
-// `distance` bytes; returns the descriptor's length and its CRC-32 field, or 0.
-size_t StoredDescriptorShape(const unsigned char* p, size_t left, uint64_t distance,
-                             uint32_t& crc_field) {
-  if (left >= kSignedDescriptor && ReadLe32(p) == kDataDescriptorSignature &&
-      ReadLe32(p + 8) == distance && ReadLe32(p + 12) == distance) {
-    crc_field = ReadLe32(p + 4);
-    return kSignedDescriptor;
-  }
-  if (left >= kBareDescriptor && ReadLe32(p + 4) == distance && ReadLe32(p + 8) == distance) {
-    crc_field = ReadLe32(p);
-    return kBareDescriptor;
-  }
-  return 0;
+  unsigned char d[kSignedDescriptor64];
+  const ssize_t got = source.ReadAt(data_offset + consumed, d, sizeof d);
+  uint32_t crc_field = 0;
+  const size_t shape =
+      got > 0 ? DescriptorShape(d, static_cast<size_t>(got), compressed, uncompressed, crc_field)
+              : 0;
+  return StreamedEntry{compressed, uncompressed, crc_field, shape != 0, consumed + shape};
 }
 
 // Candidates are positions whose next words state the distance from the data's start as both
 // sizes; only those pay for bringing the running CRC-32 of the bytes before them up to date.
 std::optional<StreamedEntry> MeasureStored(ScanSource& source, uint64_t data_offset,
                                            const RunFlag& run_flag) {
-  std::vector<unsigned char> buffer(kChunk + kSignedDescriptor);
+  std::vector<unsigned char> buffer(kChunk + kSignedDescriptor64);
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
   for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
@@ -127,7 +115,7 @@ std::optional<StreamedEntry> MeasureStored(ScanSource& source, uint64_t data_off
         return std::nullopt;
       uint32_t crc_field = 0;
       const size_t shape =
-          StoredDescriptorShape(buffer.data() + i, filled - i, distance, crc_field);
+          DescriptorShape(buffer.data() + i, filled - i, distance, distance, crc_field);
       if (shape == 0)
         continue;
       // Bring the CRC-32 up to this position; the bytes since crc_end are all in the buffer.

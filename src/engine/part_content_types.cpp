@@ -10,49 +10,58 @@ namespace zizo {
 
 namespace {
 
-constexpr std::string_view kPml = "application/vnd.openxmlformats-officedocument.presentationml.";
-constexpr std::string_view kDml = "application/vnd.openxmlformats-officedocument.drawingml.";
-
 struct PartRule {
   std::string_view folder;  // lower case, with the leading and trailing '/'
   std::string_view stem;    // lower-case start of the file name
-  std::string_view type;    // full type, or a presentationml/drawingml suffix (below)
-  std::string_view family;  // "pml", "dml" or "" for a full type
+  std::string_view type;
 };
 
 // Parts are matched by folder and the start of their file name, XML parts only.
 constexpr std::array<PartRule, 27> kRules{{
-    {"/ppt/slides/", "slide", "slide+xml", "pml"},
-    {"/ppt/slidelayouts/", "slidelayout", "slideLayout+xml", "pml"},
-    {"/ppt/slidemasters/", "slidemaster", "slideMaster+xml", "pml"},
-    {"/ppt/notesslides/", "notesslide", "notesSlide+xml", "pml"},
-    {"/ppt/notesmasters/", "notesmaster", "notesMaster+xml", "pml"},
-    {"/ppt/handoutmasters/", "handoutmaster", "handoutMaster+xml", "pml"},
-    {"/ppt/comments/", "", "comments+xml", "pml"},
-    {"/ppt/tags/", "", "tags+xml", "pml"},
-    {"/ppt/", "presprops", "presProps+xml", "pml"},
-    {"/ppt/", "viewprops", "viewProps+xml", "pml"},
-    {"/ppt/", "tablestyles", "tableStyles+xml", "pml"},
-    {"/ppt/", "commentauthors", "commentAuthors+xml", "pml"},
+    {"/ppt/slides/", "slide",
+     "application/vnd.openxmlformats-officedocument.presentationml.slide+xml"},
+    {"/ppt/slidelayouts/", "slidelayout",
+     "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"},
+    {"/ppt/slidemasters/", "slidemaster",
+     "application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"},
+    {"/ppt/notesslides/", "notesslide",
+     "application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml"},
+    {"/ppt/notesmasters/", "notesmaster",
+     "application/vnd.openxmlformats-officedocument.presentationml.notesMaster+xml"},
+    {"/ppt/handoutmasters/", "handoutmaster",
+     "application/vnd.openxmlformats-officedocument.presentationml.handoutMaster+xml"},
+    {"/ppt/comments/", "",
+     "application/vnd.openxmlformats-officedocument.presentationml.comments+xml"},
+    {"/ppt/tags/", "", "application/vnd.openxmlformats-officedocument.presentationml.tags+xml"},
+    {"/ppt/", "presprops",
+     "application/vnd.openxmlformats-officedocument.presentationml.presProps+xml"},
+    {"/ppt/", "viewprops",
+     "application/vnd.openxmlformats-officedocument.presentationml.viewProps+xml"},
+    {"/ppt/", "tablestyles",
+     "application/vnd.openxmlformats-officedocument.presentationml.tableStyles+xml"},
+    {"/ppt/", "commentauthors",
+     "application/vnd.openxmlformats-officedocument.presentationml.commentAuthors+xml"},
     {"/ppt/theme/", "themeoverride",
-     "application/vnd.openxmlformats-officedocument.themeOverride+xml", ""},
-    {"/ppt/theme/", "theme", "application/vnd.openxmlformats-officedocument.theme+xml", ""},
-    {"/ppt/charts/", "chart", "chart+xml", "dml"},
-    {"/ppt/charts/", "style", "application/vnd.ms-office.chartstyle+xml", ""},
-    {"/ppt/charts/", "colors", "application/vnd.ms-office.chartcolorstyle+xml", ""},
-    {"/ppt/diagrams/", "data", "diagramData+xml", "dml"},
-    {"/ppt/diagrams/", "layout", "diagramLayout+xml", "dml"},
-    {"/ppt/diagrams/", "quickstyle", "diagramStyle+xml", "dml"},
-    {"/ppt/diagrams/", "colors", "diagramColors+xml", "dml"},
-    {"/ppt/diagrams/", "drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml", ""},
-    {"/docprops/", "core", "application/vnd.openxmlformats-package.core-properties+xml", ""},
-    {"/docprops/", "app", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
-     ""},
-    {"/docprops/", "custom", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
-     ""},
+     "application/vnd.openxmlformats-officedocument.themeOverride+xml"},
+    {"/ppt/theme/", "theme", "application/vnd.openxmlformats-officedocument.theme+xml"},
+    {"/ppt/charts/", "chart", "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"},
+    {"/ppt/charts/", "style", "application/vnd.ms-office.chartstyle+xml"},
+    {"/ppt/charts/", "colors", "application/vnd.ms-office.chartcolorstyle+xml"},
+    {"/ppt/diagrams/", "data",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml"},
+    {"/ppt/diagrams/", "layout",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramLayout+xml"},
+    {"/ppt/diagrams/", "quickstyle",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramStyle+xml"},
+    {"/ppt/diagrams/", "colors",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramColors+xml"},
+    {"/ppt/diagrams/", "drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml"},
+    {"/docprops/", "core", "application/vnd.openxmlformats-package.core-properties+xml"},
+    {"/docprops/", "app", "application/vnd.openxmlformats-officedocument.extended-properties+xml"},
+    {"/docprops/", "custom", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
     {"/customxml/", "itemprops",
-     "application/vnd.openxmlformats-officedocument.customXmlProperties+xml", ""},
-    {"/ppt/", "vbaproject.bin", "application/vnd.ms-office.vbaProject", ""},
+     "application/vnd.openxmlformats-officedocument.customXmlProperties+xml"},
+    {"/ppt/", "vbaproject.bin", "application/vnd.ms-office.vbaProject"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kDefaults{{
@@ -91,14 +100,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kDefault
     {"wma", "audio/x-ms-wma"},
 }};
 
-std::string FullType(const PartRule& rule) {
-  if (rule.family == "pml")
-    return std::string(kPml) + std::string(rule.type);
-  if (rule.family == "dml")
-    return std::string(kDml) + std::string(rule.type);
-  return std::string(rule.type);
-}
-
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -115,8 +116,11 @@ std::string AsciiLower(std::string text) {
 std::optional<std::string> OverrideContentType(const std::string& partName, bool macroEnabled) {
   const std::string name = AsciiLower(partName);
   if (name == "/ppt/presentation.xml") {
-    return macroEnabled ? "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml"
-                        : std::string(kPml) + "presentation.main+xml";
+    constexpr const char* kMacroEnabled =
+        "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml";
+    constexpr const char* kPlain =
+        "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml";
+    return macroEnabled ? kMacroEnabled : kPlain;
   }
   const size_t slash = name.rfind('/');
   const std::string_view folder = std::string_view(name).substr(0, slash + 1);
@@ -124,7 +128,7 @@ std::optional<std::string> OverrideContentType(const std::string& partName, bool
   for (const PartRule& rule : kRules) {
     const bool xml_part = EndsWith(file, ".xml") || rule.stem == file;
     if (folder == rule.folder && xml_part && file.substr(0, rule.stem.size()) == rule.stem) {
-      return FullType(rule);
+      return std::string(rule.type);
     }
   }
   return std::nullopt;

@@ -4,8 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/temp_files.h"
 
 namespace zizo {
 
@@ -28,17 +29,18 @@ XmlDoc NewXmlDocument(const char* name, const char* ns) {
 
 bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
   doc->standalone = 1;
-  const std::string temporary = path + ".xml-part";
-  xmlSaveCtxt* save = xmlSaveToFilename(temporary.c_str(), "UTF-8", 0);
-  if (save == nullptr)
+  std::error_code error;
+  auto temp = CreateTempBeside(path, error);
+  if (!temp)
     return false;
-  const bool saved = xmlSaveDoc(save, doc) >= 0;
-  const bool closed = xmlSaveClose(save) >= 0;
-  if (!saved || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  xmlSaveCtxt* save = xmlSaveToFd(temp->fd.Get(), "UTF-8", 0);
+  const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
+  const bool flushed = save != nullptr && xmlSaveClose(save) >= 0;  // the fd stays ours
+  if (!saved || !flushed) {
+    DiscardTempFile(*temp);
     return false;
   }
-  return true;
+  return CommitTempFile(*temp, path);
 }
 
 std::string AttributeText(xmlNode* node, const char* name, const char* ns) {

@@ -21,8 +21,8 @@ XmlDoc ReadXmlFile(const std::string& path);
 // A new document whose root element `name` is in the default namespace `ns`.
 XmlDoc NewXmlDocument(const char* name, const char* ns);
 
-// Writes `doc` as UTF-8 with a standalone declaration through a temporary name, so a part is
-// either replaced whole or left as it was. False when it could not be written.
+// Writes `doc` as UTF-8 with a standalone declaration through a temporary file beside `path`,
+// so a part is either replaced whole or left as it was. False when it could not be written.
 bool WriteXmlFile(xmlDoc* doc, const std::string& path);
 
 // Helpers over libxml2's unsigned-char strings.

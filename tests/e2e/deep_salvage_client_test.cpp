@@ -27,10 +27,10 @@ std::string StreamedForm(const std::vector<NamedZipPart>& parts, Sizes sizes) {
   return zip.LocalPart();
 }
 
-struct Variant {
-  const char* tag;
-  bool keeps_everything;  // every part must come back byte for byte
-};
+// The length a truncated package keeps: 60 % of the original.
+size_t CutLength(const std::string& archive) {
+  return archive.size() * 6 / 10;
+}
 
 // Whether the presentation part itself lies wholly in the first `length` bytes: without it
 // there is nothing to open, whatever else survived.
@@ -41,6 +41,11 @@ bool PresentationSurvives(const std::string& archive, size_t length) {
   }
   return false;
 }
+
+struct Variant {
+  const char* tag;
+  bool keeps_everything;  // every part must come back byte for byte
+};
 constexpr Variant kVariants[] = {{"signed", true}, {"bare", true}, {"cut60", false}};
 
 TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
@@ -64,7 +69,7 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
     const std::string stem = file.stem().string();
     const std::string damaged[] = {StreamedForm(parts, Sizes::DescriptorWithSignature),
                                    StreamedForm(parts, Sizes::DescriptorWithoutSignature),
-                                   archive.substr(0, archive.size() * 6 / 10)};
+                                   archive.substr(0, CutLength(archive))};
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const std::string name = stem + "-" + kVariants[v].tag + ".zizo";
       WriteFile(work.path() / "damaged" / name, damaged[v]);
@@ -100,7 +105,7 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
           EXPECT_EQ(found->second.data, content.data) << part << " differs";
         }
         EXPECT_EQ(pages, expected) << "streamed package did not open with its page count";
-      } else if (PresentationSurvives(archive, archive.size() * 6 / 10)) {
+      } else if (PresentationSurvives(archive, CutLength(archive))) {
         EXPECT_GT(pages, 0) << "truncated package did not open";
       } else {
         ++beyond_help;
