@@ -53,8 +53,10 @@ BenchArgs ParseBenchArgs(int argc, char** argv) {
   BenchArgs args;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--megabytes") args.megabytes = std::stoul(argv[i + 1]);
-    if (name == "--rounds") args.rounds = std::stoi(argv[i + 1]);
+    if (name == "--megabytes")
+      args.megabytes = std::stoul(argv[i + 1]);
+    if (name == "--rounds")
+      args.rounds = std::stoi(argv[i + 1]);
   }
   return args;
 }

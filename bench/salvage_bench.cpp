@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "engine/repair_job.h"
 #include "engine/salvage_scan.h"
+#include "jobs/repair_job.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
           view.AddFiles({package_file});
           RunFlag run{0};
           JobParams params{&run, &view, {}, {}, {}};
-          params.deep = deep;
+          params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
           OnRepairFiles(params, [&] { RepairWorker(params); });
         },
         rounds);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 #include "package/folder_packer.h"
 #include "support/files.h"
 #include "support/recording_view.h"

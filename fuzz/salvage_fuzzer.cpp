@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/repair_job.h"
+#include "engine/deep_scan.h"
 #include "engine/salvage_scan.h"
+#include "jobs/repair_job.h"
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
 #include "platform/unique_fd.h"
@@ -40,7 +41,11 @@ EntryTable Scan(const std::string& path, uint64_t size, size_t buffer, bool deep
   ScanSource source(fd.Get(), size, buffer);
   RunFlag run{1};
   EntryTable table;
-  ScanEntries(source, run, table, deep);
+  if (deep) {
+    DeepScanEntries(source, run, table);
+  } else {
+    ScanEntries(source, run, table);
+  }
   return table;
 }
 
@@ -49,7 +54,7 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   view.AddFiles({input});
   RunFlag run{0};
   JobParams params{&run, &view, {}, {}, {}};
-  params.deep = deep;
+  params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
   OnRepairFiles(params, [&] { RepairWorker(params); });
   if (view.rows[0].data != kRowRepaired)
     std::abort();

@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 #include "ui/main_view.h"
 
 namespace zizo {

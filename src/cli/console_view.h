@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/entry_table.h"
-#include "engine/progress_estimate.h"
-#include "engine/view_ops.h"
+#include "jobs/progress_estimate.h"
+#include "jobs/view_ops.h"
 
 namespace zizo {
 

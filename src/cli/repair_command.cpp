@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "cli/console_view.h"
-#include "engine/repair_job.h"
-#include "package/save_job.h"
+#include "jobs/repair_job.h"
+#include "jobs/save_job.h"
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
 #include "platform/tree_delete.h"
@@ -116,7 +116,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.run_flag = &run_flag;
   params.view = &view;
   params.work_root = base + "/ptmTmp";
-  params.deep = options.deep;
+  params.mode = options.deep ? SalvageMode::Deep : SalvageMode::Plain;
   if (options.list) {
     params.on_scanned = [&view](const std::string& path, const EntryTable& entries) {
       view.PrintEntryTable(path, entries);

@@ -75,9 +75,9 @@ std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_d
       if (index > last_start) {
         break;
       }
-      uint32_t window = ReadLe32(base + index);
-      if (window == kLocalHeaderSignature ||
-          (also_descriptor && window == kDataDescriptorSignature)) {
+      uint32_t window = zip::ReadLe32(base + index);
+      if (window == zip::kLocalHeaderSignature ||
+          (also_descriptor && window == zip::kDataDescriptorSignature)) {
         return Hit{buffer_start_ + index, window};
       }
       ++index;

@@ -11,20 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "engine/view_ops.h"
+#include "engine/run_flag.h"
+#include "engine/zip_format.h"
 
 namespace zizo {
-
-inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;     // "PK" 3 4
-inline constexpr uint32_t kDataDescriptorSignature = 0x08074B50;  // "PK" 7 8
-
-inline uint16_t ReadLe16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t ReadLe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 class ScanSource {
  public:

@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/content_types.h"
-#include "engine/entry_table.h"
-#include "engine/extract_entry.h"
 #include "platform/entry_path.h"
-#include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/temp_files.h"
 #include "platform/tree_delete.h"
@@ -29,7 +25,7 @@ std::string WorkFolderPath(const std::string& root, const std::string& inputPath
   return folder + FileNamePart(inputPath) + std::to_string(row);
 }
 
-std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::string& name) {
+EntryPath PrepareEntryPath(const std::string& base, const std::string& name) {
   std::string cleaned = name;
   cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), ':'), cleaned.end());
 
@@ -38,6 +34,7 @@ std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::str
   std::string file_name = last == std::string::npos ? cleaned : cleaned.substr(last + 1);
   std::string folders = last == std::string::npos ? std::string() : cleaned.substr(0, last);
 
+  EntryPath result;
   std::string path = base;
   if (path.empty() || path.back() != '/') {
     path += '/';
@@ -45,58 +42,27 @@ std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::str
   for (const std::string& folder : SafeEntryComponents(folders)) {
     path += folder;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      view.AppMessageBox(BoxOwner::None, OsErrorText(errno), kBoxInformationOk);
+      result.folder_errors.push_back(errno);
     }
     path += '/';
   }
-  if (file_name.empty() || file_name == "." || file_name == "..") {
-    return {};
+  if (!file_name.empty() && file_name != "." && file_name != "..") {
+    result.path = path + file_name;
   }
-  return path + file_name;
-}
-
-void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
-                       const std::string& sourcePath) {
-  ExtractEntriesInto(view, workFolder, sourcePath, nullptr,
-                     [&workFolder] { WriteContentTypes(workFolder); });
-}
-
-void ExtractEntriesInto(ViewOps& view, const std::string& workFolder, const std::string& sourcePath,
-                        const EntryExtracted& on_entry, const std::function<void()>& finish) {
-  const EntryTable& table = view.Entries();
-  const int count = table.Count();
-  view.ResetEstimate(ProgressBar::File);
-  view.SetRange(ProgressBar::File, static_cast<uint16_t>(count));
-  view.SetPos(ProgressBar::File, 0);
-  for (int i = 0; i < count; ++i) {
-    try {
-      std::string outputPath = MakeEntryPath(view, workFolder, table.NameAt(i));
-      bool written = !outputPath.empty() && ExtractEntry(table.EntryAt(i), sourcePath, outputPath);
-      if (on_entry) {
-        on_entry(i, outputPath, written);
-      }
-    } catch (...) {
-      // An entry that fails in any way is simply missing from the work folder.
-    }
-    view.SetPos(ProgressBar::File, i);
-  }
-  if (finish) {
-    finish();
-  }
-  view.SetPos(ProgressBar::File, count);
+  return result;
 }
 
 void DeleteFolderContents(const std::string& folder) {
   DeleteTreeContents(folder);
 }
 
-void DeleteWorkRoot(ViewOps& view, const std::string& root) {
+bool DeleteOwnFolder(const std::string& root) {
   if (!IsOwnFolder(root)) {
-    return;
+    return false;
   }
-  view.SetPreview(std::string(), kPreviewPicture);
   DeleteFolderContents(root);
   RemoveEmptyFolder(root);
+  return true;
 }
 
 }  // namespace zizo

@@ -62,16 +62,6 @@ void CopyFile(const std::string& from, const std::string& to) {
   CommitTempFile(*temp, to);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 bool IsPictureFile(std::string_view path) {
@@ -103,43 +93,17 @@ int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFold
   return 1;
 }
 
-int FindPreviewImage(ViewOps& view, const std::string& folder, int32_t& previewFound) {
+std::string FirstPictureBelow(const std::string& folder) {
+  std::string found;
   WalkFiles(
       folder,
       [&](const std::string& path) {
-        if (IsPictureFile(path)) {
-          view.SetPreview(path, kPreviewPicture);
-          previewFound = 1;
+        if (found.empty() && IsPictureFile(path)) {
+          found = path;
         }
       },
-      [&] { return previewFound == 0; });
-  return previewFound == 1 ? 1 : 0;
-}
-
-int OnPreviewItem(ViewOps& view, int row, const std::string& workRoot, int32_t& previewFound) {
-  previewFound = 0;
-  if (row < 0) {
-    return 1;
-  }
-  if (!IsFolder(workRoot)) {
-    view.SetPreview(std::string(), kPreviewNotRepaired);
-    return 0;
-  }
-  // The folder the row was repaired into; a row never repaired has none and shows no picture.
-  const std::string folder = view.RowWorkFolder(row);
-  if (!folder.empty()) {
-    const std::string thumbnail = folder + "/Thumbnails/thumbnail.png";
-    if (Exists(thumbnail)) {
-      view.SetPreview(thumbnail, kPreviewPicture);
-      return 1;
-    }
-    if (FindPreviewImage(view, folder, previewFound) == 1) {
-      previewFound = 0;
-      return 1;
-    }
-  }
-  view.SetPreview(std::string(), kPreviewNoPicture);
-  return 0;
+      [&] { return found.empty(); });
+  return found;
 }
 
 }  // namespace zizo

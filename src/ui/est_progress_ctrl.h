@@ -8,7 +8,7 @@
 #include <ctime>
 #include <functional>
 
-#include "engine/progress_estimate.h"
+#include "jobs/progress_estimate.h"
 
 namespace zizo {
 

@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "engine/repair_job.h"
 #include "engine/workspace.h"
+#include "jobs/repair_job.h"
 #include "platform/private_folder.h"
 #include "ui/memory_dc.h"
 #include "ui/transparent_static.h"

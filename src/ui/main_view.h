@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "engine/entry_table.h"
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
 #include "ui/picture_box.h"

@@ -5,11 +5,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
-#include "engine/repair_job.h"
-#include "engine/view_states.h"
 #include "engine/workspace.h"
-#include "package/media_files.h"
-#include "package/save_job.h"
+#include "jobs/preview.h"
+#include "jobs/repair_job.h"
+#include "jobs/save_job.h"
+#include "jobs/view_states.h"
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
 #include "ui/main_view.h"

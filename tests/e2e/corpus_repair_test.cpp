@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/content_types.h"
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 #include "support/corpus.h"
 #include "support/files.h"
 #include "support/recording_view.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content_types.h"
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"

@@ -1,19 +1,18 @@
 // Deep salvage over packages built in code: streamed entries measured from their data (with
 // and without descriptor signatures), an embedded package that must stay opaque, a truncated
 // package made to open, and a damaged part reported by its CRC-32.
-#include "engine/deep_salvage.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/deep_repair.h"
 #include "engine/package_completion.h"
-#include "engine/repair_job.h"
 #include "engine/salvage_scan.h"
 #include "engine/scan_fixture.h"
+#include "engine/streamed_entry.h"
 #include "engine/xml_document.h"
+#include "jobs/deep_extraction.h"
+#include "jobs/repair_job.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
 #include "support/recording_view.h"
@@ -227,7 +226,7 @@ class DeepRepairTest : public ::testing::Test {
     input_ = inputs_ / "deck.zizo";
     WriteFile(input_, bytes);
     view_.AddFiles({input_});
-    params_.deep = true;
+    params_.mode = SalvageMode::Deep;
     OnRepairFiles(params_, [this] { RepairWorker(params_); });
     return view_.rows[0].work_folder;
   }
@@ -365,7 +364,7 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
 
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {
   ZipBuilder zip = ThreeSlidePackage();
-  params_.deep = false;
+  params_.mode = SalvageMode::Plain;
   input_ = inputs_ / "deck.zizo";
   WriteFile(input_, zip.LocalPart());
   view_.AddFiles({input_});

@@ -10,7 +10,6 @@
 #include "engine/scan_fixture.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
-#include "support/recording_view.h"
 #include "support/zip_builder.h"
 
 namespace zizo::testing {
@@ -273,29 +272,6 @@ TEST(SalvageScanTest, ClearedRunFlagEndsTheScanAtOnce) {
   EntryTable table;
   ScanEntries(source, stopped, table);
   EXPECT_EQ(table.Count(), 0);
-}
-
-TEST(SalvageScanTest, LogsOpenExtractedClosedAndReportsOpenFailure) {
-  TempDir dir;
-  WriteFile(dir / "empty.zizo", "");
-  RecordingView view;
-  RunFlag run{1};
-  JobParams params{&run, &view, {}, {}};
-  const std::string path = dir / "empty.zizo";
-  ASSERT_TRUE(SalvageScan(view, path, params));
-  std::vector<LogLine> expected = {{path + " file is open....\r\n", kBlack},
-                                   {path + " file is extracted....\r\n", kBlack},
-                                   {path + " file is closed....\r\n", kBlack}};
-  EXPECT_EQ(view.log, expected);
-  EXPECT_EQ(view.entries.Count(), 0);
-
-  RecordingView failing;
-  EXPECT_FALSE(SalvageScan(failing, dir / "missing.zizo", params));
-  EXPECT_TRUE(failing.log.empty()) << "the caller logs the failure";
-  ASSERT_EQ(failing.boxes.size(), 1u);
-  EXPECT_EQ(failing.boxes[0].text, "No such file or directory");
-  EXPECT_EQ(failing.boxes[0].style, kBoxInformationOk);
-  EXPECT_EQ(failing.boxes[0].owner, BoxOwner::None);
 }
 
 }  // namespace

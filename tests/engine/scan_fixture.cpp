@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "engine/deep_scan.h"
 #include "engine/salvage_scan.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
@@ -17,7 +18,11 @@ EntryTable ScanBytes(const std::string& bytes, size_t buffer_size, bool deep) {
   ScanSource source(fd.Get(), bytes.size(), buffer_size);
   RunFlag run{1};
   EntryTable table;
-  ScanEntries(source, run, table, deep);
+  if (deep) {
+    DeepScanEntries(source, run, table);
+  } else {
+    ScanEntries(source, run, table);
+  }
   return table;
 }
 

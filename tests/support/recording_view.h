@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/entry_table.h"
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 
 namespace zizo::testing {
 

@@ -278,7 +278,8 @@ TEST(SplashTest, ShapedByItsKeyColourAndGoesAway) {
   EXPECT_FALSE(splash->mask().contains(QPoint(5, 5)));
   EXPECT_TRUE(splash->mask().contains(QPoint(15, 5)));
   splash->Show();
-  for (int waited = 0; !splash.isNull() && waited < 3000; waited += 20) QTest::qWait(20);
+  for (int waited = 0; !splash.isNull() && waited < 3000; waited += 20)
+    QTest::qWait(20);
   EXPECT_TRUE(splash.isNull()) << "deleted itself after fading out";
 }
 

@@ -13,7 +13,7 @@
 #include <iostream>
 
 #include "app/main_frame.h"
-#include "engine/log_text.h"
+#include "jobs/log_text.h"
 #include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"

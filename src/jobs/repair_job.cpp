@@ -1,14 +1,14 @@
 // The repair job.
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 
 #include <sys/stat.h>
 
-#include "engine/deep_repair.h"
 #include "engine/entry_table.h"
-#include "engine/log_text.h"
-#include "engine/salvage_scan.h"
-#include "engine/view_states.h"
 #include "engine/workspace.h"
+#include "jobs/file_scan.h"
+#include "jobs/log_text.h"
+#include "jobs/salvage_strategy.h"
+#include "jobs/view_states.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 
@@ -18,26 +18,21 @@ namespace {
 
 // Scans `path`, fills its work folder and marks its row. False when the file could not be
 // opened or its processing failed part-way; the row then keeps its status.
-bool RepairOneFile(const JobParams& params, const std::string& root, int row,
-                   const std::string& path) {
+bool RepairOneFile(const JobParams& params, const SalvageStrategy& strategy,
+                   const std::string& root, int row, const std::string& path) {
   ViewOps& view = *params.view;
   try {
-    if (!SalvageScan(view, path, params)) {
+    if (!SalvageScan(view, path, *params.run_flag, strategy)) {
       return false;
     }
-    // Deep salvage lists the entries once their parts have been checked.
-    if (params.on_scanned && !params.deep) {
+    if (params.on_scanned && !strategy.ListsAfterExtraction()) {
       params.on_scanned(path, view.Entries());
     }
     std::string folder = WorkFolderPath(root, path, row);
     ::mkdir(folder.c_str(), 0700);
-    if (params.deep) {
-      DeepExtractAll(view, folder, path);
-      if (params.on_scanned) {
-        params.on_scanned(path, view.Entries());
-      }
-    } else {
-      ExtractAllEntries(view, folder, path);
+    strategy.Extract(view, folder, path);
+    if (params.on_scanned && strategy.ListsAfterExtraction()) {
+      params.on_scanned(path, view.Entries());
     }
     view.ReplaceRow(row, path, kImageRepaired);
     view.SetRowWorkFolder(row, folder);
@@ -66,10 +61,6 @@ void MarkRowsStopped(ViewOps& view, int first, int count) {
 
 }  // namespace
 
-std::string JobWorkRoot(const JobParams& params) {
-  return params.work_root.empty() ? WorkRootPath() : params.work_root;
-}
-
 void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker) {
   ViewOps& view = *params.view;
   DeleteWorkRoot(view, JobWorkRoot(params));
@@ -87,6 +78,7 @@ namespace {
 // Steps through every row of the file list: scan, extract and mark it, or mark it stopped.
 void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
+  const SalvageStrategy& strategy = StrategyFor(params.mode);
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
   std::error_code root_error = EnsurePrivateFolder(root);
@@ -107,7 +99,7 @@ void RepairRows(const JobParams& params, int count) {
       MarkRowsStopped(view, row, count);
       break;
     }
-    if (root_error || !RepairOneFile(params, root, row, path)) {
+    if (root_error || !RepairOneFile(params, strategy, root, row, path)) {
       view.AppendLog(path + " extraction of file failed....\r\n", kBlack);
     }
     view.SetPos(ProgressBar::Total, row + 1);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 
 namespace zizo {
 

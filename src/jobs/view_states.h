@@ -2,7 +2,7 @@
 // once it has finished.
 #pragma once
 
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 
 namespace zizo {
 

@@ -1,13 +1,13 @@
 // The save job through the recording view: log lines and colours, media lines, Stop, rows
 // with the same name, the destination as typed, and packages that could not be written.
-#include "package/save_job.h"
+#include "jobs/save_job.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/log_text.h"
-#include "engine/repair_job.h"
+#include "jobs/log_text.h"
+#include "jobs/repair_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "engine/content_types.h"
+#include "jobs/entry_extraction.h"
+#include "jobs/work_root.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"

@@ -1,51 +1,14 @@
 // Deep salvage of one file's work folder.
-#include "engine/deep_repair.h"
-
-#include <fcntl.h>
-#include <zlib.h>
-
-#include <optional>
-#include <vector>
+#include "jobs/deep_extraction.h"
 
 #include "engine/entry_table.h"
-#include "engine/log_text.h"
 #include "engine/package_completion.h"
-#include "engine/workspace.h"
-#include "platform/file_io.h"
-#include "platform/unique_fd.h"
+#include "engine/part_check.h"
+#include "jobs/entry_extraction.h"
 
 namespace zizo {
 
 namespace {
-
-// The CRC-32 of the file at `path`, or nothing when it cannot be read.
-std::optional<uint32_t> FileCrc32(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid())
-    return std::nullopt;
-  std::vector<unsigned char> buffer(256 * 1024);
-  uLong crc = crc32(0, nullptr, 0);
-  uint64_t offset = 0;
-  for (;;) {
-    const ssize_t got = ReadFullyAt(fd.Get(), buffer.data(), buffer.size(), offset);
-    if (got < 0)
-      return std::nullopt;
-    if (got == 0)
-      break;
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
-    offset += static_cast<uint64_t>(got);
-  }
-  return static_cast<uint32_t>(crc);
-}
-
-EntryCheck CheckPart(const SalvagedEntry& entry, const std::string& outputPath, bool written) {
-  if (!written)
-    return EntryCheck::Lost;
-  if (!entry.crcKnown)
-    return EntryCheck::NotChecked;
-  auto crc = FileCrc32(outputPath);
-  return crc && *crc == entry.crc32 ? EntryCheck::Good : EntryCheck::CrcMismatch;
-}
 
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);

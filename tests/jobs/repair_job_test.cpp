@@ -1,6 +1,6 @@
 // The repair job end to end through the recording view: log lines, colours and order, bars,
 // rows, states, Stop, and inputs left untouched.
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/content_types.h"
-#include "engine/log_text.h"
+#include "jobs/log_text.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"

@@ -1,5 +1,5 @@
-// Deep salvage of streamed entries: a local header with zero sizes (data descriptor after the
-// data) is measured from its data itself, so stored entries and descriptors without their
+// Measuring streamed entries for deep salvage: a local header with zero sizes (data descriptor
+// after the data) is measured from its data itself, so stored entries and descriptors without their
 // signature are recovered, and the bytes of a recovered entry are never scanned for headers.
 #pragma once
 
@@ -9,8 +9,6 @@
 #include "engine/scan_source.h"
 
 namespace zizo {
-
-inline constexpr uint16_t kFlagDataDescriptor = 0x0008;  // general-purpose flag bit 3
 
 struct StreamedEntry {
   uint32_t compressed = 0;

@@ -1,11 +1,11 @@
 // The save job.
-#include "package/save_job.h"
+#include "jobs/save_job.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/log_text.h"
-#include "engine/view_states.h"
+#include "jobs/log_text.h"
+#include "jobs/view_states.h"
 #include "package/folder_packer.h"
 #include "package/media_files.h"
 #include "platform/entry_path.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 
 namespace zizo {
 
@@ -16,7 +16,7 @@ struct DeepSummary {
   int dropped = 0;      // relationships removed because their part was lost
 };
 
-// Fills `workFolder` from view.Entries() as the literal extraction does, marks each entry's
+// Fills `workFolder` from view.Entries() as the plain extraction does, marks each entry's
 // check in the table, completes the package and logs the findings and a summary line.
 DeepSummary DeepExtractAll(ViewOps& view, const std::string& workFolder,
                            const std::string& sourcePath);

@@ -1,5 +1,5 @@
 // The view's job states as the jobs set them.
-#include "engine/view_states.h"
+#include "jobs/view_states.h"
 
 namespace zizo {
 

@@ -1,5 +1,5 @@
-// Deep salvage of streamed entries.
-#include "engine/deep_salvage.h"
+// Measuring streamed entries.
+#include "engine/streamed_entry.h"
 
 #include <zlib.h>
 
@@ -14,21 +14,19 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr uint64_t kLargestEntry = 0xFFFFFFFFull;
-constexpr size_t kSignedDescriptor = 16;    // "PK" 7 8, CRC-32, compressed, uncompressed
-constexpr size_t kBareDescriptor = 12;      // CRC-32, compressed, uncompressed
-constexpr size_t kSignedDescriptor64 = 24;  // the same with 64-bit sizes
-constexpr size_t kBareDescriptor64 = 20;
-
-uint64_t ReadLe64(const unsigned char* p) {
-  return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32);
-}
+constexpr size_t kSignedDescriptor = zip::kSignedDescriptorSize;
+constexpr size_t kBareDescriptor = zip::kBareDescriptorSize;
+constexpr size_t kSignedDescriptor64 = zip::kSignedDescriptor64Size;
+constexpr size_t kBareDescriptor64 = zip::kBareDescriptor64Size;
+using zip::ReadLe32;
+using zip::ReadLe64;
 
 // The length of the descriptor at `p` (`left` bytes readable) that states exactly these sizes,
 // with or without its signature, with 32-bit sizes or the 64-bit ones of large archives, and
 // its CRC-32 field; 0 when there is none.
 size_t DescriptorShape(const unsigned char* p, size_t left, uint64_t compressed,
                        uint64_t uncompressed, uint32_t& crc_field) {
-  const bool is_signed = left >= 4 && ReadLe32(p) == kDataDescriptorSignature;
+  const bool is_signed = left >= 4 && ReadLe32(p) == zip::kDataDescriptorSignature;
   if (is_signed && left >= kSignedDescriptor && ReadLe32(p + 8) == compressed &&
       ReadLe32(p + 12) == uncompressed) {
     crc_field = ReadLe32(p + 4);
@@ -142,9 +140,9 @@ std::optional<StreamedEntry> MeasureStreamedEntry(ScanSource& source, uint64_t d
                                                   uint16_t method, const RunFlag& run_flag) {
   if (data_offset >= source.Length())
     return std::nullopt;
-  if (method == 8)
+  if (method == zip::kMethodDeflated)
     return MeasureDeflated(source, data_offset, run_flag);
-  if (method == 0)
+  if (method == zip::kMethodStored)
     return MeasureStored(source, data_offset, run_flag);
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // The estimate behind a progress bar.
-#include "engine/progress_estimate.h"
+#include "jobs/progress_estimate.h"
 
 #include <cmath>
 

@@ -5,10 +5,11 @@
 // whichever thread makes it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "engine/run_flag.h"
 
 namespace zizo {
 
@@ -117,8 +118,10 @@ class ViewOps {
   virtual EntryTable& Entries() = 0;
 };
 
-// 1 while a repair or save job runs; 0 when idle or once the user confirmed Stop.
-using RunFlag = std::atomic<int32_t>;
+// How the repair job salvages each file: the plain scan, or deep salvage, which measures
+// streamed entries from their data, checks every part against its CRC-32 and completes each
+// package so that it opens.
+enum class SalvageMode { Plain, Deep };
 
 // The block handed to a job when it starts.
 struct JobParams {
@@ -132,10 +135,8 @@ struct JobParams {
   // Called after each repaired row's package was or was not written (the command-line
   // tool's exit status); may be empty.
   std::function<void(const std::string& path, bool written)> on_saved;
-  // Deep salvage (the command-line tool's --deep): streamed entries measured from their data,
-  // every part checked against its CRC-32, each package completed so that it opens. The
-  // desktop program keeps it off.
-  bool deep = false;
+  // Chosen once per job; the desktop program keeps the plain scan.
+  SalvageMode mode = SalvageMode::Plain;
 };
 
 }  // namespace zizo

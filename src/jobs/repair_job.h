@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
+#include "jobs/work_root.h"
 
 namespace zizo {
 
@@ -22,8 +23,5 @@ int RepairWorker(const JobParams& params);
 // The Stop command: asks the user and, on Yes, disables Stop and clears the run flag. The
 // running job notices the flag at its next check.
 void OnStop(ViewOps& view, RunFlag& run_flag);
-
-// The work root a job uses: params.work_root, or the shared default.
-std::string JobWorkRoot(const JobParams& params);
 
 }  // namespace zizo

@@ -1,5 +1,5 @@
 // The texts of the instruction line.
-#include "engine/view_ops.h"
+#include "jobs/view_ops.h"
 
 namespace zizo {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/repair_job.h"
+#include "jobs/repair_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
@@ -121,7 +121,7 @@ TEST(HostileInputTest, DeepSalvageEndsRepairedAndStaysInItsWorkFolder) {
     view.AddFiles({input});
     RunFlag run{0};
     JobParams params{&run, &view, {}, {}};
-    params.deep = true;
+    params.mode = SalvageMode::Deep;
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
     EXPECT_EQ(view.rows[0].data, kRowRepaired);

@@ -1,5 +1,5 @@
 // The completion estimate behind a progress bar.
-#include "engine/progress_estimate.h"
+#include "jobs/progress_estimate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,32 @@
+// Scanning one listed file.
+#include "jobs/file_scan.h"
+
+#include "platform/exclusive_file.h"
+#include "platform/os_error.h"
+
+namespace zizo {
+
+bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
+                 const SalvageStrategy& strategy) {
+  ExclusiveFile file;
+  std::error_code error;
+  if (!file.Open(path, error)) {
+    view.AppMessageBox(BoxOwner::None, OsErrorText(error), kBoxInformationOk);
+    return false;
+  }
+  view.AppendLog(path + " file is open....\r\n", kBlack);
+  {
+    ScanSource source(file.Fd(), file.Size());
+    strategy.Scan(source, run_flag, view.Entries());
+  }
+  view.AppendLog(path + " file is extracted....\r\n", kBlack);
+  file.Close();
+  view.AppendLog(path + " file is closed....\r\n", kBlack);
+  return true;
+}
+
+bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params) {
+  return SalvageScan(view, path, *params.run_flag, StrategyFor(params.mode));
+}
+
+}  // namespace zizo

@@ -1,0 +1,61 @@
+// The preview of a repaired row.
+#include "jobs/preview.h"
+
+#include <sys/stat.h>
+
+#include "package/media_files.h"
+
+namespace zizo {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int FindPreviewImage(ViewOps& view, const std::string& folder, int32_t& previewFound) {
+  if (previewFound == 0) {
+    const std::string picture = FirstPictureBelow(folder);
+    if (!picture.empty()) {
+      view.SetPreview(picture, kPreviewPicture);
+      previewFound = 1;
+    }
+  }
+  return previewFound == 1 ? 1 : 0;
+}
+
+int OnPreviewItem(ViewOps& view, int row, const std::string& workRoot, int32_t& previewFound) {
+  previewFound = 0;
+  if (row < 0) {
+    return 1;
+  }
+  if (!IsFolder(workRoot)) {
+    view.SetPreview(std::string(), kPreviewNotRepaired);
+    return 0;
+  }
+  // The folder the row was repaired into; a row never repaired has none and shows no picture.
+  const std::string folder = view.RowWorkFolder(row);
+  if (!folder.empty()) {
+    const std::string thumbnail = folder + "/Thumbnails/thumbnail.png";
+    if (Exists(thumbnail)) {
+      view.SetPreview(thumbnail, kPreviewPicture);
+      return 1;
+    }
+    if (FindPreviewImage(view, folder, previewFound) == 1) {
+      previewFound = 0;
+      return 1;
+    }
+  }
+  view.SetPreview(std::string(), kPreviewNoPicture);
+  return 0;
+}
+
+}  // namespace zizo
