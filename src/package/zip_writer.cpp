@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/raw_deflater.h"
+#include "engine/zip_format.h"
 #include "platform/file_io.h"
 #include "platform/latin1.h"
 
@@ -19,49 +21,33 @@ namespace {
 
 constexpr uint16_t kVersionMadeBy = 0x0B17;
 constexpr uint16_t kVersionNeeded = 20;
-constexpr uint16_t kFlagDescriptor = 0x0008;
-constexpr uint16_t kFlagMaximum = 0x0002;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
+constexpr int kDeflateLevel = 8;
 constexpr size_t kLocalExtraSize = 17;
 constexpr size_t kCentralExtraSize = 9;
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kEndRecordSize = 22;
+constexpr size_t kLocalHeaderSize = zip::local::kFixedSize;
+constexpr size_t kEndRecordSize = zip::end_record::kFixedSize;
 constexpr uint64_t kMaxClassic = 0xFFFFFFFF;
 constexpr size_t kMaxEntries = 65535;
 
-void Put16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void Put32(std::string& out, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<char>((v >> shift) & 0xFF));
-  }
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using zip::PutLe16;
+using zip::PutLe32;
 
 // Extended timestamp (header ID "UT"): the local form carries all three times.
 void PutLocalTimes(std::string& out, int32_t write, int32_t access, int32_t creation) {
   out += "UT";
-  Put16(out, 13);
+  PutLe16(out, 13);
   out.push_back(0x07);
-  Put32(out, static_cast<uint32_t>(write));
-  Put32(out, static_cast<uint32_t>(access));
-  Put32(out, static_cast<uint32_t>(creation));
+  PutLe32(out, static_cast<uint32_t>(write));
+  PutLe32(out, static_cast<uint32_t>(access));
+  PutLe32(out, static_cast<uint32_t>(creation));
 }
 
 // The central form keeps the same flags byte although only the modification time follows.
 void PutCentralTimes(std::string& out, int32_t write) {
   out += "UT";
-  Put16(out, 5);
+  PutLe16(out, 5);
   out.push_back(0x07);
-  Put32(out, static_cast<uint32_t>(write));
+  PutLe32(out, static_cast<uint32_t>(write));
 }
 
 // A DOS/Windows executable: "MZ", then at the offset stored at 60 a known header signature.
@@ -71,12 +57,12 @@ bool IsDosExecutable(int fd, uint64_t size) {
       head[1] != 'Z') {
     return false;
   }
-  uint64_t header = Le32(head + 60);
+  uint64_t header = zip::ReadLe32(head + 60);
   unsigned char signature[4];
   if (header + 52 >= size || ReadFullyAt(fd, signature, 4, header) != 4) {
     return false;
   }
-  uint32_t value = Le32(signature);
+  uint32_t value = zip::ReadLe32(signature);
   return value == 0x00004550 || value == 0x0000454E || value == 0x0000454C || value == 0x00005A4D;
 }
 
@@ -190,17 +176,17 @@ bool ZipWriter::WriteAll(const void* data, size_t size) {
 std::string ZipWriter::LocalHeader(const Entry& e) const {
   std::string h;
   h.reserve(kLocalHeaderSize + e.name.size() + kLocalExtraSize);
-  Put32(h, 0x04034B50);
-  Put16(h, kVersionNeeded);
-  Put16(h, e.flags);
-  Put16(h, e.method);
-  Put16(h, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
-  Put16(h, static_cast<uint16_t>(e.dos_date_time >> 16));
-  Put32(h, e.crc);
-  Put32(h, e.compressed_size);
-  Put32(h, e.uncompressed_size);
-  Put16(h, static_cast<uint16_t>(e.name.size()));
-  Put16(h, kLocalExtraSize);
+  PutLe32(h, zip::kLocalHeaderSignature);
+  PutLe16(h, kVersionNeeded);
+  PutLe16(h, e.flags);
+  PutLe16(h, e.method);
+  PutLe16(h, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
+  PutLe16(h, static_cast<uint16_t>(e.dos_date_time >> 16));
+  PutLe32(h, e.crc);
+  PutLe32(h, e.compressed_size);
+  PutLe32(h, e.uncompressed_size);
+  PutLe16(h, static_cast<uint16_t>(e.name.size()));
+  PutLe16(h, kLocalExtraSize);
   h += e.name;
   PutLocalTimes(h, e.unix_write, e.unix_access, e.unix_creation);
   return h;
@@ -230,11 +216,12 @@ ZipResult ZipWriter::StoreData(int source, Entry& entry) {
 }
 
 ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
-  z_stream z{};
-  if (deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  RawDeflater deflater(kDeflateLevel);
+  if (!deflater.ok()) {
     return ZipErrDeflate;
   }
-  entry.flags |= kFlagMaximum;
+  z_stream& z = deflater.z();
+  entry.flags |= zip::kFlagMaximumCompression;
   std::vector<unsigned char> block(io_buffer_.size());
   ZipResult result = ZipOk;
   int flush = Z_NO_FLUSH;
@@ -258,7 +245,6 @@ ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
       entry.compressed_size += static_cast<uint32_t>(produced);
     } while (z.avail_out == 0);
   } while (result == ZipOk && flush != Z_FINISH);
-  deflateEnd(&z);
   return result;
 }
 
@@ -293,8 +279,8 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
   }
 
   Entry entry{};
-  entry.flags = kFlagDescriptor;
-  entry.method = stored ? kMethodStored : kMethodDeflated;
+  entry.flags = zip::kFlagDataDescriptor;
+  entry.method = stored ? zip::kMethodStored : zip::kMethodDeflated;
   entry.dos_date_time = info.dos_date_time;
   entry.compressed_size = stored ? static_cast<uint32_t>(info.declared_size) : 0;
   entry.uncompressed_size = static_cast<uint32_t>(info.declared_size);
@@ -324,7 +310,7 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
     return ZipErrLimit;  // the entry gets no central record; Close refuses the archive
   }
 
-  entry.flags &= static_cast<uint16_t>(~kFlagDescriptor);
+  entry.flags &= static_cast<uint16_t>(~zip::kFlagDataDescriptor);
   std::string final_header = LocalHeader(entry);
   ssize_t rewritten = ::pwrite(fd_.Get(), final_header.data(), final_header.size(),
                                static_cast<off_t>(entry.local_header_offset));
@@ -342,23 +328,23 @@ ZipResult ZipWriter::Close() {
   central_written_ = true;
   std::string directory;
   for (const Entry& e : entries_) {
-    Put32(directory, 0x02014B50);
-    Put16(directory, kVersionMadeBy);
-    Put16(directory, kVersionNeeded);
-    Put16(directory, e.flags);
-    Put16(directory, e.method);
-    Put16(directory, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
-    Put16(directory, static_cast<uint16_t>(e.dos_date_time >> 16));
-    Put32(directory, e.crc);
-    Put32(directory, e.compressed_size);
-    Put32(directory, e.uncompressed_size);
-    Put16(directory, static_cast<uint16_t>(e.name.size()));
-    Put16(directory, kCentralExtraSize);
-    Put16(directory, 0);  // comment length
-    Put16(directory, 0);  // disk number start
-    Put16(directory, 0);  // internal attributes
-    Put32(directory, e.external_attributes);
-    Put32(directory, e.local_header_offset);
+    PutLe32(directory, zip::kCentralHeaderSignature);
+    PutLe16(directory, kVersionMadeBy);
+    PutLe16(directory, kVersionNeeded);
+    PutLe16(directory, e.flags);
+    PutLe16(directory, e.method);
+    PutLe16(directory, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
+    PutLe16(directory, static_cast<uint16_t>(e.dos_date_time >> 16));
+    PutLe32(directory, e.crc);
+    PutLe32(directory, e.compressed_size);
+    PutLe32(directory, e.uncompressed_size);
+    PutLe16(directory, static_cast<uint16_t>(e.name.size()));
+    PutLe16(directory, kCentralExtraSize);
+    PutLe16(directory, 0);  // comment length
+    PutLe16(directory, 0);  // disk number start
+    PutLe16(directory, 0);  // internal attributes
+    PutLe32(directory, e.external_attributes);
+    PutLe32(directory, e.local_header_offset);
     directory += e.name;
     PutCentralTimes(directory, e.unix_write);
   }
@@ -368,14 +354,14 @@ ZipResult ZipWriter::Close() {
   } else {
     const uint32_t start = static_cast<uint32_t>(written_);
     const uint32_t size = static_cast<uint32_t>(directory.size());
-    Put32(directory, 0x06054B50);
-    Put16(directory, 0);  // this disk
-    Put16(directory, 0);  // disk where the central directory starts
-    Put16(directory, static_cast<uint16_t>(entries_.size()));
-    Put16(directory, static_cast<uint16_t>(entries_.size()));
-    Put32(directory, size);
-    Put32(directory, start);
-    Put16(directory, 0);
+    PutLe32(directory, zip::kEndRecordSignature);
+    PutLe16(directory, 0);  // this disk
+    PutLe16(directory, 0);  // disk where the central directory starts
+    PutLe16(directory, static_cast<uint16_t>(entries_.size()));
+    PutLe16(directory, static_cast<uint16_t>(entries_.size()));
+    PutLe32(directory, size);
+    PutLe32(directory, start);
+    PutLe16(directory, 0);
     if (!WriteAll(directory.data(), directory.size())) {
       result = ZipErrWrite;
     }
