@@ -53,6 +53,16 @@ void WriteApplicationLook(int look) {
   store.setValue(QStringLiteral("Workspace/ApplicationLook"), look);
 }
 
+bool ReadDeepSalvage() {
+  QSettings store = Store();
+  return store.value(QStringLiteral("Workspace/DeepSalvage"), true).toBool();
+}
+
+void WriteDeepSalvage(bool deep) {
+  QSettings store = Store();
+  store.setValue(QStringLiteral("Workspace/DeepSalvage"), deep);
+}
+
 QPalette LookPalette(int look) {
   const Look colours = LookColours(look);
   QPalette palette = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();

@@ -13,6 +13,11 @@ inline constexpr int kDefaultLook = 215;
 int ReadApplicationLook();
 void WriteApplicationLook(int look);
 
+// "DeepSalvage" of the "Workspace" group: whether repairs run deep salvage (true when nothing is
+// stored) or the plain scan.
+bool ReadDeepSalvage();
+void WriteDeepSalvage(bool deep);
+
 // The palette of a look: 215 blue, 216 black, 217 silver, 218 aqua, 210 to 214 close to them;
 // any other value gets the 215 palette.
 QPalette LookPalette(int look);

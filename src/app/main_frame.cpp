@@ -9,10 +9,12 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include "app/about_dlg.h"
+#include "app/app_settings.h"
 
 namespace zizo {
 
@@ -94,6 +96,16 @@ void CMainFrame::CreateMenusAndToolbar() {
   file->addAction(MakeAction(kCmdRepair, QStringLiteral("&Repair File(s)\tCtrl+S"),
                              QStringLiteral("Repair corrupt pptm file(s)\nRepair file(s)"),
                              "toolbar_32775_repair.png"));
+  QAction* deep = MakeAction(kCmdDeepSalvage, QStringLiteral("&Deep salvage"),
+                             QStringLiteral("Check every part, recover streamed and damaged parts "
+                                            "and complete each package so that it opens; "
+                                            "unchecked: the plain scan\nDeep salvage"));
+  deep->setCheckable(true);
+  deep->setChecked(ReadDeepSalvage());
+  view_->SetSalvageMode(deep->isChecked() ? SalvageMode::Deep : SalvageMode::Plain);
+  disconnect(deep, &QAction::triggered, this, nullptr);
+  connect(deep, &QAction::toggled, this, &CMainFrame::OnDeepSalvage);
+  file->addAction(deep);
   file->addSeparator();
   file->addAction(
       MakeAction(kCmdBrowse, QStringLiteral("Browse folder"),
@@ -169,6 +181,18 @@ void CMainFrame::UpdateCommandUI() {
   actions_.at(kCmdRepair)->setEnabled(flag(EnableFlag::Repair));
   actions_.at(kCmdBrowse)->setEnabled(flag(EnableFlag::Save));
   actions_.at(kCmdSave)->setEnabled(flag(EnableFlag::Save));
+  actions_.at(kCmdDeepSalvage)->setEnabled(run_flag_.load() == 0 && !view_->WorkerRunning());
+}
+
+void CMainFrame::OnDeepSalvage(bool checked) {
+  if (run_flag_.load() != 0 || view_->WorkerRunning()) {
+    // A job is running: the command keeps its state until the job has ended.
+    QSignalBlocker keep(actions_.at(kCmdDeepSalvage));
+    actions_.at(kCmdDeepSalvage)->setChecked(!checked);
+    return;
+  }
+  view_->SetSalvageMode(checked ? SalvageMode::Deep : SalvageMode::Plain);
+  WriteDeepSalvage(checked);
 }
 
 void CMainFrame::RunCommand(int command) {
@@ -199,6 +223,10 @@ void CMainFrame::RunCommand(int command) {
       break;
     case kCmdWebPage:
       OnVisitWebPage();
+      break;
+    case kCmdDeepSalvage:
+      if (actions_.at(kCmdDeepSalvage)->isEnabled())
+        actions_.at(kCmdDeepSalvage)->toggle();
       break;
     case kCmdExit:
       close();

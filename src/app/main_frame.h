@@ -36,6 +36,7 @@ enum CommandId : int {
   kCmdBrowse = 32802,
   kCmdSave = 32804,
   kCmdWebPage = 32806,
+  kCmdDeepSalvage = 32807,
   kCmdExit = 57665,
 };
 
@@ -61,6 +62,9 @@ class CMainFrame : public QMainWindow {
   // Ctrl+N / Ctrl+O (select) and Ctrl+S (save), each only while its flag is set.
   void OnAccelerator(const QKeySequence& keys);
 
+  // The Deep salvage command: checked, repairs run deep salvage; unchecked, the plain scan.
+  // The choice is kept in the settings.
+  void OnDeepSalvage(bool checked);
   void OnHelp();
   void OnVisitWebPage();
   void OnLogoClicked();

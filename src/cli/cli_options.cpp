@@ -29,7 +29,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     } else if (arg == "--media") {
       options.media = true;
     } else if (arg == "--deep") {
-      options.deep = true;
+      options.mode = SalvageMode::Deep;
+    } else if (arg == "--plain") {
+      options.mode = SalvageMode::Plain;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else {
@@ -49,15 +51,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
 }
 
 std::string CliUsage() {
-  return "Usage: zizo-repair [--deep] [--list] [--keep-work] [--out DIR [--media]] FILE...\n"
+  return "Usage: zizo-repair [--plain | --deep] [--list] [--keep-work] [--out DIR [--media]] "
+         "FILE...\n"
          "Repairs damaged .zizo presentations: every part that can be found in each FILE is\n"
          "salvaged into a work folder of its own, and with --out saved as a new package\n"
          "DIR/VORNEX_<file name>. Input files are never changed.\n"
          "\n"
-         "  --deep       deep salvage: measure streamed entries from their data, check every\n"
-         "               part's CRC-32, and complete each package so that it opens\n"
-         "  --list       print each file's salvaged entries after its scan (with --deep,\n"
-         "               after extraction, with each part's CRC-32 check)\n"
+         "  --deep       deep salvage (the default): every part's data is checked against its\n"
+         "               header and CRC-32, streamed and damaged parts are recovered, and each\n"
+         "               package is completed so that it opens\n"
+         "  --plain      the plain scan: every local header taken as it stands, nothing checked\n"
+         "  --list       print each file's salvaged entries (after the plain scan; with deep\n"
+         "               salvage, after extraction, with each part's CRC-32 check)\n"
          "  --keep-work  keep the work folders and print where they are\n"
          "  --out DIR    save each repaired file into the existing folder DIR\n"
          "  --media      also copy each file's pictures into DIR/<file name>_MediaContent\n"

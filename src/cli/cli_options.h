@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/view_ops.h"
+
 namespace zizo {
 
 struct CliOptions {
@@ -11,7 +13,8 @@ struct CliOptions {
   bool keep_work = false;  // keep the work folders and say where they are
   std::string out;         // save repaired packages into this folder (empty: do not save)
   bool media = false;      // with out: also copy each package's pictures
-  bool deep = false;       // deep salvage: streamed entries, CRC-32 checks, packages made to open
+  // Deep salvage unless --plain asks for the plain scan; the last of --plain and --deep counts.
+  SalvageMode mode = SalvageMode::Deep;
   bool help = false;
   std::vector<std::string> files;
 };

@@ -116,7 +116,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.run_flag = &run_flag;
   params.view = &view;
   params.work_root = base + "/ptmTmp";
-  params.mode = options.deep ? SalvageMode::Deep : SalvageMode::Plain;
+  params.mode = options.mode;
   if (options.list) {
     params.on_scanned = [&view](const std::string& path, const EntryTable& entries) {
       view.PrintEntryTable(path, entries);

@@ -74,6 +74,10 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   // the user, then the work root is deleted. True when the program may close.
   bool ConfirmClose();
 
+  // How the next repair salvages its files; refused while a job runs.
+  void SetSalvageMode(SalvageMode mode);
+  SalvageMode Mode() const { return params_.mode; }
+
   // Waits, keeping the window alive, until a running job's worker has ended.
   void WaitForWorker();
   bool WorkerRunning() const { return worker_running_.load(); }

@@ -119,6 +119,12 @@ void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {
   zizo::OnRepairFiles(params_, [this] { StartWorker([this] { RepairWorker(params_); }); });
 }
 
+void CTarvosMSOfficeZIzoProjView::SetSalvageMode(SalvageMode mode) {
+  if (run_flag_.load() == 0 && !worker_running_.load()) {
+    params_.mode = mode;
+  }
+}
+
 void CTarvosMSOfficeZIzoProjView::OnStop() {
   zizo::OnStop(*this, run_flag_);
 }

@@ -24,13 +24,19 @@ struct ToolRun {
 
 // Runs the tool with `args` and TMPDIR set to `tmp`; standard output and error are captured
 // through files, so neither is a terminal.
-ToolRun RunTool(const std::string& args, const fs::path& tmp) {
+ToolRun RunToolAsIs(const std::string& args, const fs::path& tmp) {
   TempDir capture;
   std::string command = "TMPDIR='" + tmp.string() + "' '" + ZIZO_REPAIR_BINARY + "' " + args +
                         " >'" + (capture / "out") + "' 2>'" + (capture / "err") + "' </dev/null";
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture / "out"),
           ReadFile(capture / "err")};
+}
+
+// The same with the plain scan, which the tests written for it check line by line; a later
+// --deep in `args` still asks for deep salvage.
+ToolRun RunTool(const std::string& args, const fs::path& tmp) {
+  return RunToolAsIs("--plain " + args, tmp);
 }
 
 std::string Quote(const std::string& s) {
@@ -170,6 +176,23 @@ TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {
   EXPECT_TRUE(save.media);
 }
 
+TEST(CliOptionsTest, DeepSalvageUnlessPlainIsAskedForLastOneCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    SalvageMode mode;
+  } cases[] = {{{"a.zizo"}, SalvageMode::Deep},
+               {{"--plain", "a.zizo"}, SalvageMode::Plain},
+               {{"--deep", "a.zizo"}, SalvageMode::Deep},
+               {{"--deep", "--plain", "a.zizo"}, SalvageMode::Plain},
+               {{"--plain", "--deep", "a.zizo"}, SalvageMode::Deep}};
+  for (const Case& c : cases) {
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions(c.args, options, error)) << error;
+    EXPECT_EQ(options.mode, c.mode) << c.args[0];
+  }
+}
+
 }  // namespace
 }  // namespace zizo::testing
 
@@ -185,7 +208,7 @@ TEST_F(CliTest, ReaderThatGoesAwayLeavesNoWorkFolderBehind) {
   WriteFile(a, zip.LocalPart());
   fs::create_directories(inputs_.path() / "out");
   std::string command = "TMPDIR='" + tmp_.path().string() + "' '" + ZIZO_REPAIR_BINARY +
-                        "' --list --out " + Quote(inputs_ / "out") + " " + Quote(a) +
+                        "' --plain --list --out " + Quote(inputs_ / "out") + " " + Quote(a) +
                         " 2>/dev/null | head -c 1 >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
@@ -221,6 +244,13 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
   EXPECT_EQ(parts["ppt/media/image1.png"].data, std::string(900, 'p'));
   EXPECT_EQ(parts["ppt/slides/slide1.xml"].data, std::string(3000, 's'));
   EXPECT_EQ(parts.count("docProps/core.xml"), 1u);
+
+  // Deep salvage is what the tool does when no mode is named.
+  ToolRun plain_default = RunToolAsIs(Quote(a), tmp_.path());
+  EXPECT_EQ(plain_default.status, 0) << plain_default.err;
+  EXPECT_NE(plain_default.out.find(a + " deep salvage: 2 parts found, 2 recovered"),
+            std::string::npos)
+      << plain_default.out;
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
     fs::copy_file(file, originals.back());
     saved.push_back(work.path() / "saved" / ("VORNEX_" + stem + ".zizo"));
   }
-  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --out " + Quote((work.path() / "saved").string()) +
-                  files + " >/dev/null 2>&1"),
+  // The plain scan: the central directory alone was lost, every local header is sound.
+  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --plain --out " +
+                  Quote((work.path() / "saved").string()) + files + " >/dev/null 2>&1"),
             0);
 
   ConvertToPdf(originals, work.path() / "pdf-originals", work.path() / "profile");

@@ -17,6 +17,7 @@
 #include "app/splash_screen.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
+#include "support/zip_reader.h"
 
 namespace zizo::testing {
 namespace {
@@ -197,6 +198,91 @@ TEST_F(MainFrameTest, ClosingRules) {
   frame_->close();
   EXPECT_FALSE(frame_->isMinimized()) << "restored before closing";
   EXPECT_FALSE(fs::exists(tmp_.path() / "ptmTmp")) << "the work root goes at a confirmed close";
+}
+
+// The colour of the log text where `text` starts; invalid when the log does not hold it.
+QColor LogColourOf(CTarvosMSOfficeZIzoProjView* view, const QString& text) {
+  QTextCursor found = view->Log()->document()->find(text);
+  if (found.isNull())
+    return QColor();
+  QTextCursor at(view->Log()->document());
+  at.setPosition(found.selectionStart() + 1);
+  return at.charFormat().foreground().color();
+}
+
+TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedOff) {
+  // Written in streaming form with bare descriptors: the plain scan loses the stored parts.
+  ZipBuilder zip;
+  zip.Add("ppt/presentation.xml", "<p:presentation xmlns:p=\"urn:p\"/>", Method::Deflated,
+          Sizes::DescriptorWithoutSignature)
+      .Add("ppt/media/image1.png", std::string(900, 'p'), Method::Stored,
+           Sizes::DescriptorWithoutSignature)
+      .Add("ppt/slides/slide1.xml", std::string(3000, 's'), Method::Deflated,
+           Sizes::DescriptorWithoutSignature)
+      .Add("docProps/thumbnail.jpeg", std::string(400, 'j'), Method::Stored,
+           Sizes::DescriptorWithoutSignature);
+  WriteFile(inputs_ / "streamed.zizo", zip.LocalPart());
+  const QString input = QString::fromStdString(inputs_ / "streamed.zizo");
+  TempDir out;
+
+  EXPECT_TRUE(frame_->Action(kCmdDeepSalvage)->isCheckable());
+  EXPECT_TRUE(frame_->Action(kCmdDeepSalvage)->isChecked()) << "deep salvage by default";
+  EXPECT_EQ(View()->Mode(), SalvageMode::Deep);
+
+  auto repair_and_save = [&] {
+    selections_.push_back({input});
+    frame_->RunCommand(kCmdSelect);
+    frame_->RunCommand(kCmdRepair);
+    View()->WaitForWorker();
+    View()->Destination()->SetText(QString::fromStdString(out.path().string()));
+    frame_->RunCommand(kCmdSave);
+    View()->WaitForWorker();
+    return ReadZipParts(ReadFile(out / "VORNEX_streamed.zizo"));
+  };
+  // The deep lines stay on screen until Save empties the log: look at them after the repair.
+  selections_.push_back({input});
+  frame_->RunCommand(kCmdSelect);
+  frame_->RunCommand(kCmdRepair);
+  View()->WaitForWorker();
+  EXPECT_EQ(LogColourOf(View(), input + " deep salvage: 4 parts found, 4 recovered"),
+            QColor(0, 0, 0));
+  EXPECT_EQ(LogColourOf(View(), input + "  Repaired...."), QColor(0, 0x99, 0));
+  EXPECT_EQ(View()->RowData(0), kRowRepaired);
+
+  auto deep = repair_and_save();
+  for (const auto& e : zip.Entries()) {
+    ASSERT_EQ(deep.count(e.name), 1u) << e.name << " was lost";
+    EXPECT_EQ(deep[e.name].data, e.data) << e.name;
+  }
+  EXPECT_EQ(deep.count("_rels/.rels"), 1u) << "the package is completed so that it opens";
+
+  // While a job runs the command is withdrawn and cannot be changed.
+  frame_->Flag().store(1);
+  frame_->UpdateCommandUI();
+  EXPECT_FALSE(frame_->Action(kCmdDeepSalvage)->isEnabled());
+  frame_->RunCommand(kCmdDeepSalvage);
+  EXPECT_TRUE(frame_->Action(kCmdDeepSalvage)->isChecked());
+  frame_->Flag().store(0);
+  frame_->UpdateCommandUI();
+  ASSERT_TRUE(frame_->Action(kCmdDeepSalvage)->isEnabled());
+
+  frame_->RunCommand(kCmdDeepSalvage);
+  EXPECT_FALSE(frame_->Action(kCmdDeepSalvage)->isChecked());
+  EXPECT_EQ(View()->Mode(), SalvageMode::Plain);
+  EXPECT_FALSE(ReadDeepSalvage()) << "the choice is kept in the settings";
+  auto plain = repair_and_save();
+  EXPECT_EQ(plain.count("ppt/media/image1.png"), 0u) << "the plain scan, exactly";
+  EXPECT_EQ(plain.count("_rels/.rels"), 0u);
+
+  // A new start of the program takes the stored choice.
+  answers_.push_back(6);
+  frame_->close();
+  frame_ =
+      std::make_unique<CMainFrame>(Seams(), (tmp_.path() / "ptmTmp").string(), MakeFrameSeams());
+  EXPECT_FALSE(frame_->Action(kCmdDeepSalvage)->isChecked());
+  EXPECT_EQ(View()->Mode(), SalvageMode::Plain);
+  frame_->RunCommand(kCmdDeepSalvage);
+  EXPECT_TRUE(ReadDeepSalvage());
 }
 
 TEST_F(MainFrameTest, StoredLookRoundTripsAndUnknownLooksKeepTheirValue) {

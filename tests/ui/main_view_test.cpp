@@ -32,6 +32,8 @@ struct Box {
 class MainViewTest : public ::testing::Test {
  protected:
   MainViewTest() : frame_(Seams(), (tmp_.path() / "ptmTmp").string()) {
+    // These tests follow the plain scan's log line by line; deep salvage has its own.
+    View()->SetSalvageMode(SalvageMode::Plain);
     frame_.resize(1024, 700);
     frame_.show();
     QApplication::processEvents();
