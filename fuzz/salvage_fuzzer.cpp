@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/deep_scan.h"
+#include "engine/deep_salvage.h"
 #include "engine/salvage_scan.h"
 #include "jobs/repair_job.h"
 #include "package/folder_packer.h"

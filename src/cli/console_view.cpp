@@ -243,6 +243,8 @@ const char* CheckText(EntryCheck check) {
       return "ok";
     case EntryCheck::CrcMismatch:
       return "MISMATCH";
+    case EntryCheck::Partial:
+      return "partial";
     case EntryCheck::Lost:
       return "lost";
     case EntryCheck::NotChecked:
@@ -266,7 +268,7 @@ void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& ent
                checked ? "crc-32    " : "", "name");
   for (int i = 0; i < entries.Count(); ++i) {
     const SalvagedEntry& e = entries.EntryAt(i);
-    std::fprintf(out_, "%12" PRIu32 " %12" PRIu32 " %12" PRIu64 "  ", e.compressedSize,
+    std::fprintf(out_, "%12" PRIu64 " %12" PRIu64 " %12" PRIu64 "  ", e.compressedSize,
                  e.uncompressedSize, e.dataOffset);
     if (checked) {
       std::fprintf(out_, "%-10s", CheckText(e.check));

@@ -9,17 +9,20 @@
 
 namespace zizo {
 
-// What deep salvage learnt of an entry's extracted bytes; the literal mode checks nothing.
+// What deep salvage learnt of an entry's extracted bytes; the plain scan checks nothing.
 enum class EntryCheck : uint8_t {
-  NotChecked,   // literal mode, or no CRC-32 is known for the entry
+  NotChecked,   // the plain scan, or no CRC-32 is known for the entry
   Good,         // the part's bytes match the CRC-32 of its header or descriptor
   CrcMismatch,  // the part was kept, but its bytes do not match
+  Partial,      // the data was damaged: the part holds what came before the damage, made whole
   Lost          // no part could be written from the entry
 };
 
 struct SalvagedEntry {
-  uint32_t compressedSize = 0;    // from the local header, or its data descriptor
-  uint32_t uncompressedSize = 0;  // from the same place as compressedSize
+  // From the local header, or its data descriptor; deep salvage gives the sizes its data
+  // actually has, 64-bit ones from a ZIP64 extra field too.
+  uint64_t compressedSize = 0;
+  uint64_t uncompressedSize = 0;  // from the same place as compressedSize
   std::string entryName;          // backslash-separated, at most 1023 code points (UTF-8)
   uint64_t dataOffset = 0;        // first byte after header, name and extra field
   // Kept by deep salvage only: the CRC-32 the entry's bytes should have, when one is known.

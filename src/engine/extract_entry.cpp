@@ -67,7 +67,7 @@ bool CopyStoredEntry(const ExclusiveFile& source, const SalvagedEntry& entry,
 }
 
 // Inflates the compressed bytes held in the file at `compressed` into `outputPath`.
-bool InflateEntry(const std::string& compressed, uint32_t uncompressedSize,
+bool InflateEntry(const std::string& compressed, uint64_t uncompressedSize,
                   const std::string& outputPath) {
   RawStreamPtr stream = OpenRawStream(compressed);
   if (!stream) {

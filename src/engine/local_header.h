@@ -32,6 +32,14 @@ struct LocalHeader {
 // file or cannot be read. A name cut off by the end of the file keeps the bytes that are there.
 std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset);
 
+// The sizes of `header`, 64-bit ones from its ZIP64 extra field where the header says
+// 0xFFFFFFFF (deep salvage only: the plain scan takes such sizes as they stand).
+struct EntrySizes {
+  uint64_t compressed = 0;
+  uint64_t uncompressed = 0;
+};
+EntrySizes SizesWithZip64(ScanSource& source, const LocalHeader& header);
+
 // The entry name of raw name bytes: each byte widened to the code point of the same value,
 // stopping at the first zero byte, cut to kMaxEntryNameLength, slashes made backslashes.
 std::string EntryNameFrom(const std::string& name_bytes);

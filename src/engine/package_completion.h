@@ -16,7 +16,10 @@ struct DroppedRelationship {
 
 struct PackageCompletion {
   std::vector<std::string> synthesised;  // parts written anew, "docProps/app.xml"
-  std::vector<std::string> typesAdded;   // entries added to a kept "[Content_Types].xml"
+  // Slides lost with nothing left of them, written anew as empty slides on their layout so
+  // that the deck keeps its pages: "ppt/slides/slide3.xml".
+  std::vector<std::string> emptySlides;
+  std::vector<std::string> typesAdded;  // entries added to a kept "[Content_Types].xml"
   std::vector<DroppedRelationship> dropped;
 };
 

@@ -56,6 +56,11 @@ bool ScanSource::Fill(uint64_t offset) {
 
 std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_descriptor,
                                                       const RunFlag& run_flag) {
+  return FindRecord(from, kLocalHeaders | (also_descriptor ? kDataDescriptors : 0u), run_flag);
+}
+
+std::optional<ScanSource::Hit> ScanSource::FindRecord(uint64_t from, unsigned signatures,
+                                                      const RunFlag& run_flag) {
   uint64_t position = from;
   while (position < length_ && length_ - position >= 4) {
     if (run_flag.load(std::memory_order_relaxed) != 1) {
@@ -76,8 +81,9 @@ std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_d
         break;
       }
       uint32_t window = zip::ReadLe32(base + index);
-      if (window == zip::kLocalHeaderSignature ||
-          (also_descriptor && window == zip::kDataDescriptorSignature)) {
+      if (((signatures & kLocalHeaders) != 0 && window == zip::kLocalHeaderSignature) ||
+          ((signatures & kDataDescriptors) != 0 && window == zip::kDataDescriptorSignature) ||
+          ((signatures & kEndRecords) != 0 && window == zip::kEndRecordSignature)) {
         return Hit{buffer_start_ + index, window};
       }
       ++index;

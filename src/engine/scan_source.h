@@ -36,6 +36,15 @@ class ScanSource {
   // before the end of the file, when a read fails, or when `run_flag` drops to 0.
   std::optional<Hit> FindWindow(uint64_t from, bool also_descriptor, const RunFlag& run_flag);
 
+  // Which signatures FindRecord looks for.
+  enum Signatures : unsigned {
+    kLocalHeaders = 1,
+    kDataDescriptors = 2,
+    kEndRecords = 4,
+  };
+  // The first offset >= `from` whose four bytes hold one of `signatures`, as FindWindow.
+  std::optional<Hit> FindRecord(uint64_t from, unsigned signatures, const RunFlag& run_flag);
+
   // Reads up to `size` bytes at `offset`; the count read (short at end of file) or -1.
   ssize_t ReadAt(uint64_t offset, void* out, size_t size);
 

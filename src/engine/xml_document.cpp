@@ -19,6 +19,11 @@ XmlDoc ReadXmlFile(const std::string& path) {
                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
 }
 
+XmlDoc ReadXmlText(std::string_view text) {
+  return XmlDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
 XmlDoc NewXmlDocument(const char* name, const char* ns) {
   XmlDoc doc(xmlNewDoc(X("1.0")));
   xmlNode* root = xmlNewDocNode(doc.get(), nullptr, X(name), nullptr);
@@ -41,6 +46,22 @@ bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
     return false;
   }
   return CommitTempFile(*temp, path);
+}
+
+std::string XmlText(xmlDoc* doc) {
+  doc->standalone = 1;
+  xmlBuffer* buffer = xmlBufferCreate();
+  if (buffer == nullptr)
+    return {};
+  std::string text;
+  if (xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", 0)) {
+    xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                static_cast<size_t>(xmlBufferLength(buffer)));
+  }
+  xmlBufferFree(buffer);
+  return text;
 }
 
 std::string AttributeText(xmlNode* node, const char* name, const char* ns) {

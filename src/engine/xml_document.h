@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zizo {
 
@@ -18,12 +19,18 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 // The well-formed document in `path`, or null when it is missing or not well-formed.
 XmlDoc ReadXmlFile(const std::string& path);
 
+// The well-formed document in `text`, or null when it is not well-formed.
+XmlDoc ReadXmlText(std::string_view text);
+
 // A new document whose root element `name` is in the default namespace `ns`.
 XmlDoc NewXmlDocument(const char* name, const char* ns);
 
 // Writes `doc` as UTF-8 with a standalone declaration through a temporary file beside `path`,
 // so a part is either replaced whole or left as it was. False when it could not be written.
 bool WriteXmlFile(xmlDoc* doc, const std::string& path);
+
+// `doc` as UTF-8 text with a standalone declaration, as WriteXmlFile writes it.
+std::string XmlText(xmlDoc* doc);
 
 // Helpers over libxml2's unsigned-char strings.
 const xmlChar* X(const char* text);

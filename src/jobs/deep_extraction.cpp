@@ -1,69 +1,118 @@
-// Deep salvage of one file's work folder.
+// The deep strategy's view side.
 #include "jobs/deep_extraction.h"
 
 #include "engine/entry_table.h"
-#include "engine/package_completion.h"
-#include "engine/part_check.h"
-#include "jobs/entry_extraction.h"
+#include "platform/os_error.h"
 
 namespace zizo {
 
 namespace {
 
+// The file bar follows the scan's position in the file, in this many steps.
+constexpr int kFileBarSteps = 1000;
+
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-}  // namespace
-
-std::string DeepSummaryText(const DeepSummary& s) {
-  return " deep salvage: " + Plural(s.found, "part", "parts") + " found, " +
-         std::to_string(s.recovered) + " recovered, " +
-         Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +
-         std::to_string(s.synthesised) + " synthesised, " +
-         Plural(s.dropped, "relationship", "relationships") + " dropped....\r\n";
+void LogEntryChecks(ViewOps& view, const std::string& sourcePath, DeepSummary& summary) {
+  const EntryTable& table = view.Entries();
+  for (int i = 0; i < table.Count(); ++i) {
+    switch (table.EntryAt(i).check) {
+      case EntryCheck::CrcMismatch:
+        ++summary.mismatches;
+        view.AppendLog(sourcePath + " part " + table.NameAt(i) +
+                           " does not match its CRC-32 and is kept as found....\r\n",
+                       kRed);
+        break;
+      case EntryCheck::Partial:
+        ++summary.partial;
+        view.AppendLog(sourcePath + " part " + table.NameAt(i) +
+                           " is damaged and was recovered in part....\r\n",
+                       kRed);
+        break;
+      case EntryCheck::Lost:
+        continue;
+      case EntryCheck::Good:
+      case EntryCheck::NotChecked:
+        break;
+    }
+    ++summary.recovered;
+  }
 }
 
-DeepSummary DeepExtractAll(ViewOps& view, const std::string& workFolder,
-                           const std::string& sourcePath) {
-  EntryTable& table = view.Entries();
-  DeepSummary summary;
-  summary.found = table.Count();
-  for (int i = 0; i < table.Count(); ++i) {
-    table.SetCheck(i, EntryCheck::Lost);  // until a part is written for it
-  }
-  PackageCompletion completion;
-  ExtractEntriesInto(
-      view, workFolder, sourcePath,
-      [&](int row, const std::string& outputPath, bool written) {
-        table.SetCheck(row, CheckPart(table.EntryAt(row), outputPath, written));
-      },
-      [&] { completion = CompletePackage(workFolder); });
-
-  for (int i = 0; i < table.Count(); ++i) {
-    const EntryCheck check = table.EntryAt(i).check;
-    if (check != EntryCheck::Lost)
-      ++summary.recovered;
-    if (check == EntryCheck::CrcMismatch) {
-      ++summary.mismatches;
-      view.AppendLog(sourcePath + " part " + table.NameAt(i) +
-                         " does not match its CRC-32 and is kept as found....\r\n",
-                     kRed);
-    }
-  }
+void LogCompletion(ViewOps& view, const std::string& sourcePath,
+                   const PackageCompletion& completion) {
   for (const std::string& part : completion.synthesised) {
     view.AppendLog(sourcePath + " part " + part + " was missing and is written anew....\r\n",
                    kBlack);
+  }
+  for (const std::string& slide : completion.emptySlides) {
+    view.AppendLog(
+        sourcePath + " slide " + slide + " was lost and keeps its place as an empty slide....\r\n",
+        kRed);
   }
   for (const DroppedRelationship& rel : completion.dropped) {
     view.AppendLog(sourcePath + " relationship " + rel.id + " of " + rel.relsPart +
                        " to lost part " + rel.target + " is dropped....\r\n",
                    kBlack);
   }
-  summary.synthesised = static_cast<int>(completion.synthesised.size());
+}
+
+}  // namespace
+
+DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
+                                     const std::string& workFolder, const RunFlag& run_flag) {
+  view.ResetEstimate(ProgressBar::File);
+  view.SetRange(ProgressBar::File, kFileBarSteps);
+  view.SetPos(ProgressBar::File, 0);
+  int shown = 0;
+  const uint64_t length = source.Length();
+  return DeepSalvage(source, workFolder, run_flag, view.Entries(), [&](uint64_t position) {
+    const int step =
+        length == 0
+            ? kFileBarSteps
+            : static_cast<int>(std::min<uint64_t>(position, length) * kFileBarSteps / length);
+    if (step != shown) {
+      shown = step;
+      view.SetPos(ProgressBar::File, step);
+    }
+  });
+}
+
+DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
+                                const std::string& sourcePath, const DeepScanResult& found) {
+  for (const PartFailure& failure : found.failures) {
+    view.AppMessageBox(BoxOwner::None, OsErrorText(failure.error), kBoxInformationOk);
+  }
+  const PackageCompletion completion = CompletePackage(workFolder);
+
+  DeepSummary summary;
+  summary.found = view.Entries().Count();
+  LogEntryChecks(view, sourcePath, summary);
+  if (found.otherPackageAt) {
+    view.AppendLog(sourcePath + " another package begins at byte " +
+                       std::to_string(*found.otherPackageAt) + "; its parts are left out....\r\n",
+                   kRed);
+  }
+  LogCompletion(view, sourcePath, completion);
+  summary.synthesised =
+      static_cast<int>(completion.synthesised.size() + completion.emptySlides.size());
   summary.dropped = static_cast<int>(completion.dropped.size());
   view.AppendLog(sourcePath + DeepSummaryText(summary), kBlack);
+  view.SetPos(ProgressBar::File, kFileBarSteps);
   return summary;
+}
+
+std::string DeepSummaryText(const DeepSummary& s) {
+  std::string recovered = std::to_string(s.recovered) + " recovered";
+  if (s.partial > 0) {
+    recovered += " (" + std::to_string(s.partial) + " in part)";
+  }
+  return " deep salvage: " + Plural(s.found, "part", "parts") + " found, " + recovered + ", " +
+         Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +
+         std::to_string(s.synthesised) + " synthesised, " +
+         Plural(s.dropped, "relationship", "relationships") + " dropped....\r\n";
 }
 
 }  // namespace zizo

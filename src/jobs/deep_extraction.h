@@ -1,25 +1,32 @@
-// Deep salvage of one file's work folder: every extracted part is checked against its CRC-32,
-// the package is completed so that it opens, and the log says what was found and done.
+// The deep strategy's view side: the single pass of deep salvage with the file bar following
+// its position, then the package completed and everything found logged, ending in a summary.
 #pragma once
 
 #include <string>
 
+#include "engine/deep_salvage.h"
+#include "engine/package_completion.h"
 #include "jobs/view_ops.h"
 
 namespace zizo {
 
 struct DeepSummary {
-  int found = 0;        // entries the scan admitted
-  int recovered = 0;    // entries written into the work folder
+  int found = 0;        // entries of the package the scan found
+  int recovered = 0;    // entries written into the work folder, whole or in part
+  int partial = 0;      // of those, damaged parts kept with what came before the damage
   int mismatches = 0;   // of those, parts kept whose bytes do not match their CRC-32
   int synthesised = 0;  // parts written anew
   int dropped = 0;      // relationships removed because their part was lost
 };
 
-// Fills `workFolder` from view.Entries() as the plain extraction does, marks each entry's
-// check in the table, completes the package and logs the findings and a summary line.
-DeepSummary DeepExtractAll(ViewOps& view, const std::string& workFolder,
-                           const std::string& sourcePath);
+// Salvages the open input into `workFolder` and fills view.Entries(), driving the file bar.
+DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
+                                     const std::string& workFolder, const RunFlag& run_flag);
+
+// Completes the package in `workFolder` and logs what the scan and the completion found, then
+// the summary line. Parts the machine could not write are reported with the OS reason.
+DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
+                                const std::string& sourcePath, const DeepScanResult& found);
 
 // The summary line's text after the path, e.g. " deep salvage: 12 parts found, ...\r\n".
 std::string DeepSummaryText(const DeepSummary& summary);

@@ -1,13 +1,15 @@
 // Scanning one listed file.
 #include "jobs/file_scan.h"
 
+#include <sys/stat.h>
+
 #include "platform/exclusive_file.h"
 #include "platform/os_error.h"
 
 namespace zizo {
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 const SalvageStrategy& strategy) {
+                 SalvageStrategy& strategy, const std::string& workFolder) {
   ExclusiveFile file;
   std::error_code error;
   if (!file.Open(path, error)) {
@@ -15,9 +17,12 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
     return false;
   }
   view.AppendLog(path + " file is open....\r\n", kBlack);
+  if (!workFolder.empty()) {
+    ::mkdir(workFolder.c_str(), 0700);
+  }
   {
     ScanSource source(file.Fd(), file.Size());
-    strategy.Scan(source, run_flag, view.Entries());
+    strategy.Scan(view, source, workFolder, run_flag);
   }
   view.AppendLog(path + " file is extracted....\r\n", kBlack);
   file.Close();
@@ -26,7 +31,7 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
 }
 
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params) {
-  return SalvageScan(view, path, *params.run_flag, StrategyFor(params.mode));
+  return SalvageScan(view, path, *params.run_flag, *MakeStrategy(params.mode), std::string());
 }
 
 }  // namespace zizo

@@ -9,13 +9,14 @@
 
 namespace zizo {
 
-// Opens `path` exclusively, logs " file is open....", scans it into view.Entries() with
-// `strategy`, logs " file is extracted...." and " file is closed....". False only when the file
-// cannot be opened (the user has been shown the reason).
+// Opens `path` exclusively, logs " file is open....", creates `workFolder` (unless empty),
+// scans the file into view.Entries() with `strategy`, logs " file is extracted...." and
+// " file is closed....". False only when the file cannot be opened (the user has been shown
+// the reason); no work folder is made then.
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 const SalvageStrategy& strategy);
+                 SalvageStrategy& strategy, const std::string& workFolder);
 
-// The same with the strategy of params.mode.
+// The scan alone, with the strategy of params.mode.
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params);
 
 }  // namespace zizo

@@ -1,8 +1,6 @@
 // The repair job.
 #include "jobs/repair_job.h"
 
-#include <sys/stat.h>
-
 #include "engine/entry_table.h"
 #include "engine/workspace.h"
 #include "jobs/file_scan.h"
@@ -18,18 +16,17 @@ namespace {
 
 // Scans `path`, fills its work folder and marks its row. False when the file could not be
 // opened or its processing failed part-way; the row then keeps its status.
-bool RepairOneFile(const JobParams& params, const SalvageStrategy& strategy,
-                   const std::string& root, int row, const std::string& path) {
+bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
+                   int row, const std::string& path) {
   ViewOps& view = *params.view;
   try {
-    if (!SalvageScan(view, path, *params.run_flag, strategy)) {
+    const std::string folder = WorkFolderPath(root, path, row);
+    if (!SalvageScan(view, path, *params.run_flag, strategy, folder)) {
       return false;
     }
     if (params.on_scanned && !strategy.ListsAfterExtraction()) {
       params.on_scanned(path, view.Entries());
     }
-    std::string folder = WorkFolderPath(root, path, row);
-    ::mkdir(folder.c_str(), 0700);
     strategy.Extract(view, folder, path);
     if (params.on_scanned && strategy.ListsAfterExtraction()) {
       params.on_scanned(path, view.Entries());
@@ -78,7 +75,7 @@ namespace {
 // Steps through every row of the file list: scan, extract and mark it, or mark it stopped.
 void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
-  const SalvageStrategy& strategy = StrategyFor(params.mode);
+  const std::unique_ptr<SalvageStrategy> strategy = MakeStrategy(params.mode);
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
   std::error_code root_error = EnsurePrivateFolder(root);
@@ -99,7 +96,7 @@ void RepairRows(const JobParams& params, int count) {
       MarkRowsStopped(view, row, count);
       break;
     }
-    if (root_error || !RepairOneFile(params, strategy, root, row, path)) {
+    if (root_error || !RepairOneFile(params, *strategy, root, row, path)) {
       view.AppendLog(path + " extraction of file failed....\r\n", kBlack);
     }
     view.SetPos(ProgressBar::Total, row + 1);

@@ -1,7 +1,6 @@
 // The two salvage strategies.
 #include "jobs/salvage_strategy.h"
 
-#include "engine/deep_scan.h"
 #include "engine/salvage_scan.h"
 #include "jobs/deep_extraction.h"
 #include "jobs/entry_extraction.h"
@@ -14,38 +13,42 @@ namespace {
 // content types where the salvaged ones are missing or short.
 class PlainStrategy final : public SalvageStrategy {
  public:
-  void Scan(ScanSource& source, const RunFlag& run_flag, EntryTable& table) const override {
-    ScanEntries(source, run_flag, table);
+  void Scan(ViewOps& view, ScanSource& source, const std::string&,
+            const RunFlag& run_flag) override {
+    ScanEntries(source, run_flag, view.Entries());
   }
   void Extract(ViewOps& view, const std::string& workFolder,
-               const std::string& sourcePath) const override {
+               const std::string& sourcePath) override {
     ExtractAllEntries(view, workFolder, sourcePath);
   }
   bool ListsAfterExtraction() const override { return false; }
 };
 
-// Streamed entries measured from their data, every part checked, the package completed.
+// Every entry checked against its header while it is extracted in the scan's single pass,
+// damaged parts recovered where they can be, and the package completed so that it opens.
 class DeepStrategy final : public SalvageStrategy {
  public:
-  void Scan(ScanSource& source, const RunFlag& run_flag, EntryTable& table) const override {
-    DeepScanEntries(source, run_flag, table);
+  void Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
+            const RunFlag& run_flag) override {
+    found_ = DeepSalvageIntoFolder(view, source, workFolder, run_flag);
   }
   void Extract(ViewOps& view, const std::string& workFolder,
-               const std::string& sourcePath) const override {
-    DeepExtractAll(view, workFolder, sourcePath);
+               const std::string& sourcePath) override {
+    CompleteDeepSalvage(view, workFolder, sourcePath, found_);
   }
   bool ListsAfterExtraction() const override { return true; }
+
+ private:
+  DeepScanResult found_;
 };
 
 }  // namespace
 
-const SalvageStrategy& StrategyFor(SalvageMode mode) {
-  static const PlainStrategy plain;
-  static const DeepStrategy deep;
+std::unique_ptr<SalvageStrategy> MakeStrategy(SalvageMode mode) {
   if (mode == SalvageMode::Deep) {
-    return deep;
+    return std::make_unique<DeepStrategy>();
   }
-  return plain;
+  return std::make_unique<PlainStrategy>();
 }
 
 }  // namespace zizo

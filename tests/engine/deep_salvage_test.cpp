@@ -1,6 +1,8 @@
 // Deep salvage over packages built in code: streamed entries measured from their data (with
 // and without descriptor signatures), an embedded package that must stay opaque, a truncated
 // package made to open, and a damaged part reported by its CRC-32.
+#include "engine/deep_salvage.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include "engine/package_completion.h"
 #include "engine/salvage_scan.h"
 #include "engine/scan_fixture.h"
-#include "engine/streamed_entry.h"
 #include "engine/xml_document.h"
 #include "jobs/deep_extraction.h"
 #include "jobs/repair_job.h"

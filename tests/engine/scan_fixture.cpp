@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "engine/deep_scan.h"
+#include "engine/deep_salvage.h"
 #include "engine/salvage_scan.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"

@@ -20,8 +20,8 @@ EntryTable ScanBytes(const std::string& bytes, size_t buffer_size, bool deep = f
 // One salvaged entry as a test compares it.
 struct ScanRow {
   std::string name;
-  uint32_t compressed;
-  uint32_t uncompressed;
+  uint64_t compressed;
+  uint64_t uncompressed;
   uint64_t offset;
   bool operator==(const ScanRow&) const = default;
 };

@@ -1,0 +1,106 @@
+// One part written into a work folder by deep salvage.
+#include "engine/part_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/workspace.h"
+#include "engine/xml_recovery.h"
+#include "platform/file_io.h"
+
+namespace zizo {
+
+namespace {
+
+// An XML part larger than this is not held for recovery; it is kept or lost as a whole.
+constexpr size_t kLargestHeldXml = 256u << 20;
+
+}  // namespace
+
+PartOutput::PartOutput(const std::string& workFolder, const std::string& entryName)
+    : work_folder_(workFolder), entry_name_(entryName), is_xml_(IsXmlPartName(entryName)) {}
+
+// The folders and the temporary file are made at the first byte, so an entry that comes to
+// nothing leaves nothing behind.
+bool PartOutput::Open() {
+  if (opened_) {
+    return temp_.has_value();
+  }
+  opened_ = true;
+  EntryPath entry = PrepareEntryPath(work_folder_, entry_name_);
+  errors_ = entry.folder_errors;
+  path_ = entry.path;
+  if (path_.empty()) {
+    return false;
+  }
+  std::error_code error;
+  temp_ = CreateTempBeside(path_, error);
+  if (!temp_) {
+    errors_.push_back(error.value());
+  }
+  return temp_.has_value();
+}
+
+PartOutput::~PartOutput() {
+  Discard();
+}
+
+DataSink PartOutput::Sink() {
+  return [this](const unsigned char* data, size_t size) { return Write(data, size); };
+}
+
+bool PartOutput::Write(const unsigned char* data, size_t size) {
+  if (is_xml_) {
+    if (xml_.size() + size <= kLargestHeldXml) {
+      xml_.append(reinterpret_cast<const char*>(data), size);
+    } else {
+      is_xml_ = false;  // too large to make whole: kept or lost as it comes
+      xml_.clear();
+      xml_.shrink_to_fit();
+    }
+  }
+  if (work_folder_.empty()) {
+    return true;
+  }
+  if (!Open()) {
+    return false;
+  }
+  if (!WriteFully(temp_->fd.Get(), data, size)) {
+    errors_.push_back(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PartOutput::Commit(const std::optional<std::string>& replacement) {
+  if (work_folder_.empty()) {
+    return true;
+  }
+  if (!Open()) {
+    return false;
+  }
+  if (replacement) {
+    if (::ftruncate(temp_->fd.Get(), 0) != 0 || ::lseek(temp_->fd.Get(), 0, SEEK_SET) != 0 ||
+        !WriteFully(temp_->fd.Get(), replacement->data(), replacement->size())) {
+      errors_.push_back(errno);
+      Discard();
+      return false;
+    }
+  }
+  const bool committed = CommitTempFile(*temp_, path_);
+  if (!committed) {
+    errors_.push_back(errno);
+  }
+  temp_.reset();
+  return committed;
+}
+
+void PartOutput::Discard() {
+  if (temp_) {
+    DiscardTempFile(*temp_);
+    temp_.reset();
+  }
+}
+
+}  // namespace zizo
