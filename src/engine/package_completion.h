@@ -19,6 +19,8 @@ struct PackageCompletion {
   // Slides lost with nothing left of them, written anew as empty slides on their layout so
   // that the deck keeps its pages: "ppt/slides/slide3.xml".
   std::vector<std::string> emptySlides;
+  // Surviving slides that the slide list had lost, put back into it.
+  std::vector<std::string> adoptedSlides;
   std::vector<std::string> typesAdded;  // entries added to a kept "[Content_Types].xml"
   std::vector<DroppedRelationship> dropped;
 };

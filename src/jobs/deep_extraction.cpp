@@ -52,6 +52,11 @@ void LogCompletion(ViewOps& view, const std::string& sourcePath,
         sourcePath + " slide " + slide + " was lost and keeps its place as an empty slide....\r\n",
         kRed);
   }
+  for (const std::string& slide : completion.adoptedSlides) {
+    view.AppendLog(sourcePath + " slide " + slide +
+                       " was missing from the slide list and is put back into it....\r\n",
+                   kBlack);
+  }
   for (const DroppedRelationship& rel : completion.dropped) {
     view.AppendLog(sourcePath + " relationship " + rel.id + " of " + rel.relsPart +
                        " to lost part " + rel.target + " is dropped....\r\n",

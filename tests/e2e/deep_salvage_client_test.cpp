@@ -35,9 +35,9 @@ size_t CutLength(const std::string& archive) {
 // Whether the presentation part itself lies wholly in the first `length` bytes: without it
 // there is nothing to open, whatever else survived.
 bool PresentationSurvives(const std::string& archive, size_t length) {
-  for (const auto& [name, offset, end] : LocalEntryExtents(archive)) {
-    if (name == "ppt/presentation.xml")
-      return end <= length;
+  for (const EntryExtent& extent : LocalEntryExtents(archive)) {
+    if (extent.name == "ppt/presentation.xml")
+      return extent.data_end <= length;
   }
   return false;
 }

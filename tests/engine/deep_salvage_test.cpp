@@ -263,41 +263,49 @@ std::vector<std::string> ChildAttributes(const fs::path& file, const char* eleme
   return values;
 }
 
-TEST_F(DeepRepairTest, TruncatedPackageLosesItsLastSlideAndStillOpens) {
+TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
   ZipBuilder zip = ThreeSlidePackage();
   // Cut in the middle of the last slide: slide 3 and the document properties are gone.
   const auto& slide3 = zip.Entries()[7];
   fs::path folder = Repair(zip.LocalPart().substr(0, slide3.data_offset + 10));
 
   auto tree = ReadTree(folder);
-  EXPECT_EQ(tree.count("ppt/slides/slide3.xml"), 0u);
   EXPECT_EQ(tree["ppt/slides/slide2.xml"], std::string(3000, '2'));
-  EXPECT_EQ(
-      ChildAttributes(folder / "ppt/_rels/presentation.xml.rels", "Relationship", "Target"),
-      (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml", "https://example.org/"}));
+  ASSERT_TRUE(ReadXmlFile((folder / "ppt/slides/slide3.xml").string()))
+      << "the lost slide keeps its place as an empty slide";
+  EXPECT_EQ(ChildAttributes(folder / "ppt/_rels/presentation.xml.rels", "Relationship", "Target"),
+            (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml", "slides/slide3.xml",
+                                      "https://example.org/"}));
   EXPECT_EQ(ChildAttributes(folder / "ppt/presentation.xml", "sldId", "id",
                             "http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
-            (std::vector<std::string>{"rId2", "rId3"}));
+            (std::vector<std::string>{"rId2", "rId3", "rId4"}));
+  // The package had no design: the slides get a plain one.
+  EXPECT_EQ(ChildAttributes(folder / "ppt/slides/_rels/slide3.xml.rels", "Relationship", "Target"),
+            std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
+  ASSERT_TRUE(ReadXmlFile((folder / "ppt/slideMasters/slideMaster1.xml").string()));
   // The document properties are written anew and the kept content types cover every part.
   ASSERT_TRUE(ReadXmlFile((folder / "docProps/core.xml").string()));
   ASSERT_TRUE(ReadXmlFile((folder / "docProps/app.xml").string()));
   std::vector<std::string> overrides =
       ChildAttributes(folder / "[Content_Types].xml", "Override", "PartName");
-  for (const char* part : {"/ppt/slides/slide2.xml", "/docProps/core.xml", "/docProps/app.xml"}) {
+  for (const char* part :
+       {"/ppt/slides/slide2.xml", "/ppt/slides/slide3.xml", "/ppt/slideMasters/slideMaster1.xml",
+        "/docProps/core.xml", "/docProps/app.xml"}) {
     EXPECT_NE(std::find(overrides.begin(), overrides.end(), part), overrides.end()) << part;
   }
   EXPECT_EQ(ChildAttributes(folder / "[Content_Types].xml", "Default", "Extension"),
             (std::vector<std::string>{"rels", "xml", "png"}));
 
   EXPECT_TRUE(
-      Logged(" relationship rId4 of ppt/_rels/presentation.xml.rels to lost part "
-             "ppt/slides/slide3.xml is dropped....\r\n",
-             kBlack));
+      Logged(" slide ppt/slides/slide3.xml was lost and keeps its place as an empty "
+             "slide....\r\n",
+             kRed));
   EXPECT_TRUE(Logged(" part docProps/app.xml was missing and is written anew....\r\n", kBlack));
   EXPECT_TRUE(
       Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, "
-             "2 synthesised, 1 relationship dropped....\r\n",
-             kBlack));
+             "6 synthesised, 0 relationships dropped....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
 }
 
@@ -359,8 +367,9 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
              kRed));
   EXPECT_TRUE(
       Logged(" deep salvage: 2 parts found, 2 recovered, 1 CRC-32 mismatch, "
-             "4 synthesised, 0 relationships dropped....\r\n",
-             kBlack));
+             "9 synthesised, 0 relationships dropped....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
 }
 
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace zizo::testing {
 
@@ -38,6 +39,38 @@ int PageCount(const fs::path& pdf, const fs::path& scratch) {
       return std::stoi(line.substr(6));
   }
   return -1;
+}
+
+std::vector<std::string> PdfWords(const fs::path& pdf, const fs::path& scratch) {
+  std::vector<std::string> words;
+  if (!fs::exists(pdf))
+    return words;
+  fs::path text = scratch / "pdftotext.txt";
+  if (Shell("pdftotext -q " + Quote(pdf.string()) + " " + Quote(text.string())) != 0)
+    return words;
+  std::ifstream in(text);
+  std::string word;
+  while (in >> word)
+    words.push_back(word);
+  return words;
+}
+
+double WordRecall(const std::vector<std::string>& original,
+                  const std::vector<std::string>& recovered) {
+  if (original.empty())
+    return 1.0;
+  std::map<std::string, int> left;
+  for (const std::string& word : recovered)
+    ++left[word];
+  size_t found = 0;
+  for (const std::string& word : original) {
+    auto it = left.find(word);
+    if (it != left.end() && it->second > 0) {
+      --it->second;
+      ++found;
+    }
+  }
+  return static_cast<double>(found) / static_cast<double>(original.size());
 }
 
 namespace {

@@ -21,6 +21,14 @@ bool OfficeAvailable();
 void ConvertToPdf(const std::vector<std::filesystem::path>& inputs,
                   const std::filesystem::path& out, const std::filesystem::path& profile);
 
+// The words of a PDF's text as pdftotext gives it; empty when there is no readable PDF.
+std::vector<std::string> PdfWords(const std::filesystem::path& pdf,
+                                  const std::filesystem::path& scratch);
+
+// The share of `original`'s words (counted with repeats) that `recovered` holds too.
+double WordRecall(const std::vector<std::string>& original,
+                  const std::vector<std::string>& recovered);
+
 // Pages of a PDF as pdfinfo reports them; -1 when there is no readable PDF.
 int PageCount(const std::filesystem::path& pdf, const std::filesystem::path& scratch);
 

@@ -2,9 +2,11 @@
 // would, and answers message boxes from a script.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ struct LogLine {
   Colour colour;
   bool operator==(const LogLine&) const = default;
 };
+
+// Shows a log line as "0x0000ff <text>" in test failures.
+inline void PrintTo(const LogLine& line, std::ostream* os) {
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "0x%06x ", line.colour);
+  *os << colour << line.text;
+}
 
 struct RecordedRow {
   std::string text;

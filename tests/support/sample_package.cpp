@@ -164,7 +164,109 @@ std::string CoreProps() {
          "</cp:coreProperties>";
 }
 
+std::string PlainTextShape(int id, const std::string& text) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Text " +
+         std::to_string(id) +
+         "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" "
+         "y=\"" +
+         std::to_string(1000000 + 400000 * id) +
+         "\"/><a:ext cx=\"8229600\" cy=\"400000\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+         "<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+         "<a:rPr lang=\"en-US\"/><a:t>" +
+         text + "</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+
+std::string BlankLayout() {
+  return std::string(kXmlDecl) + "<p:sldLayout " + kNsP + " type=\"blank\" preserve=\"1\">" +
+         ShapeTree("") + "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>";
+}
+
 }  // namespace
+
+std::string DeckShapeText(int slide, int shape) {
+  return shape == 0 ? "Title of slide " + std::to_string(slide)
+                    : "Slide " + std::to_string(slide) + " shape " + std::to_string(shape);
+}
+
+ZipBuilder BuildDeckPackage(int slides, int shapes) {
+  const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
+  std::string types =
+      std::string(kXmlDecl) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+      "<Override PartName=\"/ppt/presentation.xml\" ContentType=\"" +
+      pml + "presentation.main+xml\"/>";
+  std::string presentation_rels = Rel("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                                  Rel("rId2", "theme", "theme/theme1.xml");
+  std::string slide_list;
+  for (int i = 1; i <= slides; ++i) {
+    const std::string n = std::to_string(i);
+    types += "<Override PartName=\"/ppt/slides/slide" + n + ".xml\" ContentType=\"" + pml +
+             "slide+xml\"/>";
+    presentation_rels += Rel("rId" + std::to_string(i + 2), "slide", "slides/slide" + n + ".xml");
+    slide_list += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"rId" +
+                  std::to_string(i + 2) + "\"/>";
+  }
+  for (const char* part :
+       {"/ppt/slideMasters/slideMaster1.xml", "/ppt/slideLayouts/slideLayout1.xml",
+        "/ppt/slideLayouts/slideLayout2.xml"}) {
+    const std::string kind =
+        std::string(part).find("Master") != std::string::npos ? "slideMaster" : "slideLayout";
+    types +=
+        "<Override PartName=\"" + std::string(part) + "\" ContentType=\"" + pml + kind + "+xml\"/>";
+  }
+  types +=
+      "<Override PartName=\"/ppt/theme/theme1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/></Types>";
+  const std::string presentation =
+      std::string(kXmlDecl) + "<p:presentation " + kNsP +
+      " saveSubsetFonts=\"1\"><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" "
+      "r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>" +
+      slide_list +
+      "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\" type=\"screen4x3\"/>"
+      "<p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
+  const std::string master =
+      std::string(kXmlDecl) + "<p:sldMaster " + kNsP + ">" +
+      ShapeTree(TextShape(2, "title", "Master title") + PlainTextShape(3, "Master text")) +
+      "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
+      "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" "
+      "accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>"
+      "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
+      "<p:sldLayoutId id=\"2147483650\" r:id=\"rId2\"/></p:sldLayoutIdLst></p:sldMaster>";
+
+  ZipBuilder zip;
+  zip.Add("[Content_Types].xml", types)
+      .Add("_rels/.rels", Rels(Rel("rId1", "officeDocument", "ppt/presentation.xml")))
+      .Add("ppt/_rels/presentation.xml.rels", Rels(presentation_rels))
+      .Add("ppt/presentation.xml", presentation);
+  for (int i = slides; i >= 1; --i) {
+    const std::string n = std::to_string(i);
+    std::string tree = TextShape(2, "title", DeckShapeText(i, 0));
+    for (int k = 1; k <= shapes; ++k)
+      tree += PlainTextShape(k + 2, DeckShapeText(i, k));
+    const std::string layout = i == 1 ? "slideLayout1.xml" : "slideLayout2.xml";
+    zip.Add("ppt/slides/_rels/slide" + n + ".xml.rels",
+            Rels(Rel("rId1", "slideLayout", "../slideLayouts/" + layout)))
+        .Add("ppt/slides/slide" + n + ".xml", Slide(tree));
+  }
+  zip.Add("ppt/slideLayouts/slideLayout1.xml", Layout())
+      .Add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+           Rels(Rel("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")))
+      .Add("ppt/slideLayouts/slideLayout2.xml", BlankLayout())
+      .Add("ppt/slideLayouts/_rels/slideLayout2.xml.rels",
+           Rels(Rel("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")))
+      .Add("ppt/slideMasters/slideMaster1.xml", master)
+      .Add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+           Rels(Rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                Rel("rId2", "slideLayout", "../slideLayouts/slideLayout2.xml") +
+                Rel("rId3", "theme", "../theme/theme1.xml")))
+      .Add("ppt/theme/theme1.xml", Theme());
+  return zip;
+}
 
 ZipBuilder BuildSamplePackage(const SamplePictures& pictures) {
   const std::string slide_rel = Rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml");

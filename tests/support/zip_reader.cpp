@@ -102,7 +102,8 @@ std::vector<NamedZipPart> ReadZipPartsInFileOrder(const std::string& archive) {
 std::vector<EntryExtent> LocalEntryExtents(const std::string& archive) {
   std::vector<EntryExtent> extents;
   for (const CentralEntry& e : CentralEntries(archive))
-    extents.push_back({e.name, e.header_offset, e.data_offset + e.compressed_size});
+    extents.push_back(
+        {e.name, e.header_offset, e.data_offset + e.compressed_size, e.data_offset, e.method});
   return extents;
 }
 

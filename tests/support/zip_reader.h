@@ -25,11 +25,14 @@ struct NamedZipPart {
   std::string name;
   ZipPart part;
 };
-// Name, local-header offset and end of data of every entry named by the central directory.
+// Name, local-header offset, start and end of data and method of every entry named by the
+// central directory.
 struct EntryExtent {
   std::string name;
   uint64_t header_offset;
   uint64_t data_end;
+  uint64_t data_offset;
+  uint16_t method;
 };
 std::vector<EntryExtent> LocalEntryExtents(const std::string& archive);
 

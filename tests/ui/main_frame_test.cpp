@@ -16,6 +16,7 @@
 #include "app/app_settings.h"
 #include "app/splash_screen.h"
 #include "support/files.h"
+#include "support/sample_package.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 
@@ -211,14 +212,14 @@ QColor LogColourOf(CTarvosMSOfficeZIzoProjView* view, const QString& text) {
 }
 
 TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedOff) {
-  // Written in streaming form with bare descriptors: the plain scan loses the stored parts.
+  // A whole deck written in streaming form with bare descriptors: the plain scan loses its
+  // stored parts.
+  const ZipBuilder deck = BuildDeckPackage(2, 1);
   ZipBuilder zip;
-  zip.Add("ppt/presentation.xml", "<p:presentation xmlns:p=\"urn:p\"/>", Method::Deflated,
+  for (const auto& part : deck.Entries())
+    zip.Add(part.name, part.data, Method::Deflated, Sizes::DescriptorWithoutSignature);
+  zip.Add("ppt/media/image1.png", std::string(900, 'p'), Method::Stored,
           Sizes::DescriptorWithoutSignature)
-      .Add("ppt/media/image1.png", std::string(900, 'p'), Method::Stored,
-           Sizes::DescriptorWithoutSignature)
-      .Add("ppt/slides/slide1.xml", std::string(3000, 's'), Method::Deflated,
-           Sizes::DescriptorWithoutSignature)
       .Add("docProps/thumbnail.jpeg", std::string(400, 'j'), Method::Stored,
            Sizes::DescriptorWithoutSignature);
   WriteFile(inputs_ / "streamed.zizo", zip.LocalPart());
@@ -244,7 +245,7 @@ TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedO
   frame_->RunCommand(kCmdSelect);
   frame_->RunCommand(kCmdRepair);
   View()->WaitForWorker();
-  EXPECT_EQ(LogColourOf(View(), input + " deep salvage: 4 parts found, 4 recovered"),
+  EXPECT_EQ(LogColourOf(View(), input + " deep salvage: 17 parts found, 17 recovered"),
             QColor(0, 0, 0));
   EXPECT_EQ(LogColourOf(View(), input + "  Repaired...."), QColor(0, 0x99, 0));
   EXPECT_EQ(View()->RowData(0), kRowRepaired);
@@ -254,7 +255,7 @@ TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedO
     ASSERT_EQ(deep.count(e.name), 1u) << e.name << " was lost";
     EXPECT_EQ(deep[e.name].data, e.data) << e.name;
   }
-  EXPECT_EQ(deep.count("_rels/.rels"), 1u) << "the package is completed so that it opens";
+  EXPECT_EQ(deep.size(), zip.Entries().size()) << "a whole package needs nothing more";
 
   // While a job runs the command is withdrawn and cannot be changed.
   frame_->Flag().store(1);
@@ -272,7 +273,6 @@ TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedO
   EXPECT_FALSE(ReadDeepSalvage()) << "the choice is kept in the settings";
   auto plain = repair_and_save();
   EXPECT_EQ(plain.count("ppt/media/image1.png"), 0u) << "the plain scan, exactly";
-  EXPECT_EQ(plain.count("_rels/.rels"), 0u);
 
   // A new start of the program takes the stored choice.
   answers_.push_back(6);

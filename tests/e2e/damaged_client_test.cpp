@@ -1,0 +1,115 @@
+// Real packages damaged in the ways that every general ZIP tool loses data on, repaired by
+// zizo-repair with deep salvage (its default), and opened by a real office suite: a lying size
+// field, zeroed sectors, bit flips in compressed data, a zeroed start, and another package
+// appended. Prints, per kind of damage, how many opened, how many kept their page count, and
+// how much of the original text came back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+
+#include "support/corpus.h"
+#include "support/damage.h"
+#include "support/files.h"
+#include "support/office.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DamageKind {
+  const char* tag;
+  std::function<std::string(const std::string& archive, const std::string& other)> apply;
+};
+
+const DamageKind kKinds[] = {
+    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
+    {"zeroed-sectors",
+     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }},
+    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
+    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
+    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
+};
+
+struct Tally {
+  int files = 0, opened = 0, same_pages = 0;
+  double recall = 0;
+};
+
+TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": damaged-package client test skipped";
+  }
+  if (!OfficeAvailable()) {
+    GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
+                    "damaged-package client test skipped";
+  }
+  TempDir work;
+  for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
+    fs::create_directories(work.path() / folder);
+  }
+  std::string files;
+  std::vector<fs::path> saved;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const std::string archive = ReadFile(corpus[i]);
+    const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
+    for (const DamageKind& kind : kKinds) {
+      const std::string name = corpus[i].stem().string() + "-" + kind.tag + ".zizo";
+      WriteFile(work.path() / "damaged" / name, kind.apply(archive, other));
+      files += " " + Quote((work.path() / "damaged" / name).string());
+      saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
+    }
+  }
+  ASSERT_EQ(Shell(Quote(ZIZO_REPAIR_BINARY) + " --out " + Quote((work.path() / "saved").string()) +
+                  files + " > " + Quote((work.path() / "log.txt").string()) + " 2>&1"),
+            0)
+      << ReadFile(work.path() / "log.txt");
+
+  ConvertToPdf(corpus, work.path() / "pdf-originals", work.path() / "profile");
+  ConvertToPdf(saved, work.path() / "pdf-saved", work.path() / "profile");
+  std::map<std::string, Tally> tallies;
+  Tally all;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const std::string stem = corpus[i].stem().string();
+    const fs::path original_pdf = work.path() / "pdf-originals" / (stem + ".pdf");
+    const int expected = PageCount(original_pdf, work.path());
+    ASSERT_GT(expected, 0) << stem << ": the original itself must convert";
+    const std::vector<std::string> original_words = PdfWords(original_pdf, work.path());
+    for (const DamageKind& kind : kKinds) {
+      const std::string name = stem + "-" + kind.tag;
+      const fs::path pdf = work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf");
+      const int pages = PageCount(pdf, work.path());
+      const double recall = WordRecall(original_words, PdfWords(pdf, work.path()));
+      EXPECT_GT(pages, 0) << name << ": the repaired package did not open";
+      for (Tally* tally : {&tallies[kind.tag], &all}) {
+        ++tally->files;
+        tally->opened += pages > 0 ? 1 : 0;
+        tally->same_pages += pages == expected ? 1 : 0;
+        tally->recall += recall;
+      }
+      if (pages != expected || recall < 0.999) {
+        std::cout << "[ damaged  ] " << name << ": " << pages << " of " << expected
+                  << " pages, text " << std::fixed << std::setprecision(1) << recall * 100
+                  << " %\n";
+      }
+    }
+  }
+  auto line = [](const std::string& what, const Tally& t) {
+    std::cout << "[ damaged  ] " << std::left << std::setw(15) << what << std::right << " opened "
+              << t.opened << "/" << t.files << ", page count kept " << t.same_pages << "/"
+              << t.files << ", text " << std::fixed << std::setprecision(1)
+              << 100 * t.recall / t.files << " %\n";
+  };
+  for (const DamageKind& kind : kKinds) {
+    line(kind.tag, tallies[kind.tag]);
+  }
+  line("all", all);
+  EXPECT_GE(all.recall / all.files, 0.8) << "at least 80 % of the original text comes back";
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,72 @@
+// Damage done to real packages in code.
+#include "support/damage.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "support/zip_reader.h"
+
+namespace zizo::testing {
+
+namespace {
+
+constexpr size_t kSector = 4096;
+
+void ZeroRange(std::string& bytes, size_t from, size_t count) {
+  if (from < bytes.size())
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                std::min(count, bytes.size() - from), '\0');
+}
+
+}  // namespace
+
+std::string WithLyingSize(const std::string& archive) {
+  std::string bytes = archive;
+  std::vector<EntryExtent> entries = LocalEntryExtents(archive);
+  std::sort(entries.begin(), entries.end(), [](const EntryExtent& a, const EntryExtent& b) {
+    return a.header_offset < b.header_offset;
+  });
+  if (entries.size() < 2)
+    return bytes;
+  const EntryExtent& liar = entries[entries.size() / 3];
+  bytes[liar.header_offset + 18 + 3] ^= 0x10;  // bit 28 of the compressed size
+  return bytes;
+}
+
+std::string WithZeroedSectors(const std::string& archive) {
+  std::string bytes = archive;
+  for (int quarter = 1; quarter <= 3; ++quarter) {
+    const size_t at = bytes.size() * quarter / 4 / kSector * kSector;
+    ZeroRange(bytes, at, kSector);
+  }
+  return bytes;
+}
+
+std::string WithBitFlips(const std::string& archive) {
+  std::string bytes = archive;
+  std::vector<EntryExtent> deflated;
+  for (const EntryExtent& e : LocalEntryExtents(archive)) {
+    if (e.method == 8 && e.data_end - e.data_offset >= 64)
+      deflated.push_back(e);
+  }
+  std::sort(deflated.begin(), deflated.end(), [](const EntryExtent& a, const EntryExtent& b) {
+    return a.data_end - a.data_offset > b.data_end - b.data_offset;
+  });
+  for (size_t i = 0; i < std::min<size_t>(3, deflated.size()); ++i) {
+    const EntryExtent& e = deflated[i];
+    bytes[e.data_offset + (e.data_end - e.data_offset) / 2] ^= 0x04;
+  }
+  return bytes;
+}
+
+std::string WithZeroedStart(const std::string& archive) {
+  std::string bytes = archive;
+  ZeroRange(bytes, 0, 2 * kSector);
+  return bytes;
+}
+
+std::string WithAppended(const std::string& archive, const std::string& other) {
+  return archive + other;
+}
+
+}  // namespace zizo::testing

@@ -1,0 +1,25 @@
+// Damage done to real packages in code, the way files are damaged in the wild, for the
+// end-to-end tests of deep salvage. Each takes an intact archive and is deterministic.
+#pragma once
+
+#include <string>
+
+namespace zizo::testing {
+
+// One local header, a third of the way through the entries, claims 256 MiB more compressed
+// data than it has (a flipped bit in its size field).
+std::string WithLyingSize(const std::string& archive);
+
+// Three 4 KiB sectors zeroed, at a quarter, half and three quarters of the file.
+std::string WithZeroedSectors(const std::string& archive);
+
+// One bit flipped in the middle of the data of each of the three largest deflated parts.
+std::string WithBitFlips(const std::string& archive);
+
+// The first 8 KiB zeroed.
+std::string WithZeroedStart(const std::string& archive);
+
+// `archive` followed by another whole package.
+std::string WithAppended(const std::string& archive, const std::string& other);
+
+}  // namespace zizo::testing
