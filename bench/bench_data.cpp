@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/sample_package.h"
+
 namespace zizo::bench {
 
 using testing::Method;
@@ -12,7 +14,10 @@ using testing::ZipBuilder;
 
 // XML that compresses about as well as real slide parts.
 std::string SlideLikeXml(std::mt19937& random, size_t bytes) {
-  std::string xml = "<?xml version=\"1.0\"?><p:sld>";
+  std::string xml =
+      "<?xml version=\"1.0\"?><p:sld "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">";
   while (xml.size() < bytes) {
     xml += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(random() % 10000) +
            "\" name=\"Shape " + std::to_string(random() % 500) + "\"/></p:nvSpPr><a:off x=\"" +
@@ -22,30 +27,31 @@ std::string SlideLikeXml(std::mt19937& random, size_t bytes) {
   return xml + "</p:sld>";
 }
 
-// Every third part is stored media (random bytes, most of the file), the others deflated XML.
+// One picture (random bytes) for every two slides (slide-like XML, deflated), in a whole deck that
+// deep salvage has nothing to complete in.
 Package MakePackage(size_t target) {
+  constexpr size_t kPartBytes = 1 << 20;
   std::mt19937 random(7);
+  std::mt19937 probe(7);
+  const size_t compressed_slide = testing::DeflateRaw(SlideLikeXml(probe, kPartBytes)).size();
+  const size_t groups = std::max<size_t>(1, target / (2 * compressed_slide + kPartBytes) + 1);
+  const ZipBuilder deck = testing::BuildDeckPackage(static_cast<int>(2 * groups), 0);
   ZipBuilder zip;
-  std::vector<bool> is_deflated;
-  int part = 0;
-  while (zip.LocalPart().size() < target) {
-    ++part;
-    if (part % 3 == 0) {
-      std::string media(1 << 20, '\0');
+  Package package;
+  int slides = 0;
+  for (const auto& part : deck.Entries()) {
+    const bool is_slide = part.name.rfind("ppt/slides/slide", 0) == 0;
+    zip.Add(part.name, is_slide ? SlideLikeXml(random, kPartBytes) : part.data);
+    package.deflated.push_back(zip.Entries().back());
+    if (is_slide && ++slides % 2 == 0) {
+      std::string media(kPartBytes, '\0');
       for (char& c : media)
         c = static_cast<char>(random());
-      zip.Add("ppt/media/image" + std::to_string(part) + ".png", media, Method::Stored);
-      is_deflated.push_back(false);
-    } else {
-      zip.Add("ppt/slides/slide" + std::to_string(part) + ".xml", SlideLikeXml(random, 1 << 20));
-      is_deflated.push_back(true);
+      zip.Add("ppt/media/image" + std::to_string(slides / 2) + ".png", media, Method::Stored);
     }
   }
-  Package package{zip.LocalPart(), {}};
-  for (size_t i = 0; i < zip.Entries().size(); ++i) {
-    if (is_deflated[i])
-      package.deflated.push_back(zip.Entries()[i]);
-  }
+  package.bytes = zip.LocalPart();
+  package.entries = zip.Entries();
   return package;
 }
 

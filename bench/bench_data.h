@@ -17,10 +17,12 @@ std::string SlideLikeXml(std::mt19937& random, size_t bytes);
 struct Package {
   std::string bytes;  // local headers and data only: the central directory is cut off
   std::vector<testing::ZipBuilder::Written> deflated;  // entries a floor inflates
+  std::vector<testing::ZipBuilder::Written> entries;   // every entry
 };
 
-// Every third part is stored media (random bytes, most of the file), the others deflated XML;
-// parts are added until the package holds `target` bytes.
+// Every third part is stored media (random bytes, most of the file), the others deflated slides
+// with their relationships, in a whole deck; parts are added until the package holds `target`
+// bytes.
 Package MakePackage(size_t target);
 
 // "--megabytes N --rounds N" of a benchmark's command line.

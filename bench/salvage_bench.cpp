@@ -1,10 +1,13 @@
-// Salvage benchmark. Two measurements, each against a floor timed in the same run:
-//   scan      SalvageScan's loop over a file of random bytes with no headers, against reading
-//             the same file;
-//   repair    scan and extraction of a package (deflated XML parts and stored media) into a
-//             work folder, against reading the file and inflating the same entries in memory;
-//   deep      the same repair with deep salvage (CRC-32 checks, package completion), against
-//             the literal repair.
+// Salvage benchmark. Each measurement against a floor timed in the same run:
+//   scan      the plain scan's loop over a file of random bytes with no headers, against
+//             reading the same file;
+//   repair    the plain scan and extraction of a whole package (deflated slides and stored
+//             media) into a work folder, against the disk floor: reading the file, inflating
+//             the same entries in memory and writing every part's bytes to a file;
+//   deep      the same repair with deep salvage (each entry checked against its header and
+//             CRC-32 while it is extracted, the package completed), against the disk floor;
+//   hostile   deep salvage of 20,000 stored streamed headers without descriptors (2.8 MB),
+//             against the plain scan of the same bytes: bounded, not quadratic.
 // Usage: salvage_bench [--megabytes N] [--rounds N]      (defaults 256 and 3)
 #include <fcntl.h>
 #include <zlib.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "engine/deep_salvage.h"
 #include "engine/salvage_scan.h"
 #include "jobs/repair_job.h"
 #include "platform/file_io.h"
@@ -73,6 +77,32 @@ void InflateInMemory(const std::string& file, const std::vector<ZipBuilder::Writ
   }
 }
 
+// Writes every part's uncompressed bytes to a file of its own in `folder`: the cost of putting
+// the parts on disk.
+void WriteParts(const std::vector<ZipBuilder::Written>& entries, const fs::path& folder) {
+  fs::create_directories(folder);
+  int n = 0;
+  for (const auto& e : entries) {
+    UniqueFd fd(::open((folder / std::to_string(n++)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    WriteFully(fd.Get(), e.data.data(), e.data.size());
+  }
+  fs::remove_all(folder);
+}
+
+// A chain of stored entries in streaming form whose descriptors are all lost: every one of
+// them would send a naive search for its descriptor to the end of the file.
+std::string HostileChain(int headers) {
+  std::string bytes;
+  for (int i = 0; i < headers; ++i) {
+    LocalHeaderFields header;
+    header.method = 0;
+    header.flags = 0x0008;
+    header.name = "ppt/media/image" + std::to_string(i) + ".png";
+    bytes += LocalHeaderBytes(header) + std::string(100, static_cast<char>('a' + i % 26));
+  }
+  return bytes;
+}
+
 void Report(const char* what, double mb, double floor, double measured, double target) {
   std::printf("%-8s floor %8.1f MB/s  measured %8.1f MB/s  ratio %5.2fx  (target <= %.1fx) %s\n",
               what, mb / floor, mb / measured, measured / floor, target,
@@ -117,11 +147,14 @@ int main(int argc, char** argv) {
       "stored media\n",
       package_mb, package.deflated.size(), static_cast<double>(compressed) / (1 << 20),
       static_cast<double>(inflated) / (1 << 20));
-  // The floor: reading every byte once, plus inflating the deflated entries from memory.
+  // The disk floor: reading every byte once, inflating the deflated entries from memory, and
+  // writing every part's bytes to a file.
   double repair_floor =
       BestSeconds([&] { ReadThrough(package_file); }, rounds) +
-      BestSeconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds);
+      BestSeconds([&] { InflateInMemory(package.bytes, package.deflated); }, rounds) +
+      BestSeconds([&] { WriteParts(package.entries, dir / "floor"); }, rounds);
   package.bytes.clear();
+  package.entries.clear();
   auto repair_with = [&](bool deep) {
     return BestSeconds(
         [&] {
@@ -134,8 +167,34 @@ int main(int argc, char** argv) {
         },
         rounds);
   };
-  double repair = repair_with(false);
-  Report("repair", package_mb, repair_floor, repair, 1.5);
-  Report("deep", package_mb, repair, repair_with(true), 1.3);
+  Report("repair", package_mb, repair_floor, repair_with(false), 1.5);
+  Report("deep", package_mb, repair_floor, repair_with(true), 1.2);
+  fs::remove(package_file);
+
+  const std::string hostile_file = dir / "hostile.zizo";
+  const std::string hostile = HostileChain(20000);
+  WriteFile(hostile_file, hostile);
+  auto scan_with = [&](bool deep) {
+    return BestSeconds(
+        [&] {
+          UniqueFd fd(::open(hostile_file.c_str(), O_RDONLY));
+          ScanSource source(fd.Get(), hostile.size());
+          RunFlag run{1};
+          EntryTable table;
+          if (deep) {
+            DeepScanEntries(source, run, table);
+          } else {
+            ScanEntries(source, run, table);
+          }
+        },
+        rounds);
+  };
+  const double plain_hostile = scan_with(false);
+  const double deep_hostile = scan_with(true);
+  std::printf(
+      "hostile  20000 stored streamed headers without descriptors (%.1f MB): deep %.3f s, "
+      "plain scan %.3f s, ratio %.1fx\n",
+      static_cast<double>(hostile.size()) / (1 << 20), deep_hostile, plain_hostile,
+      deep_hostile / plain_hostile);
   return 0;
 }

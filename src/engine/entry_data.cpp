@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/crc32.h"
 #include "engine/raw_inflater.h"
 
 namespace zizo {
@@ -13,10 +14,6 @@ namespace zizo {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
-
-uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
-  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
-}
 
 }  // namespace
 

@@ -218,10 +218,11 @@ class EntrySalvager {
       check = read.crc32 == row_.crc32 ? EntryCheck::Good : EntryCheck::CrcMismatch;
     }
     std::optional<std::string> recovered;
-    if (check == EntryCheck::CrcMismatch && output_.IsXml() && !ReadXmlText(output_.XmlBytes())) {
+    if (check == EntryCheck::CrcMismatch && output_.IsXml()) {
       // Not even well-formed: what came before the damage, made whole. When nothing can be
       // made of it, the bytes are kept as found: nothing better is left of the part.
-      recovered = RecoverXml(output_.XmlBytes());
+      if (std::optional<std::string> bytes = output_.XmlBytes(); bytes && !ReadXmlText(*bytes))
+        recovered = RecoverXml(*bytes);
     }
     row_.check = recovered ? Keep(output_, EntryCheck::Partial, recovered)
                            : Keep(output_, check, std::nullopt);
@@ -232,8 +233,8 @@ class EntrySalvager {
   // whole; anything else is left out.
   void Damaged() {
     std::optional<std::string> recovered;
-    if (output_.IsXml() && !output_.XmlBytes().empty()) {
-      recovered = RecoverXml(output_.XmlBytes());
+    if (std::optional<std::string> bytes = output_.XmlBytes(); bytes && !bytes->empty()) {
+      recovered = RecoverXml(*bytes);
     }
     if (recovered) {
       row_.check = Keep(output_, EntryCheck::Partial, recovered);

@@ -2,10 +2,10 @@
 #include "engine/part_check.h"
 
 #include <fcntl.h>
-#include <zlib.h>
 
 #include <vector>
 
+#include "engine/crc32.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 
@@ -16,7 +16,7 @@ std::optional<uint32_t> FileCrc32(const std::string& path) {
   if (!fd.Valid())
     return std::nullopt;
   std::vector<unsigned char> buffer(256 * 1024);
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   uint64_t offset = 0;
   for (;;) {
     const ssize_t got = ReadFullyAt(fd.Get(), buffer.data(), buffer.size(), offset);
@@ -24,10 +24,10 @@ std::optional<uint32_t> FileCrc32(const std::string& path) {
       return std::nullopt;
     if (got == 0)
       break;
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+    crc = Crc32(crc, buffer.data(), static_cast<size_t>(got));
     offset += static_cast<uint64_t>(got);
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 EntryCheck CheckPart(const SalvagedEntry& entry, const std::string& outputPath, bool written) {

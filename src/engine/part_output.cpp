@@ -51,16 +51,11 @@ DataSink PartOutput::Sink() {
 }
 
 bool PartOutput::Write(const unsigned char* data, size_t size) {
-  if (is_xml_) {
-    if (xml_.size() + size <= kLargestHeldXml) {
-      xml_.append(reinterpret_cast<const char*>(data), size);
-    } else {
-      is_xml_ = false;  // too large to make whole: kept or lost as it comes
-      xml_.clear();
-      xml_.shrink_to_fit();
-    }
-  }
+  written_ += size;
   if (work_folder_.empty()) {
+    if (is_xml_ && written_ <= kLargestHeldXml) {
+      held_.append(reinterpret_cast<const char*>(data), size);
+    }
     return true;
   }
   if (!Open()) {
@@ -71,6 +66,21 @@ bool PartOutput::Write(const unsigned char* data, size_t size) {
     return false;
   }
   return true;
+}
+
+std::optional<std::string> PartOutput::XmlBytes() const {
+  if (!is_xml_ || written_ > kLargestHeldXml) {
+    return std::nullopt;
+  }
+  if (work_folder_.empty()) {
+    return held_;
+  }
+  std::string bytes(static_cast<size_t>(written_), '\0');
+  if (written_ > 0 && (!temp_ || ReadFullyAt(temp_->fd.Get(), bytes.data(), bytes.size(), 0) !=
+                                     static_cast<ssize_t>(bytes.size()))) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 bool PartOutput::Commit(const std::optional<std::string>& replacement) {

@@ -1,6 +1,6 @@
 // One part written into a work folder by deep salvage: its folders made, its bytes streamed into
-// a temporary file beside it, and the name taken only when the part is kept. XML parts are also
-// held in memory, so that a damaged one can be made whole before it is kept.
+// a temporary file beside it, and the name taken only when the part is kept. The bytes of an XML
+// part can be read back, so that a damaged one can be made whole before it is kept.
 #pragma once
 
 #include <optional>
@@ -25,8 +25,9 @@ class PartOutput {
   DataSink Sink();
 
   bool IsXml() const { return is_xml_; }
-  // The bytes so far of an XML part (nothing is held for other parts).
-  const std::string& XmlBytes() const { return xml_; }
+  // The bytes so far of an XML part; nothing for other parts and for XML parts too large to
+  // be made whole in memory.
+  std::optional<std::string> XmlBytes() const;
 
   // Keeps the bytes written so far under the part's name, or `replacement` in their place.
   // False when nothing could be written (no name, or a failure of the file system).
@@ -48,7 +49,8 @@ class PartOutput {
   std::string path_;
   bool is_xml_ = false;
   bool opened_ = false;
-  std::string xml_;
+  uint64_t written_ = 0;
+  std::string held_;  // the XML bytes when nothing is written to disk
   std::optional<TempFile> temp_;
   std::vector<int> errors_;
 };

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/crc32.h"
 #include "engine/zip_format.h"
 
 namespace zizo {
@@ -85,7 +86,7 @@ std::optional<Descriptor> DescriptorStating(const unsigned char* p, size_t left,
 std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_offset,
                                             const RunFlag& run_flag) {
   std::vector<unsigned char> buffer(kChunk + kOverlap);
-  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint32_t crc = 0;
   uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
   for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
     if (!KeepsRunning(run_flag))
@@ -99,12 +100,19 @@ std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_of
       const uint64_t distance = start + i - data_offset;
       if (distance > kLargestStoredEntry)
         return std::nullopt;
-      auto descriptor = DescriptorStating(buffer.data() + i, filled - i, distance, distance);
+      // Every shape holds the compressed size's low word after the CRC-32, or starts with its
+      // signature: most positions are passed over on that alone.
+      const unsigned char* p = buffer.data() + i;
+      const bool may_be_bare = filled - i >= zip::kBareDescriptorSize &&
+                               ReadLe32(p + 4) == static_cast<uint32_t>(distance);
+      if (!may_be_bare && !(p[0] == 'P' && p[1] == 'K'))
+        continue;
+      auto descriptor = DescriptorStating(p, filled - i, distance, distance);
       if (!descriptor)
         continue;
       // Bring the CRC-32 up to this position; the bytes since crc_end are all in the buffer.
       const auto from = static_cast<size_t>(crc_end - start);
-      crc = static_cast<uint32_t>(crc32(crc, buffer.data() + from, static_cast<uInt>(i - from)));
+      crc = Crc32(crc, buffer.data() + from, i - from);
       crc_end = start + i;
       if (crc == descriptor->crc32) {
         return StreamedEntry{distance, distance, crc, true, distance + descriptor->length};
@@ -112,8 +120,7 @@ std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_of
     }
     // Carry the CRC-32 to the end of this chunk before the next one replaces the buffer.
     const auto from = static_cast<size_t>(crc_end - start);
-    crc = static_cast<uint32_t>(
-        crc32(crc, buffer.data() + from, static_cast<uInt>(positions - from)));
+    crc = Crc32(crc, buffer.data() + from, positions - from);
     crc_end = start + positions;
   }
   return std::nullopt;
@@ -181,7 +188,7 @@ void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, const Ru
     const size_t positions = std::min(filled, kChunk);
     auto crc_up_to = [&](size_t i) {
       const auto at = static_cast<size_t>(crc_end - start);
-      crc = static_cast<uint32_t>(crc32(crc, buffer.data() + at, static_cast<uInt>(i - at)));
+      crc = Crc32(crc, buffer.data() + at, i - at);
       crc_end = start + i;
       return crc;
     };
@@ -199,12 +206,16 @@ void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, const Ru
         if (auto data = StoredStreamedDataAt(bytes, left, p); data && *data < source.Length())
           wanted.push(*data);
       }
-      // Most positions can be no descriptor of a stored entry: its two sizes are equal.
-      const bool equal32 =
-          left >= zip::kBareDescriptorSize && ReadLe32(bytes + 4) == ReadLe32(bytes + 8);
-      const bool equal64 =
-          left >= zip::kBareDescriptor64Size && ReadLe64(bytes + 4) == ReadLe64(bytes + 12);
-      if (!signature && !equal32 && !equal64)
+      // Most positions can be no descriptor of a stored entry here: its two sizes are equal and
+      // no larger than the distance back to where this pass began.
+      const uint64_t reach = p - from;
+      const bool bare32 = left >= zip::kBareDescriptorSize &&
+                          ReadLe32(bytes + 4) == ReadLe32(bytes + 8) &&
+                          ReadLe32(bytes + 4) <= reach;
+      const bool bare64 = left >= zip::kBareDescriptor64Size &&
+                          ReadLe64(bytes + 4) == ReadLe64(bytes + 12) &&
+                          ReadLe64(bytes + 4) <= reach;
+      if (!signature && !bare32 && !bare64)
         continue;
       uint64_t considered[std::size(kShapes)];
       size_t considered_count = 0;
