@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/sample_package.h"
 #include "support/zip_builder.h"
 
 using namespace zizo::testing;
@@ -56,5 +57,14 @@ int main(int argc, char** argv) {
            "</p:sldIdLst></p:presentation>",
            Method::Stored, Sizes::DescriptorWithSignature);
   WriteFile(folder + "/seed-package", package.LocalPart());
+
+  // A whole deck with its parts stored, so that mutations reach the slides, layouts, masters and
+  // the presentation that deep salvage completes; and the same deck twice in one file.
+  const ZipBuilder deck = BuildDeckPackage(3, 1);
+  ZipBuilder stored_deck;
+  for (const auto& part : deck.Entries())
+    stored_deck.Add(part.name, part.data, Method::Stored);
+  WriteFile(folder + "/seed-deck", stored_deck.LocalPart());
+  WriteFile(folder + "/seed-two-decks", deck.Finish() + deck.LocalPart());
   return 0;
 }

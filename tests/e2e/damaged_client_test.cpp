@@ -9,11 +9,13 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <set>
 
 #include "support/corpus.h"
 #include "support/damage.h"
 #include "support/files.h"
 #include "support/office.h"
+#include "support/zip_reader.h"
 
 namespace zizo::testing {
 namespace {
@@ -23,19 +25,35 @@ namespace fs = std::filesystem;
 struct DamageKind {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;
+  bool recovers_everything;  // every package must come back with its pages and all its text
 };
 
 const DamageKind kKinds[] = {
-    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
+    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }, true},
     {"zeroed-sectors",
-     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }},
-    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
-    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
-    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
+     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }, false},
+    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }, false},
+    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); },
+     false},
+    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); },
+     true},
 };
 
+// Whether the damaged file still holds the presentation part's entry exactly as it was.
+bool KeepsPresentationPart(const std::string& archive, const std::string& damaged) {
+  for (const EntryExtent& e : LocalEntryExtents(archive)) {
+    if (e.name == "ppt/presentation.xml") {
+      const size_t length = static_cast<size_t>(e.data_end - e.header_offset);
+      return damaged.size() >= e.data_end &&
+             damaged.compare(static_cast<size_t>(e.header_offset), length, archive,
+                             static_cast<size_t>(e.header_offset), length) == 0;
+    }
+  }
+  return false;
+}
+
 struct Tally {
-  int files = 0, opened = 0, same_pages = 0;
+  int files = 0, opened = 0, same_pages = 0, with_presentation = 0;
   double recall = 0;
 };
 
@@ -44,22 +62,22 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": damaged-package client test skipped";
   }
-  if (!OfficeAvailable()) {
-    GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
-                    "damaged-package client test skipped";
-  }
   TempDir work;
   for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
     fs::create_directories(work.path() / folder);
   }
   std::string files;
   std::vector<fs::path> saved;
+  std::set<std::string> with_presentation;
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string archive = ReadFile(corpus[i]);
     const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
     for (const DamageKind& kind : kKinds) {
       const std::string name = corpus[i].stem().string() + "-" + kind.tag + ".zizo";
-      WriteFile(work.path() / "damaged" / name, kind.apply(archive, other));
+      const std::string damaged = kind.apply(archive, other);
+      if (KeepsPresentationPart(archive, damaged))
+        with_presentation.insert(corpus[i].stem().string() + "-" + kind.tag);
+      WriteFile(work.path() / "damaged" / name, damaged);
       files += " " + Quote((work.path() / "damaged" / name).string());
       saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
     }
@@ -68,6 +86,12 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
                   files + " > " + Quote((work.path() / "log.txt").string()) + " 2>&1"),
             0)
       << ReadFile(work.path() / "log.txt");
+  for (const fs::path& package : saved) {
+    EXPECT_TRUE(fs::exists(package)) << package << " was not saved";
+  }
+  if (const std::string reason = OfficeUnavailableReason(); !reason.empty()) {
+    GTEST_SKIP() << reason << ": packages repaired, but not opened";
+  }
 
   ConvertToPdf(corpus, work.path() / "pdf-originals", work.path() / "profile");
   ConvertToPdf(saved, work.path() / "pdf-saved", work.path() / "profile");
@@ -84,9 +108,17 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
       const fs::path pdf = work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf");
       const int pages = PageCount(pdf, work.path());
       const double recall = WordRecall(original_words, PdfWords(pdf, work.path()));
-      EXPECT_GT(pages, 0) << name << ": the repaired package did not open";
+      const bool kept_presentation = with_presentation.count(name) != 0;
+      if (kept_presentation) {
+        EXPECT_GT(pages, 0) << name << ": kept its presentation part, but did not open";
+      }
+      if (kind.recovers_everything) {
+        EXPECT_EQ(pages, expected) << name;
+        EXPECT_GE(recall, 0.999) << name;
+      }
       for (Tally* tally : {&tallies[kind.tag], &all}) {
         ++tally->files;
+        tally->with_presentation += kept_presentation ? 1 : 0;
         tally->opened += pages > 0 ? 1 : 0;
         tally->same_pages += pages == expected ? 1 : 0;
         tally->recall += recall;

@@ -53,10 +53,6 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": deep-salvage client test skipped";
   }
-  if (!OfficeAvailable()) {
-    GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
-                    "deep-salvage client test skipped";
-  }
   TempDir work;
   for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
     fs::create_directories(work.path() / folder);
@@ -82,6 +78,24 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
             files + " > " + Quote((work.path() / "log.txt").string()) + " 2>&1"),
       0)
       << ReadFile(work.path() / "log.txt");
+  // Streamed packages come back whole, part for part.
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const auto original = ReadZipParts(ReadFile(corpus[i]));
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      if (!kVariants[v].keeps_everything)
+        continue;
+      SCOPED_TRACE(saved[i * std::size(kVariants) + v].filename().string());
+      const auto repaired = ReadZipParts(ReadFile(saved[i * std::size(kVariants) + v]));
+      for (const auto& [part, content] : original) {
+        auto found = repaired.find(part);
+        ASSERT_NE(found, repaired.end()) << part << " was lost";
+        EXPECT_EQ(found->second.data, content.data) << part << " differs";
+      }
+    }
+  }
+  if (const std::string reason = OfficeUnavailableReason(); !reason.empty()) {
+    GTEST_SKIP() << reason << ": packages repaired, but not opened";
+  }
 
   ConvertToPdf(corpus, work.path() / "pdf-originals", work.path() / "profile");
   ConvertToPdf(saved, work.path() / "pdf-saved", work.path() / "profile");
@@ -89,7 +103,6 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string stem = corpus[i].stem().string();
     const std::string archive = ReadFile(corpus[i]);
-    const auto original = ReadZipParts(archive);
     const int expected = PageCount(work.path() / "pdf-originals" / (stem + ".pdf"), work.path());
     ASSERT_GT(expected, 0) << stem << ": the original itself must convert";
     for (size_t v = 0; v < std::size(kVariants); ++v) {
@@ -98,12 +111,6 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
       const int pages =
           PageCount(work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf"), work.path());
       if (kVariants[v].keeps_everything) {
-        const auto repaired = ReadZipParts(ReadFile(saved[i * std::size(kVariants) + v]));
-        for (const auto& [part, content] : original) {
-          auto found = repaired.find(part);
-          ASSERT_NE(found, repaired.end()) << part << " was lost";
-          EXPECT_EQ(found->second.data, content.data) << part << " differs";
-        }
         EXPECT_EQ(pages, expected) << "streamed package did not open with its page count";
       } else if (PresentationSurvives(archive, CutLength(archive))) {
         EXPECT_GT(pages, 0) << "truncated package did not open";

@@ -26,9 +26,8 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": real-client test skipped";
   }
-  if (!OfficeAvailable()) {
-    GTEST_SKIP() << "soffice or pdfinfo not installed (scripts/setup installs them): "
-                    "real-client test skipped";
+  if (const std::string reason = OfficeUnavailableReason(); !reason.empty()) {
+    GTEST_SKIP() << reason << ": real-client test skipped";
   }
   TempDir work;
   for (const char* folder : {"damaged", "originals", "saved", "pdf-originals", "pdf-saved"}) {

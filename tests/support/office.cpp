@@ -20,8 +20,16 @@ std::string Quote(const std::string& s) {
   return "'" + s + "'";
 }
 
+std::string OfficeUnavailableReason() {
+  if (std::getenv("ZIZO_SKIP_OFFICE") != nullptr)
+    return "ZIZO_SKIP_OFFICE is set: the office suite is not used in this run";
+  if (Shell("command -v soffice >/dev/null && command -v pdfinfo >/dev/null") != 0)
+    return "soffice or pdfinfo not installed (scripts/setup installs them)";
+  return {};
+}
+
 bool OfficeAvailable() {
-  return Shell("command -v soffice >/dev/null && command -v pdfinfo >/dev/null") == 0;
+  return OfficeUnavailableReason().empty();
 }
 
 int PageCount(const fs::path& pdf, const fs::path& scratch) {

@@ -13,7 +13,9 @@ int Shell(const std::string& command);
 // `s` in single quotes for the shell.
 std::string Quote(const std::string& s);
 
-// Whether soffice and pdfinfo are installed.
+// Why the office suite cannot be used here, or empty when it can: soffice or pdfinfo missing,
+// or ZIZO_SKIP_OFFICE set (the sanitizer run, where the repairs before it still run).
+std::string OfficeUnavailableReason();
 bool OfficeAvailable();
 
 // Converts every file of `inputs` to PDF in `out` with one headless office process using the
