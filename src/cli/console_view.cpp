@@ -243,6 +243,8 @@ const char* CheckText(EntryCheck check) {
       return "ok";
     case EntryCheck::CrcMismatch:
       return "MISMATCH";
+    case EntryCheck::Corrected:
+      return "corrected";
     case EntryCheck::Partial:
       return "partial";
     case EntryCheck::Lost:

@@ -77,6 +77,47 @@ DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, c
   }
 }
 
+DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const DataSink& sink) {
+  DataRead read;
+  RawInflater inflater;
+  if (!inflater.ok()) {
+    return read;
+  }
+  z_stream& z = inflater.z();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  std::vector<unsigned char> out(kChunk);
+  for (;;) {
+    const uint64_t room = std::min<uint64_t>(out.size(), max_output - read.produced + 1);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(room);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const auto produced = static_cast<size_t>(room - z.avail_out);
+    const size_t kept =
+        static_cast<size_t>(std::min<uint64_t>(produced, max_output - read.produced));
+    if (kept > 0 && !sink(out.data(), kept)) {
+      read.ending = DataRead::Ending::SinkFailed;
+      break;
+    }
+    read.crc32 = Crc32(read.crc32, out.data(), kept);
+    read.produced += kept;
+    if (kept < produced) {
+      read.ending = DataRead::Ending::Overrun;
+      break;
+    }
+    if (result == Z_STREAM_END) {
+      read.ending = DataRead::Ending::StreamEnd;
+      break;
+    }
+    if (result != Z_OK) {
+      read.ending = z.avail_in == 0 ? DataRead::Ending::OutOfInput : DataRead::Ending::Broken;
+      break;
+    }
+  }
+  read.consumed = z.total_in;
+  return read;
+}
+
 DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const DataSink& sink,
                   const RunFlag& run_flag) {
   using Ending = DataRead::Ending;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "engine/run_flag.h"
 #include "engine/scan_source.h"
@@ -34,6 +36,9 @@ struct DataRead {
 // produce more than `max_output` bytes (the sink gets at most `max_output`).
 DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, const DataSink& sink,
                      const RunFlag& run_flag);
+
+// Inflates the raw deflate stream held in `compressed`, as InflateData does.
+DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const DataSink& sink);
 
 // Copies `size` bytes at `offset` (fewer when the file ends first).
 DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const DataSink& sink,

@@ -1,6 +1,7 @@
 // Deep salvage of one entry.
 #include "engine/entry_salvage.h"
 
+#include "engine/bit_repair.h"
 #include "engine/entry_data.h"
 #include "engine/part_output.h"
 #include "engine/xml_document.h"
@@ -13,6 +14,8 @@ namespace {
 
 // No part of a presentation comes near this; it only bounds what a streamed entry may inflate to.
 constexpr uint64_t kLargestPart = 1ull << 40;
+// Deflated data larger than this is not searched for a flipped bit.
+constexpr uint64_t kLargestRepairable = 4u << 20;
 
 using Ending = DataRead::Ending;
 
@@ -23,6 +26,8 @@ int Rank(EntryCheck check) {
       return 4;
     case EntryCheck::NotChecked:
       return 3;
+    case EntryCheck::Corrected:
+      return 4;
     case EntryCheck::CrcMismatch:
       return 2;
     case EntryCheck::Partial:
@@ -62,7 +67,9 @@ class EntrySalvager {
     } else {
       Stored();
     }
-    outcome_.errors = output_.Errors();
+    for (int error : output_.Errors()) {
+      outcome_.errors.push_back(error);
+    }
     return outcome_;
   }
 
@@ -137,11 +144,53 @@ class EntrySalvager {
     } else {
       context_.budget.Spend(read.consumed);
     }
+    if (honest_extent && !crc_matches && read.ending != Ending::Stopped &&
+        read.ending != Ending::OutOfInput && CorrectFlippedBit(read)) {
+      return;
+    }
     if (read.ending == Ending::StreamEnd &&
         (crc_matches || ends_as_declared || read.produced == sizes_.uncompressed)) {
       return Complete(read);
     }
     Damaged();
+  }
+
+  // Data whose extent the header gives rightly but which does not give its CRC-32 may have
+  // lost one bit: found, it is set right and the part is kept whole.
+  bool CorrectFlippedBit(const DataRead& read) {
+    if (!crc_known_ || sizes_.compressed > kLargestRepairable || context_.repair_budget == 0) {
+      return false;
+    }
+    std::string data(static_cast<size_t>(sizes_.compressed), '\0');
+    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      return false;
+    }
+    std::optional<uint64_t> shows = read.ending == Ending::Broken
+                                        ? std::optional<uint64_t>(read.consumed)
+                                        : WhereDamageShows(data, output_.IsXml());
+    if (!shows) {
+      shows = data.size() - 1;  // nothing tells where: the search starts at the end
+    }
+    const std::optional<uint64_t> bit =
+        FindFlippedBit(data, {sizes_.uncompressed, header_.crc32}, *shows, context_.repair_budget);
+    if (!bit) {
+      return false;
+    }
+    data[*bit / 8] = static_cast<char>(data[*bit / 8] ^ (1 << (*bit % 8)));
+    output_.Discard();
+    PartOutput corrected(context_.work_folder, name_);
+    const DataRead whole = InflateBytes(data, sizes_.uncompressed, corrected.Sink());
+    if (whole.ending != Ending::StreamEnd || whole.crc32 != header_.crc32) {
+      return false;
+    }
+    Measured(whole);
+    outcome_.next = data_ + sizes_.compressed;
+    row_.check = Keep(corrected, EntryCheck::Corrected, std::nullopt);
+    for (int error : corrected.Errors()) {
+      outcome_.errors.push_back(error);
+    }
+    outcome_.row = row_;
+    return true;
   }
 
   // A stored entry's data is as long as its size fields say; one that lies (a flipped bit) is

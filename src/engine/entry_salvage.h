@@ -24,13 +24,16 @@ struct SalvageContext {
       : source(source),
         run_flag(run_flag),
         work_folder(std::move(work_folder)),
-        budget(source.Length()) {}
+        budget(source.Length()),
+        repair_budget(2 * source.Length() + (64ull << 20)) {}
 
   ScanSource& source;
   const RunFlag& run_flag;
   std::string work_folder;  // empty: nothing is written
   StoredEntryMeasure stored;
   SpeculationBudget budget;
+  // Inflated bytes the search for flipped bits may still spend in this file.
+  uint64_t repair_budget;
   // The check of the part kept under each name: a later entry of the same name replaces it
   // only when it is no worse.
   std::unordered_map<std::string, EntryCheck> kept;

@@ -25,6 +25,12 @@ void LogEntryChecks(ViewOps& view, const std::string& sourcePath, DeepSummary& s
                            " does not match its CRC-32 and is kept as found....\r\n",
                        kRed);
         break;
+      case EntryCheck::Corrected:
+        ++summary.corrected;
+        view.AppendLog(sourcePath + " part " + table.NameAt(i) +
+                           " had one damaged bit, which its CRC-32 found and set right....\r\n",
+                       kBlack);
+        break;
       case EntryCheck::Partial:
         ++summary.partial;
         view.AppendLog(sourcePath + " part " + table.NameAt(i) +
@@ -111,8 +117,15 @@ DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
 
 std::string DeepSummaryText(const DeepSummary& s) {
   std::string recovered = std::to_string(s.recovered) + " recovered";
+  std::string how;
   if (s.partial > 0) {
-    recovered += " (" + std::to_string(s.partial) + " in part)";
+    how = std::to_string(s.partial) + " in part";
+  }
+  if (s.corrected > 0) {
+    how += (how.empty() ? "" : ", ") + std::to_string(s.corrected) + " corrected";
+  }
+  if (!how.empty()) {
+    recovered += " (" + how + ")";
   }
   return " deep salvage: " + Plural(s.found, "part", "parts") + " found, " + recovered + ", " +
          Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +

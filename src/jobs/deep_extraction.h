@@ -14,6 +14,7 @@ struct DeepSummary {
   int found = 0;        // entries of the package the scan found
   int recovered = 0;    // entries written into the work folder, whole or in part
   int partial = 0;      // of those, damaged parts kept with what came before the damage
+  int corrected = 0;    // of those, parts whose one flipped bit was found and set right
   int mismatches = 0;   // of those, parts kept whose bytes do not match their CRC-32
   int synthesised = 0;  // parts written anew
   int dropped = 0;      // relationships removed because their part was lost

@@ -132,7 +132,8 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
   }
   auto line = [](const std::string& what, const Tally& t) {
     std::cout << "[ damaged  ] " << std::left << std::setw(15) << what << std::right << " opened "
-              << t.opened << "/" << t.files << ", page count kept " << t.same_pages << "/"
+              << t.opened << "/" << t.files << " (" << t.with_presentation
+              << " kept their presentation part), page count kept " << t.same_pages << "/"
               << t.files << ", text " << std::fixed << std::setprecision(1)
               << 100 * t.recall / t.files << " %\n";
   };

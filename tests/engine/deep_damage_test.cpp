@@ -215,6 +215,60 @@ TEST_F(DeepDamageTest, DamagedSlideKeepsTheShapesBeforeTheBreakAndBinaryPartsAre
   EXPECT_EQ(std::vector<LogLine>(log.end() - 4, log.end()), expected_tail);
 }
 
+// --- One flipped bit -----------------------------------------------------------------------
+
+TEST_F(DeepDamageTest, OneFlippedBitIsFoundByTheCrcAndSetRight) {
+  ZipBuilder zip = BuildDeckPackage(2, 30);
+  std::string binary(30000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i)
+    binary[i] = static_cast<char>((i * i * 31) % 253);
+  zip.Add("ppt/embeddings/oleObject1.bin", binary);
+  struct Case {
+    const char* part;
+    double where;  // share of the part's compressed data before the flipped bit
+  } cases[] = {{"ppt/slides/slide2.xml", 0.1},
+               {"ppt/slides/slide2.xml", 0.5},
+               {"ppt/slides/slide2.xml", 0.95},
+               {"ppt/embeddings/oleObject1.bin", 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.part) + " at " + std::to_string(c.where));
+    std::string bytes = zip.LocalPart();
+    const auto& part = EntryOf(zip, c.part);
+    bytes[part.data_offset + static_cast<uint64_t>(part.data_size * c.where)] ^= 0x10;
+    auto tree = Repair(bytes);
+    ExpectPartsKept(zip, tree, {"[Content_Types].xml"});
+    std::string name = c.part;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    EXPECT_TRUE(Logged(" part " + name +
+                           " had one damaged bit, which its CRC-32 found and set "
+                           "right....\r\n",
+                       kBlack))
+        << ::testing::PrintToString(FileLog());
+    EXPECT_TRUE(
+        Logged(" deep salvage: 16 parts found, 16 recovered (1 corrected), 0 CRC-32 "
+               "mismatches, 0 synthesised, 0 relationships dropped....\r\n",
+               kBlack));
+  }
+}
+
+TEST_F(DeepDamageTest, TwoFlippedBitsAreReportedNotCorrected) {
+  const ZipBuilder zip = BuildDeckPackage(2, 30);
+  std::string bytes = zip.LocalPart();
+  const auto& slide = EntryOf(zip, "ppt/slides/slide2.xml");
+  bytes[slide.data_offset + slide.data_size / 2] ^= 0x10;
+  bytes[slide.data_offset + slide.data_size / 2 + 7] ^= 0x02;
+  auto tree = Repair(bytes);
+  ASSERT_EQ(tree.count("ppt/slides/slide2.xml"), 1u);
+  EXPECT_NE(tree["ppt/slides/slide2.xml"], slide.data);
+  EXPECT_TRUE(ReadXmlText(tree["ppt/slides/slide2.xml"]));
+  int red_lines = 0;
+  for (const LogLine& line : FileLog()) {
+    EXPECT_EQ(line.text.find("set right"), std::string::npos) << line.text;
+    red_lines += line.colour == kRed && line.text.find("slide2.xml") != std::string::npos;
+  }
+  EXPECT_EQ(red_lines, 1) << "kept as found or in part, and said in red";
+}
+
 // --- A zeroed start ----------------------------------------------------------------------------
 
 TEST_F(DeepDamageTest, ZeroedStartGetsAPresentationListingTheSurvivingSlidesInOrder) {

@@ -1,0 +1,31 @@
+// A deflate stream damaged by one flipped bit (a bad bit on a disk or in memory) is made whole
+// again: the bit is found by trying each one near where the damage shows, until the stream
+// ends where its header says with the size and CRC-32 the header gives. No other tool gets
+// such a part back; the search is bounded by a budget of inflated bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zizo {
+
+struct ExpectedData {
+  uint64_t uncompressed = 0;
+  uint32_t crc32 = 0;
+};
+
+// The index of the bit of `compressed` (bit 0 is the lowest bit of its first byte) whose flip
+// makes it a raw deflate stream that uses every byte and gives `expected`. The bits are tried
+// backwards from `damage_shows_at` (the byte where inflating it first goes wrong), nearest
+// first. Each trial's inflated input is taken from `budget`; nothing when no bit fits or the
+// budget runs out.
+std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const ExpectedData& expected,
+                                       uint64_t damage_shows_at, uint64_t& budget);
+
+// Where inflating `compressed` first goes wrong: the input byte at which the stream breaks;
+// with an XML part that inflates whole but is not well-formed, the input byte at which the
+// first error of its XML came out. Nothing when it shows nowhere.
+std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml);
+
+}  // namespace zizo
