@@ -97,6 +97,13 @@ std::string RelsPartOf(const std::string& part) {
   return FolderOf(part) + "_rels/" + file + ".rels";
 }
 
+std::string PartOfRels(const std::string& rels) {
+  const size_t folder = rels.rfind("_rels/");
+  if (folder == std::string::npos || rels.size() < folder + 6 + 5)
+    return {};
+  return rels.substr(0, folder) + rels.substr(folder + 6, rels.size() - folder - 6 - 5);
+}
+
 std::string RelativeTarget(const std::string& from, const std::string& target) {
   const std::vector<std::string> a = SplitPath(from), b = SplitPath(target);
   size_t common = 0;

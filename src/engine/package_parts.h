@@ -60,6 +60,9 @@ std::string ResolveTarget(const std::string& base, const std::string& target);
 
 // "ppt/slides/_rels/slide1.xml.rels" for "ppt/slides/slide1.xml".
 std::string RelsPartOf(const std::string& part);
+// "ppt/slides/slide1.xml" for "ppt/slides/_rels/slide1.xml.rels": the part whose relationships
+// a relationships part holds.
+std::string PartOfRels(const std::string& rels);
 // "ppt/slides/" for "ppt/slides/slide1.xml".
 std::string FolderOf(const std::string& part);
 // `target` written relative to the folder `from` ("ppt/slides/"): "../slideLayouts/x.xml".

@@ -146,8 +146,7 @@ void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompl
     const std::set<std::string> dropped =
         PruneRelationships(folder, name, name.substr(0, rels_folder), parts, result);
     // A master's layout list names its layouts by relationship id: entries of lost ones go.
-    const std::string owner =
-        name.substr(0, rels_folder) + name.substr(rels_folder + 6, name.size() - rels_folder - 11);
+    const std::string owner = PartOfRels(name);
     if (!dropped.empty() && AsciiLower(owner).rfind("ppt/slidemasters/", 0) == 0) {
       XmlDoc master = ReadXmlFile((folder / owner).string());
       if (master && RemoveReferences(xmlDocGetRootElement(master.get()), dropped))

@@ -10,6 +10,7 @@
 #include "engine/deep_salvage.h"
 #include "engine/scan_fixture.h"
 #include "engine/xml_document.h"
+#include "engine/xml_values.h"
 #include "jobs/repair_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
@@ -89,23 +90,6 @@ class DeepDamageTest : public ::testing::Test {
   RecordingView view_;
   int runs_ = 0;
 };
-
-std::vector<std::string> Attributes(const fs::path& file, const char* element,
-                                    const char* attribute, const char* ns = nullptr) {
-  std::vector<std::string> values;
-  XmlDoc doc = ReadXmlFile(file.string());
-  if (!doc)
-    return {"<not well-formed>"};
-  std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
-    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-      if (IsElement(child, element))
-        values.push_back(AttributeText(child, attribute, ns));
-      walk(child);
-    }
-  };
-  walk(reinterpret_cast<xmlNode*>(doc.get()));
-  return values;
-}
 
 constexpr const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
@@ -284,25 +268,26 @@ TEST_F(DeepDamageTest, ZeroedStartGetsAPresentationListingTheSurvivingSlidesInOr
   const fs::path presentation = folder_ / "ppt/presentation.xml";
   const fs::path rels = folder_ / "ppt/_rels/presentation.xml.rels";
   std::map<std::string, std::string> target_of;
-  const auto ids = Attributes(rels, "Relationship", "Id");
-  const auto targets = Attributes(rels, "Relationship", "Target");
+  const auto ids = ChildAttributes(rels, "Relationship", "Id");
+  const auto targets = ChildAttributes(rels, "Relationship", "Target");
   for (size_t i = 0; i < ids.size(); ++i)
     target_of[ids[i]] = targets[i];
   std::vector<std::string> slides;
-  for (const std::string& id : Attributes(presentation, "sldId", "id", kRNs))
+  for (const std::string& id : ChildAttributes(presentation, "sldId", "id", kRNs))
     slides.push_back(target_of[id]);
   EXPECT_EQ(slides, (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml",
                                               "slides/slide3.xml"}));
-  const auto masters = Attributes(presentation, "sldMasterId", "id", kRNs);
+  const auto masters = ChildAttributes(presentation, "sldMasterId", "id", kRNs);
   ASSERT_EQ(masters.size(), 1u);
   EXPECT_EQ(target_of[masters[0]], "slideMasters/slideMaster1.xml");
-  EXPECT_EQ(Attributes(presentation, "sldMasterId", "id"), std::vector<std::string>{"2147483648"})
+  EXPECT_EQ(ChildAttributes(presentation, "sldMasterId", "id"),
+            std::vector<std::string>{"2147483648"})
       << "a master id that none of its layouts has";
-  EXPECT_EQ(Attributes(presentation, "sldSz", "cx"), std::vector<std::string>{"9144000"})
+  EXPECT_EQ(ChildAttributes(presentation, "sldSz", "cx"), std::vector<std::string>{"9144000"})
       << "the master's shapes fit a 4:3 slide";
   EXPECT_EQ(target_of.count("rId2") + target_of.count("rId1"), 2u);
   EXPECT_NE(std::find(targets.begin(), targets.end(), "theme/theme1.xml"), targets.end());
-  EXPECT_EQ(Attributes(folder_ / "_rels/.rels", "Relationship", "Target")[0],
+  EXPECT_EQ(ChildAttributes(folder_ / "_rels/.rels", "Relationship", "Target")[0],
             "ppt/presentation.xml");
 
   const std::vector<LogLine> expected = {
@@ -332,11 +317,11 @@ TEST_F(DeepDamageTest, LostSlideKeepsItsPlaceAsAnEmptySlideOnItsLayout) {
   ExpectPartsKept(zip, tree, {"ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels"});
   ASSERT_EQ(tree.count("ppt/slides/slide2.xml"), 1u);
   EXPECT_TRUE(ReadXmlText(tree["ppt/slides/slide2.xml"]));
-  EXPECT_EQ(Attributes(folder_ / "ppt/slides/slide2.xml", "sp", "id").size(), 0u) << "empty";
-  EXPECT_EQ(Attributes(folder_ / "ppt/slides/_rels/slide2.xml.rels", "Relationship", "Target"),
+  EXPECT_EQ(ChildAttributes(folder_ / "ppt/slides/slide2.xml", "sp", "id").size(), 0u) << "empty";
+  EXPECT_EQ(ChildAttributes(folder_ / "ppt/slides/_rels/slide2.xml.rels", "Relationship", "Target"),
             std::vector<std::string>{"../slideLayouts/slideLayout2.xml"})
       << "the layout its surviving relationships name";
-  EXPECT_EQ(Attributes(folder_ / "ppt/presentation.xml", "sldId", "id").size(), 3u)
+  EXPECT_EQ(ChildAttributes(folder_ / "ppt/presentation.xml", "sldId", "id").size(), 3u)
       << "the deck keeps its three pages";
   EXPECT_TRUE(
       Logged(" slide ppt/slides/slide2.xml was lost and keeps its place as an empty "
@@ -357,7 +342,7 @@ TEST_F(DeepDamageTest, SlideThatLostItsRelationshipsGetsTheLayoutItsPlaceholders
   Zero(bytes, rels.header_offset, rels.data_offset + rels.data_size);
 
   auto tree = Repair(bytes);
-  EXPECT_EQ(Attributes(folder_ / "ppt/slides/_rels/slide1.xml.rels", "Relationship", "Target"),
+  EXPECT_EQ(ChildAttributes(folder_ / "ppt/slides/_rels/slide1.xml.rels", "Relationship", "Target"),
             std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
 }
 
@@ -376,13 +361,14 @@ TEST_F(DeepDamageTest, SlidesWithoutMasterOrLayoutGetAPlainDesign) {
   ASSERT_EQ(tree.count("ppt/slideMasters/slideMaster1.xml"), 1u);
   ASSERT_EQ(tree.count("ppt/theme/theme1.xml"), 1u);
   ASSERT_EQ(tree.count("ppt/slideLayouts/slideLayout1.xml"), 1u);
-  EXPECT_EQ(Attributes(folder_ / "ppt/slideMasters/_rels/slideMaster1.xml.rels", "Relationship",
-                       "Target"),
+  EXPECT_EQ(ChildAttributes(folder_ / "ppt/slideMasters/_rels/slideMaster1.xml.rels",
+                            "Relationship", "Target"),
             (std::vector<std::string>{"../slideLayouts/slideLayout1.xml", "../theme/theme1.xml"}));
-  EXPECT_EQ(Attributes(folder_ / "ppt/slideMasters/slideMaster1.xml", "sldLayoutId", "id", kRNs),
-            std::vector<std::string>{"rId1"});
+  EXPECT_EQ(
+      ChildAttributes(folder_ / "ppt/slideMasters/slideMaster1.xml", "sldLayoutId", "id", kRNs),
+      std::vector<std::string>{"rId1"});
   for (const char* slide : {"ppt/slides/_rels/slide1.xml.rels", "ppt/slides/_rels/slide2.xml.rels"})
-    EXPECT_EQ(Attributes(folder_ / slide, "Relationship", "Target"),
+    EXPECT_EQ(ChildAttributes(folder_ / slide, "Relationship", "Target"),
               std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
   EXPECT_EQ(tree["ppt/slides/slide2.xml"], EntryOf(zip, "ppt/slides/slide2.xml").data);
   EXPECT_TRUE(

@@ -12,6 +12,7 @@
 #include "engine/salvage_scan.h"
 #include "engine/scan_fixture.h"
 #include "engine/xml_document.h"
+#include "engine/xml_values.h"
 #include "jobs/deep_extraction.h"
 #include "jobs/repair_job.h"
 #include "platform/unique_fd.h"
@@ -245,23 +246,6 @@ class DeepRepairTest : public ::testing::Test {
   RunFlag run_flag_{0};
   JobParams params_{&run_flag_, &view_, {}, {}, {}, {}};
 };
-
-std::vector<std::string> ChildAttributes(const fs::path& file, const char* element,
-                                         const char* attribute, const char* ns = nullptr) {
-  std::vector<std::string> values;
-  XmlDoc doc = ReadXmlFile(file.string());
-  if (!doc)
-    return {"<not well-formed>"};
-  std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
-    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-      if (IsElement(child, element))
-        values.push_back(AttributeText(child, attribute, ns));
-      walk(child);
-    }
-  };
-  walk(reinterpret_cast<xmlNode*>(doc.get()));
-  return values;
-}
 
 TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
   ZipBuilder zip = ThreeSlidePackage();
