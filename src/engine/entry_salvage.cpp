@@ -218,8 +218,12 @@ class EntrySalvager {
       }
     }
     // Nothing fits. A file cut inside the data leaves its start, which an XML part can use.
-    if (data_ + sizes_.uncompressed > source_.Length()) {
-      Measured(CopyData(source_, data_, sizes_.uncompressed, output_.Sink(), context_.run_flag));
+    if (data_ + sizes_.uncompressed > source_.Length() && output_.IsXml() &&
+        context_.budget.Allows()) {
+      const DataRead read =
+          CopyData(source_, data_, sizes_.uncompressed, output_.Sink(), context_.run_flag);
+      context_.budget.Spend(read.consumed);
+      Measured(read);
     }
     Damaged();
   }

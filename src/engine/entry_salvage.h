@@ -25,7 +25,7 @@ struct SalvageContext {
         run_flag(run_flag),
         work_folder(std::move(work_folder)),
         budget(source.Length()),
-        repair_budget(2 * source.Length() + (64ull << 20)) {}
+        repair_budget(2 * source.Length() + (16ull << 20)) {}
 
   ScanSource& source;
   const RunFlag& run_flag;
