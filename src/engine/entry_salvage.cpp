@@ -85,6 +85,9 @@ class EntrySalvager {
   }
 
   void StreamedDeflated() {
+    if (!context_.budget.Allows()) {
+      return Damaged();  // a file of crafted headers has used up what may be tried
+    }
     const DataRead read =
         InflateData(source_, data_, kLargestPart, output_.Sink(), context_.run_flag);
     Measured(read);
