@@ -1,10 +1,11 @@
-// Enumeration of one folder's items in the order the file system returns them.
+// Enumeration of one folder's items in the byte order of their names.
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/unique_fd.h"
@@ -59,6 +60,9 @@ std::vector<FolderItem> ListFolder(const std::filesystem::path& folder) {
     items.push_back({entry->d_name, KindOf(::dirfd(dir), *entry)});
   }
   ::closedir(dir);
+  // The file system's own order follows its hashing and differs from machine to machine.
+  std::sort(items.begin(), items.end(),
+            [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
   return items;
 }
 

@@ -1,4 +1,5 @@
-// Enumeration of one folder's items in the order the file system returns them.
+// Enumeration of one folder's items, in the byte order of their names: packages, media copies
+// and previews come out the same on every machine.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,8 @@ struct FolderItem {
   ItemKind kind;     // of the item itself: a link is never followed
 };
 
-// The items directly inside `folder`; empty when it cannot be read. A `folder` that is itself
-// a symbolic link is not followed.
+// The items directly inside `folder`, sorted by name; empty when it cannot be read. A `folder`
+// that is itself a symbolic link is not followed.
 std::vector<FolderItem> ListFolder(const std::filesystem::path& folder);
 
 }  // namespace zizo

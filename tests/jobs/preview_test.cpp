@@ -52,6 +52,14 @@ TEST_F(PreviewTest, FirstPictureOfTheWalkIsShownOnce) {
   EXPECT_EQ(found_, 0) << "cleared again after a successful search";
 }
 
+TEST_F(PreviewTest, FirstPictureIsTheFirstByName) {
+  for (int i = 30; i >= 1; --i)
+    File(root_ + "/deck.zizo0/ppt/media/image" + std::to_string(i) + ".png");
+  EXPECT_EQ(Preview(0), 1);
+  EXPECT_EQ(view_.calls,
+            std::vector<std::string>{"SetPreview 6 " + root_ + "/deck.zizo0/ppt/media/image1.png"});
+}
+
 TEST_F(PreviewTest, NoPictureNotRepairedAndNoRow) {
   File(root_ + "/deck.zizo0/ppt/slides/slide1.xml");
   EXPECT_EQ(Preview(0), 0);

@@ -74,7 +74,7 @@ TEST_F(FolderPackerTest, EveryFileBecomesAnEntryInListingOrder) {
   const std::string archive = ReadFile(Out());
   std::vector<std::string> names = EntryNames(archive);
   EXPECT_EQ(names, ListingOrder(work_.path().string()));
-  std::sort(names.begin(), names.end());
+  // Name order, depth first: the same package on every machine.
   EXPECT_EQ(names,
             (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "a/b/c/d/deep.xml",
                                       "docProps/app.xml", "ppt/slides/slide1.xml"}));
