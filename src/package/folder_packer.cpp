@@ -2,10 +2,11 @@
 #include "package/folder_packer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "package/zip_writer.h"
+#include "platform/atomic_file.h"
 #include "platform/folder_listing.h"
-#include "platform/temp_files.h"
 
 namespace zizo {
 
@@ -47,23 +48,19 @@ bool FolderPacker::PackFolder(const std::string& folder, const std::string& arch
     return false;
   }
   std::error_code error;
-  auto temp = CreateTempBeside(archivePath, error);
-  if (!temp) {
+  // The package takes its name only once it is complete, so a failure never destroys an
+  // earlier file and a killed process leaves nothing behind.
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(archivePath, error);
+  if (!file) {
     return false;
   }
-  std::unique_ptr<ZipWriter> writer = ZipWriter::Create(temp->path.string());
+  std::unique_ptr<ZipWriter> writer = ZipWriter::Attach(UniqueFd(::dup(file->Fd())));
   bool complete = writer != nullptr;
   if (writer) {
     complete = AddFolderFiles(root, "", *writer) && complete;
     complete = writer->Close() == ZipOk && complete;
   }
-  if (!complete) {
-    DiscardTempFile(*temp);
-    return false;
-  }
-  // The new package takes the name only now, so a failure never destroys an earlier file.
-  ::fchmod(temp->fd.Get(), 0644);
-  return CommitTempFile(*temp, archivePath);
+  return complete && file->Commit(error);
 }
 
 }  // namespace zizo

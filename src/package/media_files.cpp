@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/atomic_file.h"
 #include "platform/entry_path.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_io.h"
 #include "platform/folder_listing.h"
-#include "platform/temp_files.h"
 
 namespace zizo {
 
@@ -40,26 +40,22 @@ void CopyFile(const std::string& from, const std::string& to) {
   if (!source.Open(from, error)) {
     return;
   }
-  auto temp = CreateTempBeside(to, error);
-  if (!temp) {
+  std::unique_ptr<AtomicFile> copy = AtomicFile::Create(to, error);
+  if (!copy) {
     return;
   }
   std::vector<char> buffer(256 * 1024);
   uint64_t offset = 0;
   ssize_t got;
   while ((got = ReadFullyAt(source.Fd(), buffer.data(), buffer.size(), offset)) > 0) {
-    if (!WriteFully(temp->fd.Get(), buffer.data(), static_cast<size_t>(got))) {
-      DiscardTempFile(*temp);
+    if (!WriteFully(copy->Fd(), buffer.data(), static_cast<size_t>(got))) {
       return;
     }
     offset += static_cast<uint64_t>(got);
   }
-  if (got < 0) {
-    DiscardTempFile(*temp);
-    return;
+  if (got == 0) {
+    copy->Commit(error);
   }
-  ::fchmod(temp->fd.Get(), 0644);
-  CommitTempFile(*temp, to);
 }
 
 }  // namespace

@@ -165,6 +165,14 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path) {
   return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
 }
 
+std::unique_ptr<ZipWriter> ZipWriter::Attach(UniqueFd fd) {
+  ::tzset();
+  if (!fd.Valid()) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
+}
+
 ZipWriter::~ZipWriter() {
   Close();
 }

@@ -58,6 +58,8 @@ class ZipWriter {
  public:
   // Creates or truncates the archive at `path`; nothing when it cannot be created.
   static std::unique_ptr<ZipWriter> Create(const std::string& path);
+  // Writes the archive into the empty file open as `fd`, which the writer closes.
+  static std::unique_ptr<ZipWriter> Attach(UniqueFd fd);
   ~ZipWriter();
 
   // Adds the contents of `sourceFile` under `archiveName` (backslashes become '/').

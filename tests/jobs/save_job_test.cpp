@@ -3,6 +3,7 @@
 #include "jobs/save_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -203,6 +204,26 @@ TEST_F(SaveJobTest, DestinationWithAnApostropheStaysOneLinkTarget) {
   EXPECT_EQ(view_.boxes.back().text,
             "File(s) saving process has been completed.Saved file(s) location is:<br><a href=\"" +
                 typed + "\">" + typed + "</a>");
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+TEST_F(SaveJobTest, PackagesAndPicturesTakeTheModeTheUmaskLeaves) {
+  AddRepairedRow("/in/a.zizo", with_picture_);
+  view_.destination = out_.path().string();
+  view_.checked = true;
+  const mode_t previous = ::umask(002);
+  Save();
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat((out_ / "VORNEX_a.zizo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  ASSERT_EQ(::stat((out_ / "a.zizo_MediaContent/image1.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 }  // namespace
