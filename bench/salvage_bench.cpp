@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
           RecordingView view;
           view.AddFiles({package_file});
           RunFlag run{0};
-          JobParams params{&run, &view, {}, {}, {}};
+          JobParams params;
+          params.run_flag = &run;
+          params.view = &view;
           params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
           OnRepairFiles(params, [&] { RepairWorker(params); });
         },

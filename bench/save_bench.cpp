@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   RecordingView view;
   view.AddFiles({damaged});
   RunFlag run{0};
-  JobParams params{&run, &view, {}, {}, {}};
+  JobParams params;
+  params.run_flag = &run;
+  params.view = &view;
   OnRepairFiles(params, [&] { RepairWorker(params); });
   const std::string work_folder = view.rows[0].work_folder;
   std::vector<std::string> contents;

@@ -53,7 +53,9 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   RecordingView view;
   view.AddFiles({input});
   RunFlag run{0};
-  JobParams params{&run, &view, {}, {}, {}};
+  JobParams params;
+  params.run_flag = &run;
+  params.view = &view;
   params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
   OnRepairFiles(params, [&] { RepairWorker(params); });
   if (view.rows[0].data != kRowRepaired)

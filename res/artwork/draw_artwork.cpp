@@ -165,15 +165,31 @@ QImage FooterMark() {
   return image;
 }
 
+// An amber warning triangle with an exclamation mark.
+void DrawWarning(QPainter& p, const QRectF& r) {
+  QPolygonF triangle;
+  triangle << QPointF(r.center().x(), r.top()) << r.bottomRight() << r.bottomLeft();
+  p.setPen(QPen(kBrown, 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(QColor(0xF5, 0xB7, 0x1E));
+  p.drawPolygon(triangle);
+  p.setPen(QPen(kBrown, r.width() * 0.14, Qt::SolidLine, Qt::RoundCap));
+  const qreal x = r.center().x();
+  p.drawLine(QPointF(x, r.top() + r.height() * 0.36), QPointF(x, r.top() + r.height() * 0.64));
+  p.drawPoint(QPointF(x, r.top() + r.height() * 0.82));
+}
+
+// The file list's row images: not repaired (red cross), repaired (green tick), added (the
+// bare page), and repaired with parts the machine could not write (amber warning).
 QImage FileIcons() {
-  QImage image = Canvas(60, 20);
+  QImage image = Canvas(80, 20);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     DrawPage(p, QRectF(i * 20 + 2.5, 1.5, 12, 16));
   }
   DrawCross(p, QRectF(10, 9, 10, 10));
   DrawTick(p, QRectF(30, 9, 10, 10));
+  DrawWarning(p, QRectF(69, 8, 11, 11));
   return image;
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <csignal>
 
 #include "app/app_settings.h"
 #include "app/main_frame.h"
@@ -9,6 +10,9 @@
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail with EFBIG, which the jobs report, instead of ending
+  // the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   // The guard comes first: a second instance must not touch anything of the first.
   zizo::SingleInstance guard(
       "Global\\{PPTMBRENLREP05CA3573-B449-4e0b-83F5-7FD612E378PPTMBRENLREP}");

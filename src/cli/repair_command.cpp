@@ -51,18 +51,23 @@ class InterruptStops {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &previous_pipe_);
+    // A file size limit makes a write fail with EFBIG, which is reported, instead of ending
+    // the process.
+    ::sigaction(SIGXFSZ, &ignore, &previous_xfsz_);
   }
   ~InterruptStops() {
     for (size_t i = 0; i < std::size(kStopSignals); ++i) {
       ::sigaction(kStopSignals[i], &previous_[i], nullptr);
     }
     ::sigaction(SIGPIPE, &previous_pipe_, nullptr);
+    ::sigaction(SIGXFSZ, &previous_xfsz_, nullptr);
     g_run_flag.store(nullptr);
   }
 
  private:
   struct sigaction previous_[std::size(kStopSignals)]{};
   struct sigaction previous_pipe_ {};
+  struct sigaction previous_xfsz_ {};
 };
 
 // A private folder for this run's work root, so a desktop session's work folders are never
@@ -123,6 +128,12 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     };
   }
 
+  // A file counts as repaired only when it came out whole.
+  bool all_whole = true;
+  params.on_repaired = [&all_whole](const std::string&, bool whole) {
+    all_whole = all_whole && whole;
+  };
+
   bool all_saved = true;
   params.on_saved = [&all_saved](const std::string&, bool written) {
     all_saved = all_saved && written;
@@ -157,7 +168,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     DeleteTreeContents(base);
     RemoveEmptyFolder(base);
   }
-  return all_repaired && saved ? 0 : 1;
+  return all_repaired && all_whole && saved ? 0 : 1;
 }
 
 }  // namespace zizo

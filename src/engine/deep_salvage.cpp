@@ -5,6 +5,7 @@
 #include "engine/local_header.h"
 #include "engine/package_boundary.h"
 #include "engine/zip_format.h"
+#include "platform/os_error.h"
 
 namespace zizo {
 
@@ -46,7 +47,9 @@ DeepScanResult DeepSalvage(ScanSource& source, const std::string& workFolder,
       table.Append(name, *outcome.row);
     }
     for (int error : outcome.errors) {
-      result.failures.push_back({name, error});
+      if (IsMachineFailure(error)) {
+        result.failures.push_back({name, error});
+      }
     }
     position = outcome.next;
     if (progress) {

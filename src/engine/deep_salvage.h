@@ -12,16 +12,11 @@
 #include <vector>
 
 #include "engine/entry_table.h"
+#include "engine/part_failure.h"
 #include "engine/run_flag.h"
 #include "engine/scan_source.h"
 
 namespace zizo {
-
-// A part that the machine could not write (not the damage of the input).
-struct PartFailure {
-  std::string entryName;
-  int error = 0;  // errno
-};
 
 struct DeepScanResult {
   // Where another package begins in the file; its parts are left out.

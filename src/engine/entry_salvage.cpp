@@ -56,6 +56,7 @@ class EntrySalvager {
     row_.uncompressedSize = sizes_.uncompressed;
     row_.crc32 = header.crc32;
     row_.crcKnown = crc_known_;
+    row_.method = header.method;
   }
 
   EntryOutcome Run() {

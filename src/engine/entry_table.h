@@ -30,6 +30,9 @@ struct SalvagedEntry {
   uint32_t crc32 = 0;
   bool crcKnown = false;
   EntryCheck check = EntryCheck::NotChecked;
+  // The compression method of the header: a deflated entry with equal sizes is still
+  // inflated first.
+  uint16_t method = 0;
 };
 
 class EntryTable {

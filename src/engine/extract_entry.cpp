@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "engine/raw_stream.h"
+#include "engine/zip_format.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_io.h"
 #include "platform/temp_files.h"
@@ -19,13 +21,19 @@ namespace {
 
 constexpr size_t kCopyChunk = 256 * 1024;
 
-// Copies `count` bytes at `offset` of `from` to the current position of `to`.
-bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk) {
+// Copies `count` bytes at `offset` of `from` to the current position of `to`. A failure of
+// either side leaves its errno in `error`; a source that ends early, EIO.
+bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk, int& error) {
   std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(chunk, count)));
   while (count > 0) {
     size_t part = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count));
-    if (ReadFullyAt(from, buffer.data(), part, offset) != static_cast<ssize_t>(part) ||
-        !WriteFully(to, buffer.data(), part)) {
+    const ssize_t got = ReadFullyAt(from, buffer.data(), part, offset);
+    if (got != static_cast<ssize_t>(part)) {
+      error = got < 0 ? errno : 0;  // a short file is the entry's own damage
+      return false;
+    }
+    if (!WriteFully(to, buffer.data(), part)) {
+      error = errno;
       return false;
     }
     offset += part;
@@ -35,7 +43,7 @@ bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk) 
 }
 
 // Copies inside the kernel where the file systems allow it, else through a buffer.
-bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to) {
+bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to, int& error) {
   loff_t in = static_cast<loff_t>(offset);
   while (count > 0) {
     ssize_t done = ::copy_file_range(from, &in, to, nullptr, static_cast<size_t>(count), 0);
@@ -45,85 +53,116 @@ bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to) {
       }
       // Not supported here, or the source ended early: the buffered path carries on from
       // where the kernel stopped and reports a short source as a failure.
-      return CopyRange(from, static_cast<uint64_t>(in), count, to, kCopyChunk);
+      return CopyRange(from, static_cast<uint64_t>(in), count, to, kCopyChunk, error);
     }
     count -= static_cast<uint64_t>(done);
   }
   return true;
 }
 
-bool CopyStoredEntry(const ExclusiveFile& source, const SalvagedEntry& entry,
-                     const std::string& outputPath) {
-  std::error_code error;
-  auto output = CreateTempBeside(outputPath, error);
+// Writes a part through a temporary file beside `outputPath` that `fill` fills; the part takes
+// its name only when `fill` succeeded.
+PartWrite WritePart(const std::string& outputPath,
+                    const std::function<bool(int fd, int& error)>& fill) {
+  PartWrite result;
+  std::error_code created;
+  auto output = CreateTempBeside(outputPath, created);
   if (!output) {
-    return false;
+    result.error = created.value();
+    return result;
   }
-  if (!CopyRangeFast(source.Fd(), entry.dataOffset, entry.uncompressedSize, output->fd.Get())) {
+  if (!fill(output->fd.Get(), result.error)) {
     DiscardTempFile(*output);
-    return false;
+    return result;
   }
-  return CommitTempFile(*output, outputPath);
+  result.written = CommitTempFile(*output, outputPath);
+  if (!result.written) {
+    result.error = errno;
+  }
+  return result;
+}
+
+PartWrite CopyStoredEntry(const ExclusiveFile& source, const SalvagedEntry& entry,
+                          const std::string& outputPath) {
+  return WritePart(outputPath, [&](int fd, int& error) {
+    return CopyRangeFast(source.Fd(), entry.dataOffset, entry.uncompressedSize, fd, error);
+  });
 }
 
 // Inflates the compressed bytes held in the file at `compressed` into `outputPath`.
-bool InflateEntry(const std::string& compressed, uint64_t uncompressedSize,
-                  const std::string& outputPath) {
+PartWrite InflateEntry(const std::string& compressed, uint64_t uncompressedSize,
+                       const std::string& outputPath) {
   RawStreamPtr stream = OpenRawStream(compressed);
   if (!stream) {
-    return false;
+    return PartWrite{false, errno};
   }
-  std::error_code error;
-  auto output = CreateTempBeside(outputPath, error);
-  if (!output) {
-    return false;
-  }
-  int out_fd = output->fd.Get();
-  bool inflated = InflateToSink(
-      stream.get(), uncompressedSize,
-      [out_fd](const unsigned char* data, size_t size) { return WriteFully(out_fd, data, size); });
+  PartWrite result = WritePart(outputPath, [&](int fd, int& error) {
+    return InflateToSink(stream.get(), uncompressedSize,
+                         [fd, &error](const unsigned char* data, size_t size) {
+                           if (WriteFully(fd, data, size)) {
+                             return true;
+                           }
+                           error = errno;
+                           return false;
+                         });
+  });
   CloseRawStream(stream);
-  if (!inflated) {
-    DiscardTempFile(*output);
-    return false;
+  return result;
+}
+
+// Inflates the entry through a scratch file in `scratchFolder` that holds its compressed bytes,
+// written and read back in the inflater's chunk size.
+PartWrite InflateThroughScratch(const ExclusiveFile& source, const SalvagedEntry& entry,
+                                uint64_t available, const std::string& outputPath,
+                                const std::filesystem::path& scratchFolder) {
+  std::error_code error;
+  auto scratch = CreateOpcTempFile(scratchFolder, error);
+  if (!scratch) {
+    return PartWrite{false, error.value()};
   }
-  return CommitTempFile(*output, outputPath);
+  PartWrite result;
+  if (CopyRange(source.Fd(), entry.dataOffset, available, scratch->fd.Get(), kRawStreamChunk,
+                result.error)) {
+    scratch->fd.Reset();
+    result = InflateEntry(scratch->path.string(), entry.uncompressedSize, outputPath);
+  }
+  DiscardTempFile(*scratch);
+  return result;
 }
 
 }  // namespace
 
-bool ExtractEntry(const SalvagedEntry& entry, const std::string& sourcePath,
-                  const std::string& outputPath) {
+PartWrite ExtractEntry(const SalvagedEntry& entry, const ExclusiveFile& source,
+                       const std::string& outputPath, const std::filesystem::path& scratchFolder) {
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) {
-    return false;
-  }
-  ExclusiveFile source;
-  std::error_code error;
-  if (!source.Open(sourcePath, error)) {
-    return false;
+    return {};
   }
   // Data that runs past the end of the file: only the bytes the file holds are used.
-  uint64_t held = source.Size() > entry.dataOffset ? source.Size() - entry.dataOffset : 0;
-  uint64_t available = std::min<uint64_t>(entry.compressedSize, held);
+  const uint64_t held = source.Size() > entry.dataOffset ? source.Size() - entry.dataOffset : 0;
+  const uint64_t available = std::min<uint64_t>(entry.compressedSize, held);
+  const bool equal_sizes = entry.compressedSize == entry.uncompressedSize;
+  // A copy that cannot be read whole is dropped rather than written short.
+  const bool copyable = equal_sizes && available == entry.compressedSize;
 
-  if (entry.compressedSize == entry.uncompressedSize) {
-    // A copy that cannot be read whole is dropped rather than written short.
-    return available == entry.compressedSize && CopyStoredEntry(source, entry, outputPath);
+  if (entry.method == zip::kMethodStored && equal_sizes) {
+    return copyable ? CopyStoredEntry(source, entry, outputPath) : PartWrite{};
   }
+  PartWrite inflated = InflateThroughScratch(source, entry, available, outputPath, scratchFolder);
+  if (inflated.written || inflated.error != 0 || !copyable) {
+    return inflated;
+  }
+  // Equal sizes, and the data is no deflate stream of that size: it is kept as it lies.
+  return CopyStoredEntry(source, entry, outputPath);
+}
 
-  // The compressed bytes pass through a scratch file in the temporary-files folder, written
-  // and read back in the inflater's chunk size.
-  auto scratch = CreateOpcTempFile(TempFolder(), error);
-  if (!scratch) {
+bool ExtractEntry(const SalvagedEntry& entry, const std::string& sourcePath,
+                  const std::string& outputPath) {
+  ExclusiveFile source;
+  std::error_code error;
+  if (!source.Open(sourcePath, error, FileSharing::Readers)) {
     return false;
   }
-  bool staged =
-      CopyRange(source.Fd(), entry.dataOffset, available, scratch->fd.Get(), kRawStreamChunk);
-  source.Close();
-  scratch->fd.Reset();
-  bool written = staged && InflateEntry(scratch->path.string(), entry.uncompressedSize, outputPath);
-  DiscardTempFile(*scratch);
-  return written;
+  return ExtractEntry(entry, source, outputPath, TempFolder()).written;
 }
 
 }  // namespace zizo

@@ -36,8 +36,9 @@ std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, const RunFlag& ru
   const uint64_t data_offset = header->DataOffset();
   const std::string name = EntryNameFrom(header->name_bytes);
   if ((header->compressed_size != 0 || header->uncompressed_size != 0) && !name.empty()) {
-    table.Append(
-        name, SalvagedEntry{header->compressed_size, header->uncompressed_size, name, data_offset});
+    SalvagedEntry entry{header->compressed_size, header->uncompressed_size, name, data_offset};
+    entry.method = header->method;
+    table.Append(name, entry);
   }
   // The next window starts three bytes before the end of the entry's data.
   return data_offset + header->compressed_size - 3;

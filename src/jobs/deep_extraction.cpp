@@ -2,7 +2,6 @@
 #include "jobs/deep_extraction.h"
 
 #include "engine/entry_table.h"
-#include "platform/os_error.h"
 
 namespace zizo {
 
@@ -93,9 +92,6 @@ DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
 
 DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
                                 const std::string& sourcePath, const DeepScanResult& found) {
-  for (const PartFailure& failure : found.failures) {
-    view.AppMessageBox(BoxOwner::None, OsErrorText(failure.error), kBoxInformationOk);
-  }
   const PackageCompletion completion = CompletePackage(workFolder);
 
   DeepSummary summary;

@@ -25,7 +25,7 @@ DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
                                      const std::string& workFolder, const RunFlag& run_flag);
 
 // Completes the package in `workFolder` and logs what the scan and the completion found, then
-// the summary line. Parts the machine could not write are reported with the OS reason.
+// the summary line. Parts the machine could not write are the job's to report.
 DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
                                 const std::string& sourcePath, const DeepScanResult& found);
 

@@ -1,4 +1,4 @@
-// The extraction loop of one work folder.
+// The plain extraction of one work folder.
 #include "jobs/entry_extraction.h"
 
 #include "engine/content_types.h"
@@ -6,46 +6,43 @@
 #include "engine/extract_entry.h"
 #include "engine/workspace.h"
 #include "platform/os_error.h"
+#include "platform/temp_files.h"
 
 namespace zizo {
 
-std::string MakeEntryPath(ViewOps& view, const std::string& base, const std::string& name) {
-  EntryPath entry = PrepareEntryPath(base, name);
-  for (int error : entry.folder_errors) {
-    view.AppMessageBox(BoxOwner::None, OsErrorText(error), kBoxInformationOk);
-  }
-  return entry.path;
-}
-
-void ExtractAllEntries(ViewOps& view, const std::string& workFolder,
-                       const std::string& sourcePath) {
-  ExtractEntriesInto(view, workFolder, sourcePath, nullptr,
-                     [&workFolder] { WriteContentTypes(workFolder); });
-}
-
-void ExtractEntriesInto(ViewOps& view, const std::string& workFolder, const std::string& sourcePath,
-                        const EntryExtracted& on_entry, const std::function<void()>& finish) {
+std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
+                                           const ExclusiveFile& source,
+                                           const std::filesystem::path& scratchFolder) {
+  std::vector<PartFailure> failures;
   const EntryTable& table = view.Entries();
   const int count = table.Count();
   view.ResetEstimate(ProgressBar::File);
   view.SetRange(ProgressBar::File, static_cast<uint16_t>(count));
   view.SetPos(ProgressBar::File, 0);
   for (int i = 0; i < count; ++i) {
-    try {
-      std::string outputPath = MakeEntryPath(view, workFolder, table.NameAt(i));
-      bool written = !outputPath.empty() && ExtractEntry(table.EntryAt(i), sourcePath, outputPath);
-      if (on_entry) {
-        on_entry(i, outputPath, written);
-      }
-    } catch (...) {
-      // An entry that fails in any way is simply missing from the work folder.
+    const EntryPath output = PrepareEntryPath(workFolder, table.NameAt(i));
+    PartWrite written;
+    if (!output.path.empty()) {
+      written = ExtractEntry(table.EntryAt(i), source, output.path, scratchFolder);
+    }
+    // A folder that could not be made is why its part could not be written.
+    const int error = output.folder_errors.empty() ? written.error : output.folder_errors[0];
+    if (!written.written && IsMachineFailure(error)) {
+      failures.push_back({table.NameAt(i), error});
     }
     view.SetPos(ProgressBar::File, i);
   }
-  if (finish) {
-    finish();
-  }
+  WriteContentTypes(workFolder);
   view.SetPos(ProgressBar::File, count);
+  return failures;
+}
+
+std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
+                                           const std::string& sourcePath) {
+  ExclusiveFile source;
+  std::error_code error;
+  source.Open(sourcePath, error, FileSharing::Readers);
+  return ExtractAllEntries(view, workFolder, source, TempFolder());
 }
 
 }  // namespace zizo

@@ -3,16 +3,14 @@
 
 #include <sys/stat.h>
 
-#include "platform/exclusive_file.h"
 #include "platform/os_error.h"
 
 namespace zizo {
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 SalvageStrategy& strategy, const std::string& workFolder) {
-  ExclusiveFile file;
+                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input) {
   std::error_code error;
-  if (!file.Open(path, error)) {
+  if (!input.Open(path, error, FileSharing::Readers)) {
     view.AppMessageBox(BoxOwner::None, OsErrorText(error), kBoxInformationOk);
     return false;
   }
@@ -21,17 +19,18 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
     ::mkdir(workFolder.c_str(), 0700);
   }
   {
-    ScanSource source(file.Fd(), file.Size());
+    ScanSource source(input.Fd(), input.Size());
     strategy.Scan(view, source, workFolder, run_flag);
   }
   view.AppendLog(path + " file is extracted....\r\n", kBlack);
-  file.Close();
   view.AppendLog(path + " file is closed....\r\n", kBlack);
   return true;
 }
 
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params) {
-  return SalvageScan(view, path, *params.run_flag, *MakeStrategy(params.mode), std::string());
+  ExclusiveFile input;
+  return SalvageScan(view, path, *params.run_flag, *MakeStrategy(params.mode), std::string(),
+                     input);
 }
 
 }  // namespace zizo

@@ -1,20 +1,22 @@
-// Scanning one listed file: opened exclusively, its progress logged, its entries put into the
-// view's entry table by the job's strategy.
+// Scanning one listed file: opened once for its whole job, shared with other readers, its
+// progress logged, its entries put into the view's entry table by the job's strategy.
 #pragma once
 
 #include <string>
 
 #include "jobs/salvage_strategy.h"
 #include "jobs/view_ops.h"
+#include "platform/exclusive_file.h"
 
 namespace zizo {
 
-// Opens `path` exclusively, logs " file is open....", creates `workFolder` (unless empty),
-// scans the file into view.Entries() with `strategy`, logs " file is extracted...." and
-// " file is closed....". False only when the file cannot be opened (the user has been shown
-// the reason); no work folder is made then.
+// Opens `path` into `input` (shared with other readers: a writer's lock keeps it out), logs
+// " file is open....", creates `workFolder` (unless empty), scans the file into view.Entries()
+// with `strategy`, logs " file is extracted...." and " file is closed....". The file stays
+// open in `input`, for the extraction to read every part through it. False only when the file
+// cannot be opened (the user has been shown the reason); no work folder is made then.
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 SalvageStrategy& strategy, const std::string& workFolder);
+                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input);
 
 // The scan alone, with the strategy of params.mode.
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params);

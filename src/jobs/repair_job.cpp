@@ -14,45 +14,136 @@ namespace zizo {
 
 namespace {
 
-// Scans `path`, fills its work folder and marks its row. False when the file could not be
-// opened or its processing failed part-way; the row then keeps its status.
-bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
-                   int row, const std::string& path) {
+// What became of one listed file.
+enum class FileOutcome {
+  NotOpened,     // the user has seen the reason; the row keeps its status
+  Stopped,       // the user stopped the job before its scan was done
+  NoParts,       // nothing of a package was found in it
+  Repaired,      // every part that the file holds is in its work folder
+  MissingParts,  // repaired, but the machine could not write some parts
+};
+
+// Per job: the first failure of the machine is also shown in a message box, once.
+struct JobReport {
+  bool machine_failure_shown = false;
+};
+
+void ReportMachineFailures(ViewOps& view, const std::string& path,
+                           const std::vector<PartFailure>& failures, JobReport& report) {
+  for (const PartFailure& failure : failures) {
+    view.AppendLog(path + " part " + failure.entryName +
+                       " could not be written: " + OsErrorText(failure.error) + "....\r\n",
+                   kRed);
+  }
+  if (!failures.empty() && !report.machine_failure_shown) {
+    report.machine_failure_shown = true;
+    view.AppMessageBox(BoxOwner::None,
+                       path + ": part " + failures.front().entryName +
+                           " could not be written: " + OsErrorText(failures.front().error),
+                       kBoxInformationOk);
+  }
+}
+
+void MarkRowStopped(ViewOps& view, int row, const std::string& path) {
+  view.ReplaceRow(row, path, kImageNotRepaired);
+  view.AppendLog(path + " file is not extracting as process has been stop by the user.... \r\n",
+                 kBlack);
+  view.AppendLog(path + " not Repaired....\r\n", kRed);
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowNotRepaired);
+}
+
+// A file in which nothing of a package was found is no repaired presentation.
+void MarkRowWithoutParts(ViewOps& view, int row, const std::string& path) {
+  view.ReplaceRow(row, path, kImageNotRepaired);
+  view.AppendLog(path + " holds no presentation parts and is not repaired....\r\n", kRed);
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowNotRepaired);
+}
+
+void MarkRowRepaired(ViewOps& view, int row, const std::string& path, const std::string& folder,
+                     bool whole) {
+  view.ReplaceRow(row, path, whole ? kImageRepaired : kImageRepairedWithLosses);
+  view.SetRowWorkFolder(row, folder);
+  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
+  if (whole) {
+    view.AppendLog(path + "  Repaired....\r\n", kGreen);
+  } else {
+    view.AppendLog(path + " repaired with missing parts....\r\n", kRed);
+  }
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowRepaired);
+}
+
+// Scans `path` and fills its work folder, reading every part through one shared open of the
+// file. A scan cut short by Stop leaves no work folder.
+FileOutcome SalvageFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
+                        const std::string& folder, const std::string& path, JobReport& report) {
   ViewOps& view = *params.view;
+  ExclusiveFile input;
+  if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input)) {
+    return FileOutcome::NotOpened;
+  }
+  if (params.run_flag->load() == 0) {
+    DeleteOwnFolder(folder);
+    return FileOutcome::Stopped;
+  }
+  if (view.Entries().Count() == 0) {
+    DeleteOwnFolder(folder);
+    return FileOutcome::NoParts;
+  }
+  if (params.on_scanned && !strategy.ListsAfterExtraction()) {
+    params.on_scanned(path, view.Entries());
+  }
+  const std::vector<PartFailure> failures = strategy.Extract(view, folder, path, input, root);
+  if (params.on_scanned && strategy.ListsAfterExtraction()) {
+    params.on_scanned(path, view.Entries());
+  }
+  ReportMachineFailures(view, path, failures, report);
+  return failures.empty() ? FileOutcome::Repaired : FileOutcome::MissingParts;
+}
+
+// Repairs one row and marks it. False when the file could not be opened or its processing
+// failed part-way; the row then keeps its status.
+bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
+                   int row, const std::string& path, JobReport& report) {
+  ViewOps& view = *params.view;
+  const std::string folder = WorkFolderPath(root, path, row);
+  FileOutcome outcome = FileOutcome::NotOpened;
   try {
-    const std::string folder = WorkFolderPath(root, path, row);
-    if (!SalvageScan(view, path, *params.run_flag, strategy, folder)) {
-      return false;
+    outcome = SalvageFile(params, strategy, root, folder, path, report);
+    switch (outcome) {
+      case FileOutcome::NotOpened:
+        return false;
+      case FileOutcome::Stopped:
+        MarkRowStopped(view, row, path);
+        break;
+      case FileOutcome::NoParts:
+        MarkRowWithoutParts(view, row, path);
+        break;
+      case FileOutcome::Repaired:
+      case FileOutcome::MissingParts:
+        MarkRowRepaired(view, row, path, folder, outcome == FileOutcome::Repaired);
+        break;
     }
-    if (params.on_scanned && !strategy.ListsAfterExtraction()) {
-      params.on_scanned(path, view.Entries());
-    }
-    strategy.Extract(view, folder, path);
-    if (params.on_scanned && strategy.ListsAfterExtraction()) {
-      params.on_scanned(path, view.Entries());
-    }
-    view.ReplaceRow(row, path, kImageRepaired);
-    view.SetRowWorkFolder(row, folder);
   } catch (...) {
     return false;
   }
-  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
-  view.AppendLog(path + "  Repaired....\r\n", kGreen);
-  view.AppendLog(kFileSeparator, kBlack);
-  view.SetRowData(row, kRowRepaired);
+  if (params.on_repaired) {
+    params.on_repaired(path, outcome == FileOutcome::Repaired);
+  }
   return true;
 }
 
 // Every row from `first` on after the user stopped the job.
-void MarkRowsStopped(ViewOps& view, int first, int count) {
+void MarkRowsStopped(const JobParams& params, int first, int count) {
+  ViewOps& view = *params.view;
   for (int row = first; row < count; ++row) {
-    std::string path = view.RowText(row);
-    view.ReplaceRow(row, path, kImageNotRepaired);
-    view.AppendLog(path + " file is not extracting as process has been stop by the user.... \r\n",
-                   kBlack);
-    view.AppendLog(path + " not Repaired....\r\n", kRed);
-    view.AppendLog(kFileSeparator, kBlack);
-    view.SetRowData(row, kRowNotRepaired);
+    const std::string path = view.RowText(row);
+    MarkRowStopped(view, row, path);
+    if (params.on_repaired) {
+      params.on_repaired(path, false);
+    }
   }
 }
 
@@ -76,6 +167,7 @@ namespace {
 void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
   const std::unique_ptr<SalvageStrategy> strategy = MakeStrategy(params.mode);
+  JobReport report;
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
   std::error_code root_error = EnsurePrivateFolder(root);
@@ -93,11 +185,14 @@ void RepairRows(const JobParams& params, int count) {
     std::string path = view.RowText(row);
     view.Entries().Clear();
     if (params.run_flag->load() == 0) {
-      MarkRowsStopped(view, row, count);
+      MarkRowsStopped(params, row, count);
       break;
     }
-    if (root_error || !RepairOneFile(params, *strategy, root, row, path)) {
+    if (root_error || !RepairOneFile(params, *strategy, root, row, path, report)) {
       view.AppendLog(path + " extraction of file failed....\r\n", kBlack);
+      if (params.on_repaired) {
+        params.on_repaired(path, false);
+      }
     }
     view.SetPos(ProgressBar::Total, row + 1);
   }

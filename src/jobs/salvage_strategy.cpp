@@ -17,9 +17,10 @@ class PlainStrategy final : public SalvageStrategy {
             const RunFlag& run_flag) override {
     ScanEntries(source, run_flag, view.Entries());
   }
-  void Extract(ViewOps& view, const std::string& workFolder,
-               const std::string& sourcePath) override {
-    ExtractAllEntries(view, workFolder, sourcePath);
+  std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder, const std::string&,
+                                   const ExclusiveFile& source,
+                                   const std::filesystem::path& scratchFolder) override {
+    return ExtractAllEntries(view, workFolder, source, scratchFolder);
   }
   bool ListsAfterExtraction() const override { return false; }
 };
@@ -32,9 +33,11 @@ class DeepStrategy final : public SalvageStrategy {
             const RunFlag& run_flag) override {
     found_ = DeepSalvageIntoFolder(view, source, workFolder, run_flag);
   }
-  void Extract(ViewOps& view, const std::string& workFolder,
-               const std::string& sourcePath) override {
+  std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder,
+                                   const std::string& sourcePath, const ExclusiveFile&,
+                                   const std::filesystem::path&) override {
     CompleteDeepSalvage(view, workFolder, sourcePath, found_);
+    return found_.failures;
   }
   bool ListsAfterExtraction() const override { return true; }
 

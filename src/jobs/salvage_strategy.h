@@ -2,11 +2,15 @@
 // deep salvage. The job calls the same steps in the same order for both.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/part_failure.h"
 #include "engine/scan_source.h"
 #include "jobs/view_ops.h"
+#include "platform/exclusive_file.h"
 
 namespace zizo {
 
@@ -20,10 +24,13 @@ class SalvageStrategy {
   virtual void Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
                     const RunFlag& run_flag) = 0;
 
-  // Completes `workFolder` from what the scan found, drives the file bar and logs the
-  // findings.
-  virtual void Extract(ViewOps& view, const std::string& workFolder,
-                       const std::string& sourcePath) = 0;
+  // Completes `workFolder` from what the scan found, reading parts through the open `source`
+  // with scratch files in `scratchFolder`; drives the file bar and logs the findings. The parts
+  // that the machine could not write, with the reason.
+  virtual std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder,
+                                           const std::string& sourcePath,
+                                           const ExclusiveFile& source,
+                                           const std::filesystem::path& scratchFolder) = 0;
 
   // Whether the entry list is given once extraction has checked each part (rather than
   // right after the scan).

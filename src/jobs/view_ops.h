@@ -57,6 +57,8 @@ enum class EnableFlag { Select, Repair, Save };
 inline constexpr int kImageNotRepaired = 0;
 inline constexpr int kImageRepaired = 1;
 inline constexpr int kImageAdded = 2;
+// Repaired, but with parts the machine could not write (a full disk, say): not whole.
+inline constexpr int kImageRepairedWithLosses = 3;
 inline constexpr int32_t kRowNotRepaired = 0;
 inline constexpr int32_t kRowRepaired = 1;
 
@@ -135,8 +137,12 @@ struct JobParams {
   // Called after each repaired row's package was or was not written (the command-line
   // tool's exit status); may be empty.
   std::function<void(const std::string& path, bool written)> on_saved;
-  // Chosen once per job; the desktop program keeps the plain scan.
+  // Chosen once per job: the specification's plain scan unless the front end asks for deep
+  // salvage, which both do by default.
   SalvageMode mode = SalvageMode::Plain;
+  // Called after each file of the repair job with whether it came out whole: repaired, with
+  // no part lost to the machine (the command-line tool's exit status); may be empty.
+  std::function<void(const std::string& path, bool whole)> on_repaired;
 };
 
 }  // namespace zizo

@@ -1,4 +1,4 @@
-// Read-only open with no sharing.
+// Read-only open with a lock.
 #include "platform/exclusive_file.h"
 
 #include <fcntl.h>
@@ -9,7 +9,8 @@
 
 namespace zizo {
 
-bool ExclusiveFile::Open(const std::filesystem::path& path, std::error_code& error) {
+bool ExclusiveFile::Open(const std::filesystem::path& path, std::error_code& error,
+                         FileSharing sharing) {
   Close();
   // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the file is known regular.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -31,7 +32,8 @@ bool ExclusiveFile::Open(const std::filesystem::path& path, std::error_code& err
     return false;
   }
   ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+  const int lock = sharing == FileSharing::None ? LOCK_EX : LOCK_SH;
+  if (::flock(fd.Get(), lock | LOCK_NB) != 0) {
     error.assign(errno, std::system_category());
     return false;
   }

@@ -1,6 +1,8 @@
 // The operating system's own text for an error number.
 #include "platform/os_error.h"
 
+#include <cerrno>
+
 namespace zizo {
 
 std::string OsErrorText(int error_number) {
@@ -9,6 +11,24 @@ std::string OsErrorText(int error_number) {
 
 std::string OsErrorText(const std::error_code& error) {
   return error.message();
+}
+
+bool IsMachineFailure(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EFBIG:
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace zizo

@@ -21,7 +21,7 @@ CTarvosListCtrl::CTarvosListCtrl(QWidget* parent) : QTreeWidget(parent) {
 }
 
 void CTarvosListCtrl::SetImages(const QImage& strip) {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRowImages; ++i) {
     images_[i] = strip.copy(i * 20, 0, 20, 20);
   }
 }
@@ -64,7 +64,7 @@ QTreeWidgetItem* CTarvosListCtrl::MakeRow(const QString& text, int image, int32_
 
 void CTarvosListCtrl::SetRowImage(QTreeWidgetItem* item, int image) {
   item->setData(0, kImageRole, image);
-  if (image >= 0 && image < 3 && !images_[image].isNull()) {
+  if (image >= 0 && image < kRowImages && !images_[image].isNull()) {
     item->setIcon(0, QIcon(QPixmap::fromImage(images_[image])));
   }
 }

@@ -19,7 +19,8 @@ class CTarvosListCtrl : public QTreeWidget {
 
   explicit CTarvosListCtrl(QWidget* parent = nullptr);
 
-  // Row images: 0 not repaired (red cross), 1 repaired (green tick), 2 added.
+  // Row images: 0 not repaired (red cross), 1 repaired (green tick), 2 added, 3 repaired with
+  // parts the machine could not write (amber warning).
   void SetImages(const QImage& strip);
   void SetBackgroundPicture(const QImage& picture);
 
@@ -47,7 +48,8 @@ class CTarvosListCtrl : public QTreeWidget {
   void RequestPreviewOfCurrent();
   void RebuildBackground();
 
-  QImage images_[3];
+  static constexpr int kRowImages = 4;  // not repaired, repaired, added, with missing parts
+  QImage images_[kRowImages];
   QImage background_source_;
 };
 

@@ -228,8 +228,11 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
 
   ToolRun literal = RunTool("--out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
   EXPECT_EQ(literal.out.find("deep salvage"), std::string::npos);
-  EXPECT_EQ(ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo")).count("ppt/media/image1.png"), 0u)
-      << "the literal scan cannot measure a streamed stored part";
+  EXPECT_NE(literal.out.find(a + " holds no presentation parts and is not repaired....\n"),
+            std::string::npos)
+      << "the plain scan can measure neither part";
+  EXPECT_EQ(literal.status, 1);
+  EXPECT_FALSE(fs::exists(inputs_ / "out/VORNEX_a.zizo"));
 
   ToolRun deep =
       RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
@@ -251,6 +254,65 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
   EXPECT_NE(plain_default.out.find(a + " deep salvage: 2 parts found, 2 recovered"),
             std::string::npos)
       << plain_default.out;
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// Readers share the input: ten runs at once on one file each save every part of it.
+TEST_F(CliTest, TenRunsAtOnceOnOneInputEachSaveEveryPart) {
+  ZipBuilder zip;
+  for (int i = 0; i < 200; ++i)
+    zip.Add("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(2000 + i, 's'));
+  const std::string input = inputs_ / "deck.zizo";
+  WriteFile(input, zip.LocalPart());
+  std::string command;
+  for (int run = 0; run < 10; ++run) {
+    const fs::path out = inputs_.path() / ("out" + std::to_string(run));
+    fs::create_directories(out);
+    for (const char* mode : {"--plain", "--deep"}) {
+      command += "TMPDIR='" + tmp_.path().string() + "' '" + ZIZO_REPAIR_BINARY + "' " + mode +
+                 " --out " + Quote((out / mode).string()) + " " + Quote(input) +
+                 " >/dev/null 2>&1 & ";
+      fs::create_directories(out / mode);
+    }
+  }
+  ASSERT_EQ(std::system((command + "wait").c_str()), 0);
+  for (int run = 0; run < 10; ++run) {
+    for (const char* mode : {"--plain", "--deep"}) {
+      SCOPED_TRACE(std::to_string(run) + mode);
+      const auto parts = ReadZipParts(
+          ReadFile(inputs_.path() / ("out" + std::to_string(run)) / mode / "VORNEX_deck.zizo"));
+      for (const auto& e : zip.Entries()) {
+        ASSERT_EQ(parts.count(e.name), 1u) << e.name << " was dropped";
+      }
+    }
+  }
+}
+
+// A part that the file system's size limit refuses (as a full disk would) is no success.
+TEST_F(CliTest, PartTheMachineCannotWriteGivesStatusOne) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", std::string(200000, 'p'), Method::Stored);
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  TempDir capture;
+  const std::string command = "ulimit -f 100; TMPDIR='" + tmp_.path().string() + "' '" +
+                              ZIZO_REPAIR_BINARY + "' " + Quote(a) + " >'" + (capture / "out") +
+                              "' 2>'" + (capture / "err") + "'";
+  const int raw = std::system(("bash -c " + Quote(command)).c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string out = ReadFile(capture / "out");
+  EXPECT_NE(out.find(a + " part ppt\\media\\image1.png could not be written: File too large....\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(a + " repaired with missing parts....\n"), std::string::npos);
+  EXPECT_EQ(out.find("  Repaired...."), std::string::npos);
 }
 
 }  // namespace

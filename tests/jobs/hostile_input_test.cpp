@@ -82,7 +82,20 @@ std::vector<std::string> AllPaths(const fs::path& root) {
   return paths;
 }
 
-TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
+// Each input ends repaired, or, when nothing of a package is found in it, plainly not repaired.
+void ExpectClearOutcome(const RecordingView& view, const std::string& input) {
+  const bool repaired = view.rows[0].data == kRowRepaired;
+  bool said_repaired = false, said_no_parts = false;
+  for (const LogLine& line : view.log) {
+    said_repaired = said_repaired || line.text == input + "  Repaired....\r\n";
+    said_no_parts = said_no_parts ||
+                    line.text == input + " holds no presentation parts and is not repaired....\r\n";
+  }
+  EXPECT_EQ(said_repaired, repaired);
+  EXPECT_EQ(said_no_parts, !repaired);
+}
+
+TEST(HostileInputTest, EveryInputEndsWithAClearOutcomeAndStaysInItsWorkFolder) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     TempDir inputs;
@@ -96,7 +109,7 @@ TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
     JobParams params{&run, &view, {}, {}};
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
-    EXPECT_EQ(view.rows[0].data, kRowRepaired);
+    ExpectClearOutcome(view, input);
     EXPECT_EQ(view.log.back().text, std::string(64, '_') + "\r\n\r\n");
     EXPECT_EQ(ReadFile(input), c.bytes) << "input unchanged";
     for (const std::string& path : AllPaths(tmp.path())) {
@@ -109,7 +122,7 @@ TEST(HostileInputTest, EveryInputEndsRepairedAndStaysInItsWorkFolder) {
 
 // Deep salvage reads and rewrites the salvaged XML as well; the same inputs must leave the same
 // clear outcome, and its scratch names nothing behind.
-TEST(HostileInputTest, DeepSalvageEndsRepairedAndStaysInItsWorkFolder) {
+TEST(HostileInputTest, DeepSalvageEndsWithAClearOutcomeAndStaysInItsWorkFolder) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     TempDir inputs;
@@ -124,7 +137,7 @@ TEST(HostileInputTest, DeepSalvageEndsRepairedAndStaysInItsWorkFolder) {
     params.mode = SalvageMode::Deep;
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
-    EXPECT_EQ(view.rows[0].data, kRowRepaired);
+    ExpectClearOutcome(view, input);
     EXPECT_EQ(ReadFile(input), c.bytes) << "input unchanged";
     for (const std::string& path : AllPaths(tmp.path())) {
       EXPECT_TRUE(path == "ptmTmp" || path.rfind("ptmTmp/in.zizo0", 0) == 0) << path;

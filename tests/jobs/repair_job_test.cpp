@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/content_types.h"
@@ -199,13 +200,18 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfThreeFiles) {
   Repair();
   std::vector<LogLine> expected;
   Add(expected, RepairedLines(a));
-  Add(expected, RepairedLines(b));  // the file in hand is finished with what was found
+  // The file in hand was cut short by Stop: it is no repaired file, and says so.
+  expected.push_back({b + " file is open....\r\n", kBlack});
+  expected.push_back({b + " file is extracted....\r\n", kBlack});
+  expected.push_back({b + " file is closed....\r\n", kBlack});
+  Add(expected, StoppedLines(b));
   Add(expected, StoppedLines(c));
   AddJobEnd(expected);
   EXPECT_EQ(view_.log, expected);
-  EXPECT_EQ(view_.rows[1].image, kImageRepaired);
+  EXPECT_EQ(view_.rows[1].image, kImageNotRepaired);
+  EXPECT_EQ(view_.rows[1].data, kRowNotRepaired);
   EXPECT_EQ(view_.rows[2].image, kImageNotRepaired);
-  EXPECT_EQ(ReadTree(Root() + "/b.zizo1").size(), 1u) << "scan stopped before any entry";
+  EXPECT_FALSE(fs::exists(Root() + "/b.zizo1")) << "no half-filled work folder";
   EXPECT_EQ(ReadTree(Root() + "/a.zizo0").size(), 3u);
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].text, "Are you sure to stop the running process?");
@@ -255,21 +261,29 @@ TEST_F(RepairJobTest, SameNamesInDifferentFoldersGetSeparateWorkFolders) {
   EXPECT_TRUE(fs::is_directory(Root() + "/deck.zizo1"));
 }
 
-TEST_F(RepairJobTest, PlainTextFileAndSecondRepair) {
-  std::string text = inputs_ / "notes.zizo";
+TEST_F(RepairJobTest, FileWithoutPartsIsNotRepairedAndASecondRepairStartsAfresh) {
+  std::string text = inputs_ / "notes.zizo", a = MakePackage("a.zizo");
   WriteFile(text, "just some text, not a package\n");
-  view_.AddFiles({text});
+  view_.AddFiles({text, a});
   Repair();
-  EXPECT_EQ(view_.rows[0].image, kImageRepaired);
-  auto tree = ReadTree(Root() + "/notes.zizo0");
-  ASSERT_EQ(tree.size(), 1u);
-  EXPECT_EQ(tree.begin()->first, "[Content_Types].xml");
+  std::vector<LogLine> expected = {
+      {text + " file is open....\r\n", kBlack},
+      {text + " file is extracted....\r\n", kBlack},
+      {text + " file is closed....\r\n", kBlack},
+      {text + " holds no presentation parts and is not repaired....\r\n", kRed},
+      {kFileSeparator, kBlack}};
+  Add(expected, RepairedLines(a));
+  AddJobEnd(expected);
+  EXPECT_EQ(view_.log, expected);
+  EXPECT_EQ(view_.rows[0].image, kImageNotRepaired);
+  EXPECT_EQ(view_.rows[0].data, kRowNotRepaired) << "so Save says it is not repaired";
+  EXPECT_FALSE(fs::exists(Root() + "/notes.zizo0"));
 
-  WriteFile(Root() + "/notes.zizo0/stale.xml", "from the first run");
+  WriteFile(Root() + "/a.zizo1/stale.xml", "from the first run");
   view_.log.clear();
   Repair();
-  EXPECT_FALSE(fs::exists(Root() + "/notes.zizo0/stale.xml"));
-  EXPECT_EQ(view_.log.size(), RepairedLines(text).size() + 2);
+  EXPECT_FALSE(fs::exists(Root() + "/a.zizo1/stale.xml"));
+  EXPECT_EQ(view_.log, expected);
 }
 
 TEST_F(RepairJobTest, InputFilesAreNeverChanged) {
@@ -330,6 +344,60 @@ TEST_F(RepairJobTest, FailureOfTheViewBetweenFilesStillEndsTheJobCleanly) {
   EXPECT_EQ(view_.calls.back(), "Relayout");
   EXPECT_EQ(run_flag_.load(), 0);
 }
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A part the machine cannot write (the file system's size limit here, as a full disk would) is
+// said in red with the reason, the file is repaired with missing parts (not the green tick),
+// and the reason is shown once per job; in both salvage modes.
+class MachineFailureTest : public RepairJobTest,
+                           public ::testing::WithParamInterface<SalvageMode> {};
+
+TEST_P(MachineFailureTest, PartTheMachineCannotWriteIsSaidInRedAndTheFileIsNotWhole) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", std::string(60000, 'p'), Method::Stored);
+  const std::string a = inputs_ / "a.zizo", b = inputs_ / "b.zizo";
+  WriteFile(a, zip.LocalPart());
+  WriteFile(b, zip.LocalPart());
+  view_.AddFiles({a, b});
+  params_.mode = GetParam();
+  bool a_whole = true;
+  params_.on_repaired = [&](const std::string& path, bool whole) {
+    if (path == a)
+      a_whole = whole;
+  };
+  {
+    FileSizeLimit limit(30000);
+    Repair();
+  }
+  const LogLine lost{
+      a + " part ppt\\media\\image1.png could not be written: File too large....\r\n", kRed};
+  const LogLine outcome{a + " repaired with missing parts....\r\n", kRed};
+  EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), lost), view_.log.end())
+      << ::testing::PrintToString(view_.log);
+  EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), outcome), view_.log.end());
+  EXPECT_EQ(
+      std::find(view_.log.begin(), view_.log.end(), LogLine{a + "  Repaired....\r\n", kGreen}),
+      view_.log.end());
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
+  EXPECT_EQ(view_.rows[0].data, kRowRepaired) << "what was written can still be saved";
+  EXPECT_FALSE(a_whole);
+  ASSERT_EQ(view_.boxes.size(), 1u) << "the reason once per job, though both files lost a part";
+  EXPECT_EQ(view_.boxes[0].text,
+            a + ": part ppt\\media\\image1.png could not be written: File too large");
+  EXPECT_EQ(view_.boxes[0].style, kBoxInformationOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MachineFailureTest,
+                         ::testing::Values(SalvageMode::Plain, SalvageMode::Deep),
+                         [](const auto& info) {
+                           return info.param == SalvageMode::Plain ? "Plain" : "Deep";
+                         });
 
 }  // namespace
 }  // namespace zizo::testing

@@ -47,25 +47,56 @@ TEST(WorkspaceTest, EntryPathsStayInsideTheWorkFolder) {
       {"a:b:c.xml", "abc.xml"},
   };
   for (const Case& c : cases) {
-    std::string path = MakeEntryPath(view, base, c.name);
+    const EntryPath entry = PrepareEntryPath(base, c.name);
+    EXPECT_TRUE(entry.folder_errors.empty()) << c.name;
+    const std::string& path = entry.path;
     EXPECT_EQ(path, c.expected.empty() ? "" : base + c.expected) << c.name;
     if (!path.empty()) {
       EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path())) << c.name;
     }
   }
   EXPECT_TRUE(fs::is_directory(work.path() / "folder"));
-  EXPECT_TRUE(view.boxes.empty());
 }
 
-TEST(WorkspaceTest, FolderThatCannotBeMadeIsReportedAndTheRestGoesOn) {
+TEST(WorkspaceTest, FolderThatCannotBeMadeIsNotedAndTheRestGoesOn) {
   TempDir work;
-  RecordingView view;
   std::string too_long(300, 'd');
-  std::string path = MakeEntryPath(view, work.path().string(), too_long + "\\sub\\x.xml");
-  ASSERT_GE(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, "File name too long");
-  EXPECT_EQ(view.boxes[0].style, kBoxInformationOk);
-  EXPECT_EQ(path, work.path().string() + "/" + too_long + "/sub/x.xml");
+  const EntryPath entry = PrepareEntryPath(work.path().string(), too_long + "\\sub\\x.xml");
+  ASSERT_GE(entry.folder_errors.size(), 1u);
+  EXPECT_EQ(entry.folder_errors[0], ENAMETOOLONG);
+  EXPECT_EQ(entry.path, work.path().string() + "/" + too_long + "/sub/x.xml");
+}
+
+TEST(WorkspaceTest, PartTheFileSystemCannotHoldIsAFailureOfTheMachine) {
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  TempDir work;
+  ZipBuilder zip;
+  zip.Add("ppt/media/image1.png", std::string(50000, 'p'), Method::Stored)
+      .Add(std::string(300, 'd') + "/x.xml", "a name no file system holds")
+      .Add("ppt/slides/slide1.xml", "kept");
+  WriteFile(work / "in.zizo", zip.LocalPart());
+  RecordingView view;
+  for (const auto& w : zip.Entries()) {
+    std::string name = w.name;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    SalvagedEntry entry{w.data_size, w.data.size(), name, w.data_offset};
+    entry.method = w.data_size == w.data.size() ? 0 : 8;
+    view.entries.Append(name, entry);
+  }
+  const std::string folder = work / "in.zizo0";
+  fs::create_directory(folder);
+  std::vector<PartFailure> failures;
+  {
+    FileSizeLimit limit(20000);
+    failures = ExtractAllEntries(view, folder, work / "in.zizo");
+  }
+  ASSERT_EQ(failures.size(), 1u) << "the name the file system refuses is the input's damage";
+  EXPECT_EQ(failures[0].entryName, "ppt\\media\\image1.png");
+  EXPECT_EQ(failures[0].error, EFBIG);
+  EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), "kept");
+  EXPECT_FALSE(fs::exists(folder + "/ppt/media/image1.png")) << "no part written short";
+  EXPECT_TRUE(view.boxes.empty()) << "the job reports it, once";
 }
 
 TEST(WorkspaceTest, ExtractAllEntriesFillsTheFolderAndDrivesTheFileBar) {

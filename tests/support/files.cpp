@@ -1,7 +1,9 @@
 // File helpers for tests.
 #include "support/files.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,25 @@ ScopedTmpDir::~ScopedTmpDir() {
   } else {
     ::unsetenv("TMPDIR");
   }
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  // Without the signal's default action the write fails with EFBIG instead of ending the
+  // process.
+  previous_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  previous_soft_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = previous_soft_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, previous_handler_);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -2,6 +2,7 @@
 // listing of every file below a folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +31,18 @@ class ScopedTmpDir {
  private:
   std::string previous_;
   bool had_previous_;
+};
+
+// Limits the size of every file this process writes (RLIMIT_FSIZE) for the life of the object:
+// a write past it fails with EFBIG, the way a full disk fails a write, also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+
+ private:
+  uint64_t previous_soft_;
+  void (*previous_handler_)(int);
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

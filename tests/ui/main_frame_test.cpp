@@ -271,8 +271,14 @@ TEST_F(MainFrameTest, DeepSalvageKeepsEveryPartOfAStreamedPackageAndCanBeTurnedO
   EXPECT_FALSE(frame_->Action(kCmdDeepSalvage)->isChecked());
   EXPECT_EQ(View()->Mode(), SalvageMode::Plain);
   EXPECT_FALSE(ReadDeepSalvage()) << "the choice is kept in the settings";
-  auto plain = repair_and_save();
-  EXPECT_EQ(plain.count("ppt/media/image1.png"), 0u) << "the plain scan, exactly";
+  // The plain scan, exactly: it measures none of the streamed parts, so nothing is repaired.
+  selections_.push_back({input});
+  frame_->RunCommand(kCmdSelect);
+  frame_->RunCommand(kCmdRepair);
+  View()->WaitForWorker();
+  EXPECT_EQ(View()->RowData(0), kRowNotRepaired);
+  EXPECT_EQ(LogColourOf(View(), input + " holds no presentation parts and is not repaired...."),
+            QColor(0xFF, 0, 0));
 
   // A new start of the program takes the stored choice.
   answers_.push_back(6);

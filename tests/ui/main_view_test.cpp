@@ -252,7 +252,11 @@ TEST_F(MainViewTest, StopWhileTheSecondOfThreeIsScanned) {
   ASSERT_TRUE(pressed);
   EXPECT_EQ(boxes_.back().text, "Are you sure to stop the running process?");
   EXPECT_EQ(View()->RowData(0), kRowRepaired);
-  EXPECT_EQ(View()->RowData(1), kRowRepaired) << "the file in hand is finished";
+  EXPECT_EQ(View()->RowData(1), kRowNotRepaired) << "the file in hand was cut short: stopped";
+  EXPECT_EQ(View()->FileList()->Row(1)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+            kImageNotRepaired);
+  EXPECT_TRUE(View()->Log()->toPlainText().contains(
+      b + " file is not extracting as process has been stop by the user.... "));
   EXPECT_EQ(View()->RowData(2), kRowNotRepaired);
   EXPECT_EQ(View()->FileList()->Row(2)->data(0, CTarvosListCtrl::kImageRole).toInt(),
             kImageNotRepaired);
@@ -509,6 +513,47 @@ TEST_F(MainViewTest, ScreenshotsOfTheMainStates) {
                     list->visualItemRect(list->topLevelItem(0)).center());
   ASSERT_TRUE(frame_.grab().save(folder + "/repaired.png"));
   std::cout << "[ screens  ] " << folder.toStdString() << "/{empty,repairing,repaired}.png\n";
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A part the machine could not write shows in red with the reason, the reason comes once in a
+// box, and the row is not shown with the green tick.
+TEST_F(MainViewTest, PartLostToTheMachineIsRedBoxedOnceAndNotGreen) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", std::string(80000, 'p'), Method::Stored);
+  WriteFile(inputs_ / "big.zizo", zip.LocalPart());
+  const QString input = QString::fromStdString(inputs_ / "big.zizo");
+  selections_.push_back({input});
+  Click(View()->Button(Control::SelectButton));
+  {
+    FileSizeLimit limit(40000);
+    Click(View()->Button(Control::RepairButton));
+    Finish();
+  }
+  QApplication::processEvents();
+  const QColor red(0xFF, 0, 0);
+  std::vector<QString> reds;
+  for (auto& [text, colour] : LogRuns()) {
+    if (colour == red)
+      reds.push_back(text);
+  }
+  EXPECT_EQ(reds, (std::vector<QString>{
+                      input + " part ppt\\media\\image1.png could not be written: File too "
+                              "large....\n",
+                      input + " repaired with missing parts....\n"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            input + ": part ppt\\media\\image1.png could not be written: File too large");
+  EXPECT_EQ(boxes_[0].style, 0x40u);
+  EXPECT_EQ(View()->FileList()->Row(0)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+            kImageRepairedWithLosses);
+  EXPECT_EQ(View()->RowData(0), kRowRepaired);
 }
 
 }  // namespace
