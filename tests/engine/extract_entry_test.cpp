@@ -60,10 +60,36 @@ TEST_F(ExtractEntryTest, CompressedLongerThanUncompressedStillInflates) {
   EXPECT_EQ(Output(), data);
 }
 
-TEST_F(ExtractEntryTest, EqualSizesAreCopiedEvenWhenDeflated) {
+TEST_F(ExtractEntryTest, StoredEntryWithEqualSizesIsCopiedUnchanged) {
   std::string compressed = DeflateRaw("abcabcabcabcabcabcabc");
   EXPECT_TRUE(Extract(Source(compressed, compressed.size(), compressed.size())));
-  EXPECT_EQ(Output(), compressed) << "copied unchanged, not inflated";
+  EXPECT_EQ(Output(), compressed) << "method 0: copied unchanged, not inflated";
+}
+
+TEST_F(ExtractEntryTest, DeflatedEntryWithEqualSizesIsInflatedFirst) {
+  // Data whose deflate stream happens to be exactly as long as the data itself.
+  std::mt19937 random(3);
+  std::string noise(300, ' ');
+  for (char& c : noise)
+    c = static_cast<char>(random());
+  std::string data, compressed;
+  for (size_t run = 0; run < 400 && (compressed.empty() || compressed.size() != data.size());
+       ++run) {
+    data = std::string(run, 'a') + noise;
+    compressed = DeflateRaw(data);
+  }
+  ASSERT_EQ(compressed.size(), data.size());
+  SalvagedEntry entry = Source(compressed, compressed.size(), data.size());
+  entry.method = 8;
+  EXPECT_TRUE(Extract(entry));
+  EXPECT_EQ(Output(), data) << "a real deflate stream is inflated, not saved as the part";
+
+  // Equal sizes whose data inflates to nothing of that size are kept as they lie.
+  SalvagedEntry raw = Source(noise, noise.size(), noise.size());
+  raw.method = 8;
+  EXPECT_TRUE(Extract(raw));
+  EXPECT_EQ(Output(), noise);
+  EXPECT_EQ(ScratchFilesLeft(), 0);
 }
 
 TEST_F(ExtractEntryTest, EntriesThatLeaveNoFile) {
