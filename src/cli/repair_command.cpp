@@ -101,7 +101,8 @@ void RunJob(const std::function<void(const std::function<void()>&)>& command,
 
 int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.out.empty() && !IsValidDestination(options.out)) {
-    std::fprintf(err, "zizo-repair: Please select a valid folder path.\n");
+    std::fprintf(err, "zizo-repair: %s: not a folder. Please select a valid folder path.\n",
+                 PrintableText(options.out).c_str());
     return 2;
   }
   std::string error;

@@ -3,15 +3,34 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/os_error.h"
 
 namespace zizo {
+
+namespace {
+
+// Why an input could not be opened, in words that fit what the open refuses.
+std::string OpenFailureText(int error) {
+  switch (error) {
+    case EINVAL:  // a FIFO, a device or a socket
+      return "it is not a regular file";
+    case EWOULDBLOCK:  // the shared lock waits for nobody
+      return "another program holds it locked for writing";
+    default:
+      return OsErrorText(error);
+  }
+}
+
+}  // namespace
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
                  SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input) {
   std::error_code error;
   if (!input.Open(path, error, FileSharing::Readers)) {
-    view.AppMessageBox(BoxOwner::None, OsErrorText(error), kBoxInformationOk);
+    view.AppMessageBox(BoxOwner::None, path + ": " + OpenFailureText(error.value()),
+                       kBoxInformationOk);
     return false;
   }
   view.AppendLog(path + " file is open....\r\n", kBlack);

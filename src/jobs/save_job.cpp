@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include "jobs/log_text.h"
+#include "jobs/save_row.h"
 #include "jobs/view_states.h"
-#include "package/folder_packer.h"
-#include "package/media_files.h"
 #include "platform/entry_path.h"
 
 namespace zizo {
@@ -18,38 +17,6 @@ std::string WithSeparator(const std::string& folder) {
   return folder.empty() || folder.back() != '/' ? folder + "/" : folder;
 }
 
-// Packs row `row` and, when asked, copies its pictures; logs the row's lines.
-void SaveRow(const JobParams& params, int row, const std::string& name,
-             const std::string& destination, bool with_media) {
-  ViewOps& view = *params.view;
-  view.AppendLog(name + " saving of file starts....\r\n", kBlack);
-  // The folder the row was repaired into, wherever the row has moved since.
-  const std::string work_folder = view.RowWorkFolder(row);
-  FolderPacker packer;
-  const bool written =
-      !work_folder.empty() && packer.PackFolder(work_folder, SavedPackagePath(destination, name));
-  if (with_media) {
-    const std::string media = MediaFolderPath(destination, name);
-    ::mkdir(media.c_str(), 0755);
-    if (!work_folder.empty()) {
-      CopyMediaFiles(work_folder, media);
-    }
-    if (::rmdir(media.c_str()) == 0) {
-      view.AppendLog(name + " no media content is present in the file....\r\n", kBlack);
-    } else {
-      view.AppendLog(name + " Media extraction is done....\r\n", kBlack);
-    }
-  }
-  if (written) {
-    view.AppendLog(name + " saving of file done....\r\n", kGreen);
-  } else {
-    view.AppendLog(name + " saving of file failed....\r\n", kRed);
-  }
-  if (params.on_saved) {
-    params.on_saved(name, written);
-  }
-}
-
 // The destination as a link in the completion message. A folder name with an apostrophe would
 // end a single-quoted target early and the link would open another folder: such a target is
 // quoted with double quotes instead.
@@ -57,6 +24,15 @@ std::string DestinationLink(const std::string& typed) {
   const bool apostrophe = typed.find('\'') != std::string::npos;
   const std::string quote = apostrophe && typed.find('"') == std::string::npos ? "\"" : "'";
   return "<a href=" + quote + typed + quote + ">" + typed + "</a>";
+}
+
+std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed) {
+  if (failures.empty()) {
+    return "File(s) saving process has been completed.Saved file(s) location is:<br>" +
+           DestinationLink(typed);
+  }
+  return "File(s) saving process has been completed, but not everything was saved:<br>" +
+         SaveFailureSummary(failures) + "Saved file(s) location is:<br>" + DestinationLink(typed);
 }
 
 void MarkRowsNotSaved(ViewOps& view, int first, int count) {
@@ -70,25 +46,40 @@ void MarkRowsNotSaved(ViewOps& view, int first, int count) {
   }
 }
 
-void SaveRows(const JobParams& params, const std::string& destination, int count) {
+// A row whose save threw: said in red and counted as not saved.
+void RowFailed(SaveRun& run, const std::string& name, const std::string& what) {
+  run.params->view->AppendLog(name + " saving of file failed: " + what + "....\r\n", kRed);
+  run.failures.push_back(name + ": " + what);
+  if (run.params->on_saved) {
+    run.params->on_saved(name, false);
+  }
+}
+
+void SaveRows(SaveRun& run, int count) {
+  const JobParams& params = *run.params;
   ViewOps& view = *params.view;
-  const bool with_media = view.IsChecked(Control::ExtractMediaCheck);
+  run.with_media = view.IsChecked(Control::ExtractMediaCheck);
+  for (int row = 0; row < count; ++row) {
+    run.names.ProtectInput(view.RowText(row));
+  }
   for (int row = 0; row < count; ++row) {
     const std::string name = view.RowText(row);
     if (view.RowData(row) == kRowRepaired) {
       if (params.run_flag->load() == 0) {
         MarkRowsNotSaved(view, row, count);
+        run.failures.push_back("the save was stopped: " + name +
+                               " and the files after it are not saved");
         break;
       }
       try {
-        SaveRow(params, row, name, destination, with_media);
+        SaveRow(run, row, name);
+      } catch (const std::exception& error) {
+        RowFailed(run, name, error.what());
       } catch (...) {
-        view.AppendLog(name + " saving of file failed....\r\n", kRed);
-        if (params.on_saved) {
-          params.on_saved(name, false);
-        }
+        RowFailed(run, name, "an unknown error");
       }
     } else {
+      // Said in red already by the repair; not a failure of this save.
       view.AppendLog(name + " cannot be saved,as it is not Repaired.\r\n", kRed);
     }
     view.AppendLog(kFileSeparator, kBlack);
@@ -139,6 +130,9 @@ int SaveWorker(const JobParams& params) {
     return 0;
   }
   int count = 0;
+  SaveRun run;
+  run.params = &params;
+  run.destination = typed;
   try {
     run_flag.store(1);
     view.SetPos(ProgressBar::File, 0);
@@ -150,9 +144,12 @@ int SaveWorker(const JobParams& params) {
     view.ResetEstimate(ProgressBar::Total);
     view.SetRange(ProgressBar::Total, static_cast<uint16_t>(count));
     view.SetPos(ProgressBar::Total, 0);
-    SaveRows(params, typed, count);
-  } catch (...) {
+    SaveRows(run, count);
+  } catch (const std::exception& error) {
     // Whatever failed, the rows saved so far stay saved and the job still ends cleanly.
+    run.failures.push_back(std::string("the save job: ") + error.what());
+  } catch (...) {
+    run.failures.push_back("the save job: an unknown error");
   }
   try {
     view.SetPos(ProgressBar::Total, count);
@@ -162,11 +159,11 @@ int SaveWorker(const JobParams& params) {
     view.ShowProgressRows(false, false);
     run_flag.store(0);
     view.Relayout();
-    view.AppMessageBox(BoxOwner::MainView,
-                       "File(s) saving process has been completed.Saved file(s) location is:<br>" +
-                           DestinationLink(typed),
+    view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run.failures, typed),
                        kBoxInformationOk);
   } catch (...) {
+    // The view could not take the closing lines; the rows are saved all the same and each
+    // was logged as it was saved.
   }
   run_flag.store(0);
   return 1;

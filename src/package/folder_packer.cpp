@@ -20,47 +20,69 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 bool FolderPacker::AddFolderFiles(const std::string& folder, const std::string& prefix,
-                                  ZipWriter& writer) {
-  bool complete = true;
+                                  ZipWriter& writer, PackResult& result) {
   for (const FolderItem& item : ListFolder(folder)) {
     const std::string path = folder + "/" + item.name;
-    switch (item.kind) {
-      case ItemKind::Folder:
-        complete = AddFolderFiles(path, prefix + item.name + "/", writer) && complete;
+    if (item.kind == ItemKind::Folder) {
+      if (!AddFolderFiles(path, prefix + item.name + "/", writer, result)) {
+        return false;
+      }
+      continue;
+    }
+    if (item.kind != ItemKind::File) {
+      continue;  // a work folder holds only files and folders; anything else is not followed
+    }
+    const std::string name = prefix + item.name;
+    switch (const ZipResult added = writer.AddFile(name, path)) {
+      case ZipOk:
         break;
-      case ItemKind::File:
-        complete = writer.AddFile(prefix + item.name, path) == ZipOk && complete;
+      case ZipErrArgs:
+      case ZipErrOpen:
+      case ZipErrLimit:
+        // Nothing of this entry was written: it is left out and the package goes on.
+        result.leftOut.push_back({name, writer.LastError()});
         break;
-      case ItemKind::SymbolicLink:
-      case ItemKind::Other:
-        break;  // a work folder holds only files and folders; anything else is not followed
+      default:
+        (void)added;
+        result.error = writer.LastError();
+        return false;
     }
   }
-  return complete;
+  return true;
 }
 
-bool FolderPacker::PackFolder(const std::string& folder, const std::string& archivePath) {
+PackResult FolderPacker::PackFolder(const std::string& folder, const std::string& archivePath) {
+  PackResult result;
   std::string root = folder;
   while (root.size() > 1 && root.back() == '/') {
     root.pop_back();  // a trailing separator must not cut a character off every name
   }
   if (!IsFolder(root)) {
-    return false;
+    return result;
   }
   std::error_code error;
   // The package takes its name only once it is complete, so a failure never destroys an
   // earlier file and a killed process leaves nothing behind.
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(archivePath, error);
   if (!file) {
-    return false;
+    result.error = error.value();
+    return result;
   }
   std::unique_ptr<ZipWriter> writer = ZipWriter::Attach(UniqueFd(::dup(file->Fd())));
-  bool complete = writer != nullptr;
-  if (writer) {
-    complete = AddFolderFiles(root, "", *writer) && complete;
-    complete = writer->Close() == ZipOk && complete;
+  if (!writer) {
+    result.error = errno;
+    return result;
   }
-  return complete && file->Commit(error);
+  if (!AddFolderFiles(root, "", *writer, result)) {
+    return result;
+  }
+  if (writer->Close() != ZipOk) {
+    result.error = writer->LastError();
+    return result;
+  }
+  result.written = file->Commit(error);
+  result.error = error.value();
+  return result;
 }
 
 }  // namespace zizo

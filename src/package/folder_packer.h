@@ -3,22 +3,38 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "engine/part_failure.h"
 
 namespace zizo {
 
 class ZipWriter;
 
+// What became of one package.
+struct PackResult {
+  bool written = false;
+  // errno of why the package itself could not be written (0 when it was, or when the folder
+  // to pack is missing).
+  int error = 0;
+  // Files the package could not take, left out with the reason (ENAMETOOLONG for a name over
+  // the writer's limit, EILSEQ for one it cannot spell, or the errno of reading the file).
+  std::vector<PartFailure> leftOut;
+  explicit operator bool() const { return written; }
+};
+
 class FolderPacker {
  public:
-  // Packs every file below `folder` into a new archive at `archivePath`. The archive appears
-  // under its name only when every file was added and the archive was closed; an existing
-  // file of that name is replaced then, and kept otherwise. Returns whether it was written.
-  bool PackFolder(const std::string& folder, const std::string& archivePath);
+  // Packs every file below `folder` into a new archive at `archivePath`. A file the package
+  // cannot take is left out and the rest written. The archive appears under its name only once
+  // it is complete; an existing file of that name is replaced then, and kept otherwise.
+  PackResult PackFolder(const std::string& folder, const std::string& archivePath);
 
  private:
-  // Adds the files below `folder` (whose entry names start with `prefix`) depth first, in the
-  // order the file system lists them. False when anything could not be added.
-  bool AddFolderFiles(const std::string& folder, const std::string& prefix, ZipWriter& writer);
+  // Adds the files below `folder` (whose entry names start with `prefix`) depth first, in name
+  // order. False when the package itself failed (its errno in result.error).
+  bool AddFolderFiles(const std::string& folder, const std::string& prefix, ZipWriter& writer,
+                      PackResult& result);
 };
 
 }  // namespace zizo

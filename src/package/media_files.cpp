@@ -1,9 +1,12 @@
 // Pictures of a repaired presentation.
 #include "package/media_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include "platform/atomic_file.h"
@@ -33,29 +36,31 @@ void WalkFiles(const std::string& folder, const std::function<void(const std::st
   }
 }
 
-// Copies `from` over `to`; the copy takes the name only once it is complete.
-void CopyFile(const std::string& from, const std::string& to) {
+// Copies `from` as `name` into the folder open as `folder_fd`, never through a link there; the
+// copy takes its name only once it is complete. errno of the failure, or 0.
+int CopyFile(const std::string& from, int folder_fd, const std::string& name) {
   ExclusiveFile source;
   std::error_code error;
-  if (!source.Open(from, error)) {
-    return;
+  if (!source.Open(from, error, FileSharing::Readers)) {
+    return error.value();
   }
-  std::unique_ptr<AtomicFile> copy = AtomicFile::Create(to, error);
+  std::unique_ptr<AtomicFile> copy = AtomicFile::Create(folder_fd, name, error);
   if (!copy) {
-    return;
+    return error.value();
   }
   std::vector<char> buffer(256 * 1024);
   uint64_t offset = 0;
   ssize_t got;
   while ((got = ReadFullyAt(source.Fd(), buffer.data(), buffer.size(), offset)) > 0) {
     if (!WriteFully(copy->Fd(), buffer.data(), static_cast<size_t>(got))) {
-      return;
+      return errno;
     }
     offset += static_cast<uint64_t>(got);
   }
-  if (got == 0) {
-    copy->Commit(error);
+  if (got < 0) {
+    return errno;
   }
+  return copy->Commit(error) ? 0 : error.value();
 }
 
 }  // namespace
@@ -77,15 +82,42 @@ bool IsPictureFile(std::string_view path) {
   return false;
 }
 
-int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder) {
+std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder, int mediaFolderFd) {
+  std::vector<PartFailure> failures;
   WalkFiles(
       sourceFolder,
       [&](const std::string& path) {
-        if (IsPictureFile(path)) {
-          CopyFile(path, mediaFolder + "/" + FileNamePart(path));
+        if (!IsPictureFile(path)) {
+          return;
+        }
+        if (const int error = CopyFile(path, mediaFolderFd, FileNamePart(path)); error != 0) {
+          failures.push_back({path.substr(sourceFolder.size() + 1), error});
         }
       },
       [] { return true; });
+  return failures;
+}
+
+UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error) {
+  if (::mkdir(mediaFolder.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = errno;
+    return UniqueFd();
+  }
+  UniqueFd folder(::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  error = folder.Valid() ? 0 : errno;
+  struct stat st {};
+  if (error == ENOTDIR && ::lstat(mediaFolder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = ELOOP;  // what the open of a link with O_DIRECTORY says is less plain
+  }
+  return folder;
+}
+
+int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder) {
+  int error = 0;
+  UniqueFd folder = OpenMediaFolder(mediaFolder, error);
+  if (folder.Valid()) {
+    CopyMediaFiles(sourceFolder, folder.Get());
+  }
   return 1;
 }
 

@@ -4,14 +4,27 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/part_failure.h"
+#include "platform/unique_fd.h"
 
 namespace zizo {
 
 // A picture is a file whose extension is jpg, bmp, png, gif, emf or jpeg, in any case.
 bool IsPictureFile(std::string_view path);
 
-// Copies every picture below `sourceFolder` into `mediaFolder`, side by side (a later picture
-// of the same name replaces an earlier one). Returns 1.
+// Makes the media folder `mediaFolder` (the umask decides its mode) unless it is there, and
+// opens it without following a link: a link planted there, or a file, is refused with the
+// reason in `error` (ELOOP, ENOTDIR).
+UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error);
+
+// Copies every picture below `sourceFolder` into the folder open as `mediaFolderFd`, side by
+// side (a later picture of the same name replaces an earlier one), never through a link. The
+// pictures that could not be copied (relative to `sourceFolder`) with the reason.
+std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder, int mediaFolderFd);
+
+// The same into `mediaFolder`, opened as OpenMediaFolder does. Returns 1.
 int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder);
 
 // The first picture below `folder` (depth first, in listing order); empty when there is none.

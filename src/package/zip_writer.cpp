@@ -178,7 +178,11 @@ ZipWriter::~ZipWriter() {
 }
 
 bool ZipWriter::WriteAll(const void* data, size_t size) {
-  return WriteFully(fd_.Get(), data, size);
+  if (WriteFully(fd_.Get(), data, size)) {
+    return true;
+  }
+  last_error_ = errno;
+  return false;
 }
 
 std::string ZipWriter::LocalHeader(const Entry& e) const {
@@ -258,23 +262,31 @@ ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
 
 ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& sourceFile) {
   if (central_written_) {
-    return ZipErrClosed;
+    return Fail(ZipErrClosed, EINVAL);
   }
   std::optional<std::string> name = NarrowLatin1(archiveName);
-  if (!name || name->empty() || name->size() > kMaxZipNameBytes) {
-    return ZipErrArgs;
+  if (!name || name->empty()) {
+    return Fail(ZipErrArgs, EILSEQ);
+  }
+  if (name->size() > kMaxZipNameBytes) {
+    return Fail(ZipErrArgs, ENAMETOOLONG);
   }
   std::replace(name->begin(), name->end(), '\\', '/');
   if (entries_.size() >= kMaxEntries) {
-    return ZipErrLimit;
+    return Fail(ZipErrLimit, EFBIG);
   }
 
   UniqueFd source(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   SourceFileInfo info;
   struct stat st {};
-  if (!source.Valid() || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !GetSourceFileInfo(source.Get(), info)) {
-    return ZipErrOpen;
+  if (!source.Valid() || ::fstat(source.Get(), &st) != 0) {
+    return Fail(ZipErrOpen, errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Fail(ZipErrOpen, EINVAL);
+  }
+  if (!GetSourceFileInfo(source.Get(), info)) {
+    return Fail(ZipErrOpen, errno);
   }
   const bool stored = HasArchiveSuffix(*name);
   // Refuse what the classic format cannot hold rather than write wrapped values.
@@ -283,7 +295,7 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
              : static_cast<uint64_t>(info.declared_size) + (info.declared_size >> 10) + 1024;
   if (static_cast<uint64_t>(info.declared_size) > kMaxClassic ||
       written_ + kLocalHeaderSize + name->size() + kLocalExtraSize + largest_data > kMaxClassic) {
-    return ZipErrLimit;
+    return Fail(ZipErrLimit, EFBIG);
   }
 
   Entry entry{};
@@ -301,7 +313,7 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
 
   std::string provisional = LocalHeader(entry);
   if (!WriteAll(provisional.data(), provisional.size())) {
-    return ZipErrWrite;
+    return Fail(ZipErrWrite, errno);
   }
   written_ += provisional.size();
 
@@ -312,10 +324,11 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
   source.Reset();
   written_ += entry.compressed_size;
   if (data != ZipOk) {
-    return ZipErrWrite;
+    return Fail(ZipErrWrite, last_error_ != 0 ? last_error_ : EIO);
   }
   if (written_ > kMaxClassic) {
-    return ZipErrLimit;  // the entry gets no central record; Close refuses the archive
+    // The entry gets no central record and Close refuses the archive.
+    return Fail(ZipErrWrite, EFBIG);
   }
 
   entry.flags &= static_cast<uint16_t>(~zip::kFlagDataDescriptor);
@@ -323,7 +336,7 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
   ssize_t rewritten = ::pwrite(fd_.Get(), final_header.data(), final_header.size(),
                                static_cast<off_t>(entry.local_header_offset));
   if (rewritten != static_cast<ssize_t>(final_header.size())) {
-    return ZipErrWrite;
+    return Fail(ZipErrWrite, rewritten < 0 ? errno : EIO);
   }
   entries_.push_back(std::move(entry));
   return ZipOk;
@@ -358,7 +371,7 @@ ZipResult ZipWriter::Close() {
   }
   ZipResult result = ZipOk;
   if (written_ + directory.size() + kEndRecordSize > kMaxClassic) {
-    result = ZipErrLimit;
+    result = Fail(ZipErrLimit, EFBIG);
   } else {
     const uint32_t start = static_cast<uint32_t>(written_);
     const uint32_t size = static_cast<uint32_t>(directory.size());
@@ -377,7 +390,7 @@ ZipResult ZipWriter::Close() {
   }
   entries_.clear();
   if (::close(fd_.Release()) != 0 && result == ZipOk) {
-    result = ZipErrWrite;
+    result = Fail(ZipErrWrite, errno);
   }
   return result;
 }

@@ -68,6 +68,10 @@ class ZipWriter {
   // Writes the central directory and end record (once) and closes the file.
   ZipResult Close();
 
+  // The errno behind the last result other than ZipOk: ENAMETOOLONG or EILSEQ for a name, EFBIG
+  // for the format's limits, or the OS's own for a file or write.
+  int LastError() const { return last_error_; }
+
  private:
   struct Entry {
     uint16_t flags;
@@ -93,7 +97,13 @@ class ZipWriter {
   // error ends the data as the end of the file would.
   size_t ReadSource(int source, unsigned char* block, size_t size, Entry& entry);
 
+  ZipResult Fail(ZipResult result, int error) {
+    last_error_ = error;
+    return result;
+  }
+
   UniqueFd fd_;
+  int last_error_ = 0;
   uint64_t written_ = 0;
   bool central_written_ = false;
   std::vector<Entry> entries_;

@@ -1,6 +1,7 @@
 // zizo-repair as a user runs it: exit status, log on standard output, reasons on standard
 // error, --list, --keep-work, and a private work root that is removed afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -73,9 +74,12 @@ TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
 TEST_F(CliTest, MissingFileGivesReasonAndStatusOne) {
   std::string a = Package("a.zizo");
   std::string missing = inputs_ / "gone.zizo";
-  ToolRun run = RunTool(Quote(missing) + " " + Quote(a), tmp_.path());
+  std::string fifo = inputs_ / "pipe.zizo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ToolRun run = RunTool(Quote(missing) + " " + Quote(fifo) + " " + Quote(a), tmp_.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zizo-repair: No such file or directory\n");
+  EXPECT_EQ(run.err, "zizo-repair: " + missing + ": No such file or directory\nzizo-repair: " +
+                         fifo + ": it is not a regular file\n");
   EXPECT_NE(run.out.find(missing + " extraction of file failed....\n"), std::string::npos);
   EXPECT_NE(run.out.find(a + "  Repaired....\n"), std::string::npos) << "the job goes on";
 }
@@ -129,7 +133,8 @@ TEST_F(CliTest, DestinationThatIsNotAFolderStopsBeforeAnyWork) {
   std::string a = Package("a.zizo");
   ToolRun run = RunTool("--out " + Quote(inputs_ / "nowhere") + " " + Quote(a), tmp_.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "zizo-repair: Please select a valid folder path.\n");
+  EXPECT_EQ(run.err, "zizo-repair: " + inputs_ / "nowhere" +
+                         ": not a folder. Please select a valid folder path.\n");
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }

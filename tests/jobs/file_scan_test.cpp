@@ -2,6 +2,7 @@
 #include "jobs/file_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/files.h"
 #include "support/recording_view.h"
@@ -27,9 +28,17 @@ TEST(SalvageScanTest, LogsOpenExtractedClosedAndReportsOpenFailure) {
   EXPECT_FALSE(SalvageScan(failing, dir / "missing.zizo", params));
   EXPECT_TRUE(failing.log.empty()) << "the caller logs the failure";
   ASSERT_EQ(failing.boxes.size(), 1u);
-  EXPECT_EQ(failing.boxes[0].text, "No such file or directory");
+  EXPECT_EQ(failing.boxes[0].text, dir / "missing.zizo" + ": No such file or directory");
   EXPECT_EQ(failing.boxes[0].style, kBoxInformationOk);
   EXPECT_EQ(failing.boxes[0].owner, BoxOwner::None);
+
+  // Whatever the open refuses is said with the file it is about.
+  const std::string fifo = dir / "pipe.zizo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RecordingView refused;
+  EXPECT_FALSE(SalvageScan(refused, fifo, params));
+  ASSERT_EQ(refused.boxes.size(), 1u);
+  EXPECT_EQ(refused.boxes[0].text, fifo + ": it is not a regular file");
 }
 
 }  // namespace

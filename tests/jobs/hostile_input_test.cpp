@@ -157,7 +157,7 @@ TEST(HostileInputTest, FolderGivenAsInputIsAnOpenFailure) {
   JobParams params{&run, &view, {}, {}};
   OnRepairFiles(params, [&] { RepairWorker(params); });
   ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, "Is a directory");
+  EXPECT_EQ(view.boxes[0].text, inputs.path().string() + ": Is a directory");
   EXPECT_EQ(view.log[0].text, inputs.path().string() + " extraction of file failed....\r\n");
 }
 

@@ -85,7 +85,7 @@ TEST_F(RepairJobTest, RepairsEveryFileAndReportsOpenFailures) {
   EXPECT_EQ(view_.log, expected);
 
   ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0].text, "No such file or directory");
+  EXPECT_EQ(view_.boxes[0].text, missing + ": No such file or directory");
 
   EXPECT_EQ(view_.rows[0].image, kImageRepaired);
   EXPECT_EQ(view_.rows[0].data, kRowRepaired);
@@ -242,7 +242,7 @@ TEST_F(RepairJobTest, FileHeldByAnotherProgramIsAnOpenFailure) {
   Repair();
   ::close(holder);
   ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0].text, "Resource temporarily unavailable");
+  EXPECT_EQ(view_.boxes[0].text, held + ": another program holds it locked for writing");
   EXPECT_EQ(view_.log[0], (LogLine{held + " extraction of file failed....\r\n", kBlack}));
   EXPECT_EQ(view_.rows[1].image, kImageRepaired);
   EXPECT_EQ(view_.CallsStartingWith("SetPos Total"),

@@ -9,6 +9,7 @@
 
 #include "jobs/log_text.h"
 #include "jobs/repair_job.h"
+#include "jobs/save_names.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
@@ -169,7 +170,7 @@ TEST_F(SaveJobTest, StopWhileTheFirstOfFourIsPacked) {
 
 TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
   AddRepairedRow("/one/deck.zizo", {{"first.xml", "1"}});
-  AddRepairedRow("/two/deck.zizo", {{"second.xml", "2"}});
+  AddRepairedRow("/two/deck.zizo", {{"second.xml", "2"}, {"ppt/media/image1.png", "png"}});
   view_.rows.push_back(
       {"/three/lost.zizo", kImageRepaired, kRowRepaired, (work_.path() / "vanished").string()});
   std::vector<std::pair<std::string, bool>> saved;
@@ -178,17 +179,30 @@ TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
   };
   const std::string typed = out_.path().string() + "/";
   view_.destination = typed;
+  view_.checked = true;
   Save();
 
-  auto parts = ReadZipParts(ReadFile(out_ / "VORNEX_deck.zizo"));
-  EXPECT_EQ(parts.size(), 1u);
-  EXPECT_EQ(parts.count("second.xml"), 1u) << "each row packs its own folder; the second wins";
-  EXPECT_EQ(view_.log[7], (LogLine{"/three/lost.zizo saving of file failed....\r\n", kRed}));
+  // The second row never replaces the package the first one was saved as.
+  auto first = ReadZipParts(ReadFile(out_ / "VORNEX_deck.zizo"));
+  EXPECT_EQ(first.size(), 1u);
+  EXPECT_EQ(first.count("first.xml"), 1u);
+  auto second = ReadZipParts(ReadFile(out_ / "VORNEX_deck (2).zizo"));
+  EXPECT_EQ(second.count("second.xml"), 1u);
+  EXPECT_TRUE(fs::is_directory(out_ / "deck (2).zizo_MediaContent"))
+      << "its pictures go beside the numbered package, not over the first one's";
+  EXPECT_TRUE(
+      view_.HasLine({"/two/deck.zizo is saved as VORNEX_deck (2).zizo, as "
+                     "VORNEX_deck.zizo was saved by this job....\r\n",
+                     kBlack}));
+  EXPECT_TRUE(view_.HasLine({"/three/lost.zizo saving of file failed....\r\n", kRed}));
   EXPECT_EQ(saved,
             (std::vector<std::pair<std::string, bool>>{
                 {"/one/deck.zizo", true}, {"/two/deck.zizo", true}, {"/three/lost.zizo", false}}));
-  EXPECT_NE(view_.boxes.back().text.find("<a href='" + typed + "'>" + typed + "</a>"),
-            std::string::npos);
+  EXPECT_EQ(view_.boxes.back().text,
+            "File(s) saving process has been completed, but not everything was saved:<br>"
+            "/three/lost.zizo: its repaired parts are gone<br>Saved file(s) location is:<br>"
+            "<a href='" +
+                typed + "'>" + typed + "</a>");
   EXPECT_EQ(SavedPackagePath(typed, "/x/deck.zizo"), out_.path().string() + "/VORNEX_deck.zizo");
   EXPECT_EQ(MediaFolderPath(typed, "/x/deck.zizo"),
             out_.path().string() + "/deck.zizo_MediaContent");
@@ -224,6 +238,114 @@ TEST_F(SaveJobTest, PackagesAndPicturesTakeTheModeTheUmaskLeaves) {
   EXPECT_EQ(st.st_mode & 0777, 0664u);
   ASSERT_EQ(::stat((out_ / "a.zizo_MediaContent/image1.png").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// What a save could not write is said in red with the reason, the row is not "done", and the
+// closing message says what was lost.
+class SaveFailureTest : public SaveJobTest {
+ protected:
+  void SetUp() override {
+    params_.on_saved = [this](const std::string& path, bool whole) {
+      saved_.emplace_back(path, whole);
+    };
+    view_.destination = out_.path().string();
+  }
+  std::vector<std::pair<std::string, bool>> saved_;
+};
+
+TEST_F(SaveFailureTest, PackageTheDestinationCannotHoldIsFailedWithTheReason) {
+  std::string noise(60000, '\0');
+  uint32_t state = 7;
+  for (char& c : noise)
+    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  AddRepairedRow("/in/a.zizo", {{"ppt/embeddings/blob.bin", noise}});
+  WriteFile(out_ / "VORNEX_a.zizo", "an earlier package");
+  {
+    FileSizeLimit limit(20000);  // as a full disk would stop it
+    Save();
+  }
+  const std::string package = out_.path().string() + "/VORNEX_a.zizo";
+  EXPECT_TRUE(view_.HasLine(
+      {"/in/a.zizo package " + package + " could not be written: File too large....\r\n", kRed}));
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo saving of file failed....\r\n", kRed}));
+  EXPECT_EQ(saved_, (std::vector<std::pair<std::string, bool>>{{"/in/a.zizo", false}}));
+  EXPECT_EQ(ReadFile(package), "an earlier package");
+  EXPECT_NE(view_.boxes.back().text.find("/in/a.zizo: File too large<br>"), std::string::npos)
+      << view_.boxes.back().text;
+}
+
+TEST_F(SaveFailureTest, PartWithANameNoPackageHoldsIsLeftOutAndTheRowIncomplete) {
+  const std::string too_long = std::string(200, 'a') + "/" + std::string(100, 'b') + ".xml";
+  AddRepairedRow("/in/a.zizo", {{"ppt/presentation.xml", "<p/>"}, {too_long, "x"}});
+  Save();
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo part " + too_long +
+                                 " is left out of the package: its name is longer than a "
+                                 "package can hold....\r\n",
+                             kRed}));
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo saving of file is incomplete....\r\n", kRed}));
+  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_a.zizo")).count("ppt/presentation.xml"), 1u);
+  EXPECT_EQ(saved_, (std::vector<std::pair<std::string, bool>>{{"/in/a.zizo", false}}));
+}
+
+TEST_F(SaveFailureTest, PlantedLinkForTheMediaFolderIsNeverFollowed) {
+  TempDir elsewhere;
+  AddRepairedRow("/in/a.zizo", with_picture_);
+  fs::create_directory_symlink(elsewhere.path(), out_ / "a.zizo_MediaContent");
+  view_.checked = true;
+  Save();
+  EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing is written through the link";
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo Media extraction failed: " + out_.path().string() +
+                                 "/a.zizo_MediaContent: it is a symbolic link, which is never "
+                                 "followed....\r\n",
+                             kRed}));
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo saving of file is incomplete....\r\n", kRed}));
+  EXPECT_TRUE(fs::exists(out_ / "VORNEX_a.zizo")) << "the package itself is saved";
+  EXPECT_EQ(saved_, (std::vector<std::pair<std::string, bool>>{{"/in/a.zizo", false}}));
+}
+
+TEST_F(SaveFailureTest, PictureThatCannotBeCopiedMakesTheMediaIncomplete) {
+  AddRepairedRow("/in/a.zizo", {{"ppt/media/image1.png", "1"}, {"ppt/media/image2.png", "2"}});
+  fs::create_directories(out_ / "a.zizo_MediaContent/image1.png/in-the-way");
+  view_.checked = true;
+  Save();
+  EXPECT_TRUE(
+      view_.HasLine({"/in/a.zizo picture ppt/media/image1.png could not be copied: Is a "
+                     "directory....\r\n",
+                     kRed}));
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo Media extraction is incomplete....\r\n", kRed}));
+  EXPECT_FALSE(view_.HasLine({"/in/a.zizo Media extraction is done....\r\n", kBlack}));
+  EXPECT_EQ(ReadFile(out_ / "a.zizo_MediaContent/image2.png"), "2");
+  EXPECT_EQ(saved_, (std::vector<std::pair<std::string, bool>>{{"/in/a.zizo", false}}));
+}
+
+TEST_F(SaveFailureTest, InputOfTheListIsNeverReplaced) {
+  const std::string input_a = out_.path().string() + "/a.zizo";
+  const std::string input_b = out_.path().string() + "/VORNEX_a.zizo";
+  WriteFile(input_a, "input a");
+  WriteFile(input_b, "input b");
+  AddRepairedRow(input_a, {{"a.xml", "a"}});
+  AddRepairedRow(input_b, {{"b.xml", "b"}});
+  Save();
+  EXPECT_EQ(ReadFile(input_b), "input b");
+  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_a (2).zizo")).count("a.xml"), 1u);
+  EXPECT_EQ(ReadZipParts(ReadFile(out_ / "VORNEX_VORNEX_a.zizo")).count("b.xml"), 1u);
+  EXPECT_TRUE(view_.HasLine({input_a + " is saved as VORNEX_a (2).zizo, as VORNEX_a.zizo is a "
+                                       "file of the list....\r\n",
+                             kBlack}));
+  EXPECT_EQ(saved_, (std::vector<std::pair<std::string, bool>>{{input_a, true}, {input_b, true}}));
+}
+
+TEST(NumberedNameTest, NumberGoesBeforeTheExtension) {
+  EXPECT_EQ(NumberedName("deck.zizo", 2), "deck (2).zizo");
+  EXPECT_EQ(NumberedName("deck.v2.zizo", 3), "deck.v2 (3).zizo");
+  EXPECT_EQ(NumberedName("deck", 2), "deck (2)");
+  EXPECT_EQ(NumberedName(".zizo", 2), ".zizo (2)");
 }
 
 }  // namespace

@@ -98,12 +98,39 @@ TEST_F(FolderPackerTest, EmptyFolderGivesAnArchiveOfOnlyTheEndRecord) {
 TEST_F(FolderPackerTest, FailuresKeepAnEarlierPackageAndLeaveNoTemporaryFile) {
   WriteFile(Out(), "an earlier good package");
   EXPECT_FALSE(packer_.PackFolder((work_.path() / "missing").string(), Out()));
-  // A relative name longer than an entry name may be.
-  File(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c'), "");
-  EXPECT_FALSE(packer_.PackFolder(work_.path().string(), Out()));
+  EXPECT_EQ(ReadFile(Out()), "an earlier good package");
+  const PackResult nowhere =
+      packer_.PackFolder(work_.path().string(), (out_.path() / "no/dir/x.zizo").string());
+  EXPECT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error, ENOENT);
+  {
+    std::string noise(50000, '\0');
+    uint32_t state = 1;
+    for (char& c : noise)
+      c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    File("ppt/media/image1.png", noise);  // does not compress below the limit
+    FileSizeLimit limit(20000);           // the package cannot grow past it, as on a full disk
+    const PackResult full = packer_.PackFolder(work_.path().string(), Out());
+    EXPECT_FALSE(full);
+    EXPECT_EQ(full.error, EFBIG);
+  }
   EXPECT_EQ(ReadFile(Out()), "an earlier good package");
   EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
-  EXPECT_FALSE(packer_.PackFolder(work_.path().string(), (out_.path() / "no/dir/x.zizo").string()));
+}
+
+TEST_F(FolderPackerTest, FileThePackageCannotTakeIsLeftOutAndTheRestWritten) {
+  const std::string too_long =
+      std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c');
+  File(too_long, "");
+  File("ppt/slides/slide1.xml", "slide");
+  File("ppt/media/caf\xC3\xA9\xE2\x82\xAC.png", "a name no package spells");
+  const PackResult result = packer_.PackFolder(work_.path().string(), Out());
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result.leftOut.size(), 2u);
+  EXPECT_EQ(result.leftOut[0].entryName, too_long);
+  EXPECT_EQ(result.leftOut[0].error, ENAMETOOLONG);
+  EXPECT_EQ(result.leftOut[1].error, EILSEQ);
+  EXPECT_EQ(EntryNames(ReadFile(Out())), std::vector<std::string>{"ppt/slides/slide1.xml"});
 }
 
 }  // namespace

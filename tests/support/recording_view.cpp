@@ -1,6 +1,7 @@
 // A view for tests that keeps every call in order.
 #include "support/recording_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -62,6 +63,10 @@ RecordedRow& RecordingView::RowAt(int row) {
 void RecordingView::AddFiles(const std::vector<std::string>& paths) {
   for (const std::string& p : paths)
     rows.push_back({p, kImageAdded, kRowNotRepaired, {}});
+}
+
+bool RecordingView::HasLine(const LogLine& line) const {
+  return std::find(log.begin(), log.end(), line) != log.end();
 }
 
 std::vector<std::string> RecordingView::CallsStartingWith(const std::string& prefix) const {

@@ -57,6 +57,8 @@ class RecordingView : public ViewOps {
   void AddFiles(const std::vector<std::string>& paths);
   // Calls whose line starts with `prefix`, in order.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+  // Whether the log holds `line`, in its colour.
+  bool HasLine(const LogLine& line) const;
 
   void AppendLog(const std::string& text, Colour colour) override;
   void SetLogText(const std::string& text) override;

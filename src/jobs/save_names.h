@@ -1,0 +1,43 @@
+// The names a save job gives its packages: "VORNEX_" + the file's name, numbered ("VORNEX_deck
+// (2).zizo") where that name holds a package this job wrote or a file of the list.
+#pragma once
+
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+namespace zizo {
+
+class SaveNames {
+ public:
+  // Why a file's plain name was passed over.
+  enum class Taken { No, ByThisJob, ByAnInput };
+
+  struct Choice {
+    std::string fileName;  // the file name the package is saved under, without "VORNEX_"
+    Taken plainName = Taken::No;
+  };
+
+  // The file at `path` (when there is one) is a file of the list: never replaced.
+  void ProtectInput(const std::string& path);
+  // The file at `path` was written by this job: never replaced by a later row.
+  void Wrote(const std::string& path);
+
+  // The name for `rowText`'s package in `destination`: its own file name unless
+  // "VORNEX_" + that names a protected file, else the first free numbered one.
+  Choice NameFor(const std::string& destination, const std::string& rowText) const;
+
+ private:
+  using FileId = std::pair<dev_t, ino_t>;
+  Taken TakenBy(const std::string& path) const;
+
+  std::set<FileId> inputs_;
+  std::set<FileId> written_;
+};
+
+// "deck.zizo", 2 -> "deck (2).zizo"; a name without an extension gets the number at its end.
+std::string NumberedName(const std::string& fileName, int number);
+
+}  // namespace zizo

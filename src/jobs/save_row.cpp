@@ -1,0 +1,168 @@
+// Saving one repaired row.
+#include "jobs/save_row.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "jobs/log_text.h"
+#include "jobs/save_job.h"
+#include "package/folder_packer.h"
+#include "package/media_files.h"
+#include "platform/entry_path.h"
+#include "platform/os_error.h"
+
+namespace zizo {
+
+namespace {
+
+std::string LeftOutReason(int error) {
+  switch (error) {
+    case ENAMETOOLONG:
+      return "its name is longer than a package can hold";
+    case EILSEQ:
+      return "its name has a character a package cannot spell";
+    default:
+      return OsErrorText(error);
+  }
+}
+
+std::string MediaFolderReason(int error) {
+  switch (error) {
+    case ELOOP:
+      return "it is a symbolic link, which is never followed";
+    case ENOTDIR:
+      return "it is not a folder";
+    default:
+      return OsErrorText(error);
+  }
+}
+
+// Says why `name`'s plain package name was passed over for `choice`.
+void LogNumberedName(ViewOps& view, const std::string& name, const SaveNames::Choice& choice) {
+  const std::string plain = "VORNEX_" + FileNamePart(name);
+  const std::string why = choice.plainName == SaveNames::Taken::ByAnInput
+                              ? " is a file of the list"
+                              : " was saved by this job";
+  view.AppendLog(
+      name + " is saved as VORNEX_" + choice.fileName + ", as " + plain + why + "....\r\n", kBlack);
+}
+
+enum class Saved { Whole, Partly, Not };
+
+// Packs the row's work folder.
+Saved SavePackage(SaveRun& run, const std::string& name, const std::string& work_folder,
+                  const std::string& package_path) {
+  ViewOps& view = *run.params->view;
+  if (work_folder.empty()) {
+    view.AppendLog(name + " saving of file failed: its repaired parts are gone....\r\n", kRed);
+    run.failures.push_back(name + ": its repaired parts are gone");
+    return Saved::Not;
+  }
+  FolderPacker packer;
+  const PackResult packed = packer.PackFolder(work_folder, package_path);
+  for (const PartFailure& part : packed.leftOut) {
+    view.AppendLog(name + " part " + part.entryName +
+                       " is left out of the package: " + LeftOutReason(part.error) + "....\r\n",
+                   kRed);
+  }
+  if (!packed) {
+    const std::string reason =
+        packed.error != 0 ? OsErrorText(packed.error) : "its repaired parts are gone";
+    view.AppendLog(
+        name + " package " + package_path + " could not be written: " + reason + "....\r\n", kRed);
+    run.failures.push_back(name + ": " + reason);
+    return Saved::Not;
+  }
+  run.names.Wrote(package_path);
+  if (!packed.leftOut.empty()) {
+    run.failures.push_back(name + ": part " + packed.leftOut.front().entryName +
+                           " is left out: " + LeftOutReason(packed.leftOut.front().error));
+    return Saved::Partly;
+  }
+  return Saved::Whole;
+}
+
+// Copies the row's pictures into its media folder; false when one could not be copied.
+bool SaveMedia(SaveRun& run, const std::string& name, const std::string& work_folder,
+               const std::string& media) {
+  ViewOps& view = *run.params->view;
+  int error = 0;
+  UniqueFd folder = OpenMediaFolder(media, error);
+  if (!folder.Valid()) {
+    const std::string reason = MediaFolderReason(error);
+    view.AppendLog(name + " Media extraction failed: " + media + ": " + reason + "....\r\n", kRed);
+    run.failures.push_back(media + ": " + reason);
+    return false;
+  }
+  std::vector<PartFailure> failures;
+  if (!work_folder.empty()) {
+    failures = CopyMediaFiles(work_folder, folder.Get());
+  }
+  for (const PartFailure& picture : failures) {
+    view.AppendLog(name + " picture " + picture.entryName +
+                       " could not be copied: " + OsErrorText(picture.error) + "....\r\n",
+                   kRed);
+  }
+  if (!failures.empty()) {
+    view.AppendLog(name + " Media extraction is incomplete....\r\n", kRed);
+    run.failures.push_back(name + ": picture " + failures.front().entryName +
+                           " could not be copied: " + OsErrorText(failures.front().error));
+    return false;
+  }
+  if (::rmdir(media.c_str()) == 0) {
+    view.AppendLog(name + " no media content is present in the file....\r\n", kBlack);
+  } else {
+    view.AppendLog(name + " Media extraction is done....\r\n", kBlack);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SaveRow(SaveRun& run, int row, const std::string& name) {
+  ViewOps& view = *run.params->view;
+  view.AppendLog(name + " saving of file starts....\r\n", kBlack);
+  // The folder the row was repaired into, wherever the row has moved since.
+  const std::string work_folder = view.RowWorkFolder(row);
+  const SaveNames::Choice choice = run.names.NameFor(run.destination, name);
+  if (choice.plainName != SaveNames::Taken::No) {
+    LogNumberedName(view, name, choice);
+  }
+  Saved saved =
+      SavePackage(run, name, work_folder, SavedPackagePath(run.destination, choice.fileName));
+  if (run.with_media &&
+      !SaveMedia(run, name, work_folder, MediaFolderPath(run.destination, choice.fileName)) &&
+      saved == Saved::Whole) {
+    saved = Saved::Partly;
+  }
+  switch (saved) {
+    case Saved::Whole:
+      view.AppendLog(name + " saving of file done....\r\n", kGreen);
+      break;
+    case Saved::Partly:
+      view.AppendLog(name + " saving of file is incomplete....\r\n", kRed);
+      break;
+    case Saved::Not:
+      view.AppendLog(name + " saving of file failed....\r\n", kRed);
+      break;
+  }
+  const bool whole = saved == Saved::Whole;
+  if (run.params->on_saved) {
+    run.params->on_saved(name, whole);
+  }
+}
+
+std::string SaveFailureSummary(const std::vector<std::string>& failures) {
+  constexpr size_t kShown = 5;
+  std::string summary;
+  for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+    summary += failures[i] + "<br>";
+  }
+  if (failures.size() > kShown) {
+    summary += "and " + std::to_string(failures.size() - kShown) + " more (see the log)<br>";
+  }
+  return summary;
+}
+
+}  // namespace zizo

@@ -1,0 +1,31 @@
+// Saving one repaired row: its package and, when asked, a copy of its pictures, with every
+// line of its log block.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jobs/save_names.h"
+#include "jobs/view_ops.h"
+
+namespace zizo {
+
+// What a save job carries from row to row.
+struct SaveRun {
+  const JobParams* params = nullptr;
+  std::string destination;  // as the user typed it
+  bool with_media = false;
+  SaveNames names;
+  // "<file>: <what was lost>" for each row not saved in full, for the closing message.
+  std::vector<std::string> failures;
+};
+
+// Packs row `row` (whose text is `name`) into the destination and, when asked, copies its
+// pictures; logs each step, says in red what could not be written and why, and reports the row
+// to on_saved (whole or not).
+void SaveRow(SaveRun& run, int row, const std::string& name);
+
+// The failure lines of the closing message, as markup.
+std::string SaveFailureSummary(const std::vector<std::string>& failures);
+
+}  // namespace zizo
