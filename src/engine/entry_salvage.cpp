@@ -44,7 +44,7 @@ class EntrySalvager {
       : context_(context),
         source_(context.source),
         header_(header),
-        name_(EntryNameFrom(header.name_bytes)),
+        name_(context.spelling.Canonical(EntryNameFrom(header.name_bytes))),
         data_(header.DataOffset()),
         sizes_(SizesWithZip64(context.source, header)),
         output_(context.work_folder, name_) {

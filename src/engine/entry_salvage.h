@@ -11,6 +11,7 @@
 
 #include "engine/entry_table.h"
 #include "engine/local_header.h"
+#include "engine/part_spelling.h"
 #include "engine/resync.h"
 #include "engine/run_flag.h"
 #include "engine/scan_source.h"
@@ -37,6 +38,8 @@ struct SalvageContext {
   // The check of the part kept under each name: a later entry of the same name replaces it
   // only when it is no worse.
   std::unordered_map<std::string, EntryCheck> kept;
+  // Names that differ only in case are one part, under the first spelling.
+  PartSpelling spelling;
 };
 
 struct EntryOutcome {

@@ -4,6 +4,7 @@
 #include "engine/content_types.h"
 #include "engine/entry_table.h"
 #include "engine/extract_entry.h"
+#include "engine/part_spelling.h"
 #include "engine/workspace.h"
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
@@ -19,8 +20,10 @@ std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& wor
   view.ResetEstimate(ProgressBar::File);
   view.SetRange(ProgressBar::File, static_cast<uint16_t>(count));
   view.SetPos(ProgressBar::File, 0);
+  // Names that differ only in case are one part: a later one replaces the first spelling's file.
+  PartSpelling spelling;
   for (int i = 0; i < count; ++i) {
-    const EntryPath output = PrepareEntryPath(workFolder, table.NameAt(i));
+    const EntryPath output = PrepareEntryPath(workFolder, spelling.Canonical(table.NameAt(i)));
     PartWrite written;
     if (!output.path.empty()) {
       written = ExtractEntry(table.EntryAt(i), source, output.path, scratchFolder);

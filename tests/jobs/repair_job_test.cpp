@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/content_types.h"
+#include "engine/part_spelling.h"
 #include "jobs/log_text.h"
 #include "support/files.h"
 #include "support/recording_view.h"
@@ -398,6 +399,61 @@ INSTANTIATE_TEST_SUITE_P(Modes, MachineFailureTest,
                          [](const auto& info) {
                            return info.param == SalvageMode::Plain ? "Plain" : "Deep";
                          });
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// Part names do not tell case apart: names that differ only in ASCII case are one part, the
+// later replacing the earlier, under the first spelling of each folder and name.
+class CaseFoldingTest : public RepairJobTest, public ::testing::WithParamInterface<SalvageMode> {};
+
+TEST_P(CaseFoldingTest, NamesThatDifferOnlyInCaseAreOnePart) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<first/>")
+      .Add("PPT/Slides/Slide1.xml", "<second/>")
+      .Add("Ppt/SLIDES/slide2.xml", "<two/>");
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  view_.AddFiles({a});
+  params_.mode = GetParam();
+  Repair();
+  ASSERT_EQ(view_.rows[0].data, kRowRepaired);
+  const std::map<std::string, std::string> tree = ReadTree(view_.rows[0].work_folder);
+  EXPECT_EQ(tree.at("ppt/slides/slide1.xml"), "<second/>");
+  EXPECT_EQ(tree.at("ppt/slides/slide2.xml"), "<two/>");
+  for (const auto& [name, content] : tree) {
+    EXPECT_NE(name.substr(0, 4), "PPT/") << "a second spelling of the folder";
+    EXPECT_NE(name.substr(0, 4), "Ppt/") << "a second spelling of the folder";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CaseFoldingTest,
+                         ::testing::Values(SalvageMode::Plain, SalvageMode::Deep),
+                         [](const auto& info) {
+                           return info.param == SalvageMode::Plain ? "Plain" : "Deep";
+                         });
+
+TEST(PartSpellingTest, FirstSpellingOfEachFolderAndNameIsKept) {
+  PartSpelling spelling;
+  const std::pair<const char*, const char*> cases[] = {
+      {"ppt/slides/slide1.xml", "ppt/slides/slide1.xml"},
+      {"PPT/Slides/Slide1.xml", "ppt/slides/slide1.xml"},
+      {"PPT/Media/Image1.PNG", "ppt/Media/Image1.PNG"},
+      {"ppt/media/image1.png", "ppt/Media/Image1.PNG"},
+      {"ppt\\SLIDES\\slide2.xml", "ppt/slides\\slide2.xml"},  // either separator
+      {"[Content_Types].xml", "[Content_Types].xml"},
+      {"[content_types].XML", "[Content_Types].xml"},
+      {"caf\xC3\xA9/A.xml", "caf\xC3\xA9/A.xml"},
+      {"CAF\xC3\xA9/a.xml", "caf\xC3\xA9/A.xml"},
+      {"CAF\xC3\x89/a.xml", "CAF\xC3\x89/a.xml"},  // only ASCII letters fold
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(spelling.Canonical(name), expected) << name;
+  }
+}
 
 }  // namespace
 }  // namespace zizo::testing
