@@ -13,6 +13,7 @@
 #include "engine/zip_format.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_io.h"
+#include "platform/space_reserve.h"
 #include "platform/temp_files.h"
 
 namespace zizo {
@@ -25,6 +26,7 @@ constexpr size_t kCopyChunk = 256 * 1024;
 // either side leaves its errno in `error`; a source that ends early, EIO.
 bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk, int& error) {
   std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(chunk, count)));
+  SpaceMeteredWriter writer(to);
   while (count > 0) {
     size_t part = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count));
     const ssize_t got = ReadFullyAt(from, buffer.data(), part, offset);
@@ -32,8 +34,7 @@ bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk, 
       error = got < 0 ? errno : 0;  // a short file is the entry's own damage
       return false;
     }
-    if (!WriteFully(to, buffer.data(), part)) {
-      error = errno;
+    if (!writer.Write(buffer.data(), part, error)) {
       return false;
     }
     offset += part;
@@ -44,6 +45,10 @@ bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk, 
 
 // Copies inside the kernel where the file systems allow it, else through a buffer.
 bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to, int& error) {
+  if (const int refused = CheckFreeSpaceFor(to, count); refused != 0) {
+    error = refused;
+    return false;
+  }
   loff_t in = static_cast<loff_t>(offset);
   while (count > 0) {
     ssize_t done = ::copy_file_range(from, &in, to, nullptr, static_cast<size_t>(count), 0);
@@ -97,13 +102,10 @@ PartWrite InflateEntry(const std::string& compressed, uint64_t uncompressedSize,
     return PartWrite{false, errno};
   }
   PartWrite result = WritePart(outputPath, [&](int fd, int& error) {
+    SpaceMeteredWriter writer(fd);
     return InflateToSink(stream.get(), uncompressedSize,
-                         [fd, &error](const unsigned char* data, size_t size) {
-                           if (WriteFully(fd, data, size)) {
-                             return true;
-                           }
-                           error = errno;
-                           return false;
+                         [&writer, &error](const unsigned char* data, size_t size) {
+                           return writer.Write(data, size, error);
                          });
   });
   CloseRawStream(stream);

@@ -38,8 +38,10 @@ bool PartOutput::Open() {
   temp_ = CreateTempBeside(path_, error);
   if (!temp_) {
     errors_.push_back(error.value());
+    return false;
   }
-  return temp_.has_value();
+  writer_.emplace(temp_->fd.Get());
+  return true;
 }
 
 PartOutput::~PartOutput() {
@@ -61,8 +63,9 @@ bool PartOutput::Write(const unsigned char* data, size_t size) {
   if (!Open()) {
     return false;
   }
-  if (!WriteFully(temp_->fd.Get(), data, size)) {
-    errors_.push_back(errno);
+  int error = 0;
+  if (!writer_->Write(data, size, error)) {
+    errors_.push_back(error);
     return false;
   }
   return true;
@@ -98,6 +101,7 @@ bool PartOutput::Commit(const std::optional<std::string>& replacement) {
       return false;
     }
   }
+  writer_.reset();
   const bool committed = CommitTempFile(*temp_, path_);
   if (!committed) {
     errors_.push_back(errno);
@@ -108,6 +112,7 @@ bool PartOutput::Commit(const std::optional<std::string>& replacement) {
 
 void PartOutput::Discard() {
   if (temp_) {
+    writer_.reset();
     DiscardTempFile(*temp_);
     temp_.reset();
   }

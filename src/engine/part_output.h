@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/entry_data.h"
+#include "platform/space_reserve.h"
 #include "platform/temp_files.h"
 
 namespace zizo {
@@ -52,6 +53,7 @@ class PartOutput {
   uint64_t written_ = 0;
   std::string held_;  // the XML bytes when nothing is written to disk
   std::optional<TempFile> temp_;
+  std::optional<SpaceMeteredWriter> writer_;  // writes to temp_
   std::vector<int> errors_;
 };
 

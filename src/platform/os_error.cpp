@@ -3,9 +3,14 @@
 
 #include <cerrno>
 
+#include "platform/space_reserve.h"
+
 namespace zizo {
 
 std::string OsErrorText(int error_number) {
+  if (error_number == kErrFreeSpaceReserve) {
+    return "writing it would leave too little free space on the disk";
+  }
   return std::error_code(error_number, std::system_category()).message();
 }
 
@@ -25,6 +30,7 @@ bool IsMachineFailure(int error_number) {
     case ENOMEM:
     case EMFILE:
     case ENFILE:
+    case kErrFreeSpaceReserve:
       return true;
     default:
       return false;

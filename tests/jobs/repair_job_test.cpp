@@ -13,6 +13,7 @@
 #include "engine/content_types.h"
 #include "engine/part_spelling.h"
 #include "jobs/log_text.h"
+#include "platform/space_reserve.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
@@ -453,6 +454,61 @@ TEST(PartSpellingTest, FirstSpellingOfEachFolderAndNameIsKept) {
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(spelling.Canonical(name), expected) << name;
   }
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A part that would eat into the free space kept on the work folder's disk is not written and
+// is said in red; the parts that fit are written. The disk here is the probe's: 10 GB with
+// 2 MB more free than the 256 MB kept, less what the file being written holds already.
+bool NearlyFullDisk(int fd, uint64_t& free, uint64_t& total) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  total = 10ull << 30;
+  free = (256ull << 20) + (2ull << 20) - static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+class FreeSpaceReserveTest : public RepairJobTest,
+                             public ::testing::WithParamInterface<SalvageMode> {
+ protected:
+  void SetUp() override { SetFreeSpaceProbe(NearlyFullDisk); }
+  void TearDown() override { SetFreeSpaceProbe(nullptr); }
+};
+
+TEST_P(FreeSpaceReserveTest, PartThatWouldEatIntoTheReserveIsNotWritten) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", std::string(8u << 20, 'z'));  // 8 MB from a few KB
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  ASSERT_LT(fs::file_size(a), 100000u);
+  view_.AddFiles({a});
+  params_.mode = GetParam();
+  Repair();
+  EXPECT_TRUE(view_.HasLine({a + " part ppt\\media\\image1.png could not be written: writing it "
+                                 "would leave too little free space on the disk....\r\n",
+                             kRed}))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(view_.HasLine({a + " repaired with missing parts....\r\n", kRed}));
+  const auto tree = ReadTree(view_.rows[0].work_folder);
+  EXPECT_EQ(tree.count("ppt/media/image1.png"), 0u);
+  EXPECT_EQ(tree.count("ppt/slides/slide1.xml"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FreeSpaceReserveTest,
+                         ::testing::Values(SalvageMode::Plain, SalvageMode::Deep),
+                         [](const auto& info) {
+                           return info.param == SalvageMode::Plain ? "Plain" : "Deep";
+                         });
+
+TEST(FreeSpaceReserveTest, ReserveIsFivePercentOrAQuarterGigabyte) {
+  EXPECT_EQ(FreeSpaceReserve(1000ull << 20), 50ull << 20);
+  EXPECT_EQ(FreeSpaceReserve(100ull << 30), 256ull << 20);
 }
 
 }  // namespace
