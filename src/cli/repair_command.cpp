@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "cli/console_view.h"
+#include "cli/run_folder.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
-#include "platform/tree_delete.h"
 
 namespace zizo {
 
@@ -70,17 +70,6 @@ class InterruptStops {
   struct sigaction previous_xfsz_ {};
 };
 
-// A private folder for this run's work root, so a desktop session's work folders are never
-// touched.
-std::string MakePrivateBase(std::string& error) {
-  std::string pattern = (TempFolder() / "zizo-repair-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    error = OsErrorText(errno);
-    return {};
-  }
-  return pattern;
-}
-
 std::string FullPath(const std::string& file) {
   std::error_code error;
   std::filesystem::path full = std::filesystem::absolute(file, error);
@@ -105,12 +94,18 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
                  PrintableText(options.out).c_str());
     return 2;
   }
+  // Work folders of runs that were killed (and so never removed theirs) go first.
+  RemoveAbandonedRunFolders(TempFolder());
   std::string error;
-  std::string base = MakePrivateBase(error);
-  if (base.empty()) {
-    std::fprintf(err, "zizo-repair: cannot create a work folder: %s\n", error.c_str());
+  // A private folder for this run's work root, so a desktop session's work folders are never
+  // touched.
+  std::unique_ptr<RunFolder> run_folder = RunFolder::Create(TempFolder(), error);
+  if (!run_folder) {
+    std::fprintf(err, "zizo-repair: cannot create a work folder in %s: %s\n",
+                 PrintableText(TempFolder().string()).c_str(), error.c_str());
     return 1;
   }
+  const std::string& base = run_folder->Path();
 
   ConsoleView view(out, err, ::isatty(::fileno(out)) == 1, ::isatty(::fileno(err)) == 1);
   for (const std::string& file : options.files) {
@@ -158,6 +153,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   const bool saved = options.out.empty() || (all_saved && !g_interrupted.load());
 
   if (options.keep_work) {
+    run_folder->Keep();
     std::fprintf(out, "Work folders are kept in %s\n", params.work_root.c_str());
     for (int row = 0; row < view.RowCount(); ++row) {
       std::string folder = view.RowWorkFolder(row);
@@ -166,8 +162,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
       }
     }
   } else {
-    DeleteTreeContents(base);
-    RemoveEmptyFolder(base);
+    run_folder->Remove();
   }
   return all_repaired && all_whole && saved ? 0 : 1;
 }

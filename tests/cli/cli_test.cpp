@@ -106,6 +106,17 @@ TEST_F(CliTest, KeepWorkLeavesTheFoldersAndSaysWhere) {
   EXPECT_TRUE(folder.ends_with("/ptmTmp/a.zizo0")) << folder;
   EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), std::string(3000, 's'));
   EXPECT_EQ(fs::path(folder).parent_path().parent_path().parent_path(), tmp_.path());
+
+  // A later run removes the folder a killed run left, and leaves the kept one alone.
+  const fs::path run_folder = fs::path(folder).parent_path().parent_path();
+  const fs::path killed = tmp_.path() / "zizo-repair-killed";
+  fs::create_directories(killed / "ptmTmp/a.zizo0");
+  for (const fs::path& old : {run_folder, killed}) {
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  EXPECT_EQ(RunTool(Quote(a), tmp_.path()).status, 0);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), std::string(3000, 's'));
 }
 
 TEST_F(CliTest, OutSavesEachRepairedFileAndMediaCopiesItsPictures) {
