@@ -19,36 +19,7 @@ namespace zizo {
 
 namespace {
 
-constexpr uint16_t kVersionMadeBy = 0x0B17;
-constexpr uint16_t kVersionNeeded = 20;
 constexpr int kDeflateLevel = 8;
-constexpr size_t kLocalExtraSize = 17;
-constexpr size_t kCentralExtraSize = 9;
-constexpr size_t kLocalHeaderSize = zip::local::kFixedSize;
-constexpr size_t kEndRecordSize = zip::end_record::kFixedSize;
-constexpr uint64_t kMaxClassic = 0xFFFFFFFF;
-constexpr size_t kMaxEntries = 65535;
-
-using zip::PutLe16;
-using zip::PutLe32;
-
-// Extended timestamp (header ID "UT"): the local form carries all three times.
-void PutLocalTimes(std::string& out, int32_t write, int32_t access, int32_t creation) {
-  out += "UT";
-  PutLe16(out, 13);
-  out.push_back(0x07);
-  PutLe32(out, static_cast<uint32_t>(write));
-  PutLe32(out, static_cast<uint32_t>(access));
-  PutLe32(out, static_cast<uint32_t>(creation));
-}
-
-// The central form keeps the same flags byte although only the modification time follows.
-void PutCentralTimes(std::string& out, int32_t write) {
-  out += "UT";
-  PutLe16(out, 5);
-  out.push_back(0x07);
-  PutLe32(out, static_cast<uint32_t>(write));
-}
 
 // A DOS/Windows executable: "MZ", then at the offset stored at 60 a known header signature.
 bool IsDosExecutable(int fd, uint64_t size) {
@@ -156,21 +127,21 @@ bool GetSourceFileInfo(int fd, SourceFileInfo& info) {
   return ::lseek(fd, 0, SEEK_SET) == 0;
 }
 
-std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path) {
+std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path, const ZipLimits& limits) {
   ::tzset();
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd.Valid()) {
     return nullptr;
   }
-  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
+  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd), limits));
 }
 
-std::unique_ptr<ZipWriter> ZipWriter::Attach(UniqueFd fd) {
+std::unique_ptr<ZipWriter> ZipWriter::Attach(UniqueFd fd, const ZipLimits& limits) {
   ::tzset();
   if (!fd.Valid()) {
     return nullptr;
   }
-  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd)));
+  return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(fd), limits));
 }
 
 ZipWriter::~ZipWriter() {
@@ -185,49 +156,31 @@ bool ZipWriter::WriteAll(const void* data, size_t size) {
   return false;
 }
 
-std::string ZipWriter::LocalHeader(const Entry& e) const {
-  std::string h;
-  h.reserve(kLocalHeaderSize + e.name.size() + kLocalExtraSize);
-  PutLe32(h, zip::kLocalHeaderSignature);
-  PutLe16(h, kVersionNeeded);
-  PutLe16(h, e.flags);
-  PutLe16(h, e.method);
-  PutLe16(h, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
-  PutLe16(h, static_cast<uint16_t>(e.dos_date_time >> 16));
-  PutLe32(h, e.crc);
-  PutLe32(h, e.compressed_size);
-  PutLe32(h, e.uncompressed_size);
-  PutLe16(h, static_cast<uint16_t>(e.name.size()));
-  PutLe16(h, kLocalExtraSize);
-  h += e.name;
-  PutLocalTimes(h, e.unix_write, e.unix_access, e.unix_creation);
-  return h;
-}
-
-size_t ZipWriter::ReadSource(int source, unsigned char* block, size_t size, Entry& entry) {
-  // A source that grew past the classic limit while being read ends there.
-  size = static_cast<size_t>(std::min<uint64_t>(size, kMaxClassic - entry.uncompressed_size));
+size_t ZipWriter::ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry) {
+  // A source that grew past what its header can say while being read ends there.
+  const uint64_t most = entry.zip64_local ? UINT64_MAX : limits_.largest_classic;
+  size = static_cast<size_t>(std::min<uint64_t>(size, most - entry.uncompressed_size));
   ssize_t got = ReadFullyAt(source, block, size, entry.uncompressed_size);
   if (got <= 0) {
     return 0;
   }
   entry.crc = static_cast<uint32_t>(crc32(entry.crc, block, static_cast<uInt>(got)));
-  entry.uncompressed_size += static_cast<uint32_t>(got);
+  entry.uncompressed_size += static_cast<uint64_t>(got);
   return static_cast<size_t>(got);
 }
 
-ZipResult ZipWriter::StoreData(int source, Entry& entry) {
+ZipResult ZipWriter::StoreData(int source, ZipEntryRecord& entry) {
   size_t got;
   while ((got = ReadSource(source, io_buffer_.data(), io_buffer_.size(), entry)) > 0) {
     if (!WriteAll(io_buffer_.data(), got)) {
       return ZipErrSize;
     }
-    entry.compressed_size += static_cast<uint32_t>(got);
+    entry.compressed_size += got;
   }
   return ZipOk;
 }
 
-ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
+ZipResult ZipWriter::DeflateData(int source, ZipEntryRecord& entry) {
   RawDeflater deflater(kDeflateLevel);
   if (!deflater.ok()) {
     return ZipErrDeflate;
@@ -254,7 +207,7 @@ ZipResult ZipWriter::DeflateData(int source, Entry& entry) {
         result = ZipErrWrite;
         break;
       }
-      entry.compressed_size += static_cast<uint32_t>(produced);
+      entry.compressed_size += produced;
     } while (z.avail_out == 0);
   } while (result == ZipOk && flush != Z_FINISH);
   return result;
@@ -272,9 +225,6 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
     return Fail(ZipErrArgs, ENAMETOOLONG);
   }
   std::replace(name->begin(), name->end(), '\\', '/');
-  if (entries_.size() >= kMaxEntries) {
-    return Fail(ZipErrLimit, EFBIG);
-  }
 
   UniqueFd source(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   SourceFileInfo info;
@@ -289,29 +239,26 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
     return Fail(ZipErrOpen, errno);
   }
   const bool stored = HasArchiveSuffix(*name);
-  // Refuse what the classic format cannot hold rather than write wrapped values.
-  const uint64_t largest_data =
-      stored ? static_cast<uint64_t>(info.declared_size)
-             : static_cast<uint64_t>(info.declared_size) + (info.declared_size >> 10) + 1024;
-  if (static_cast<uint64_t>(info.declared_size) > kMaxClassic ||
-      written_ + kLocalHeaderSize + name->size() + kLocalExtraSize + largest_data > kMaxClassic) {
-    return Fail(ZipErrLimit, EFBIG);
-  }
+  // Deflate can grow incompressible data a little; a file that may not fit the classic size
+  // fields has its sizes in a ZIP64 field of its local header.
+  const uint64_t declared = static_cast<uint64_t>(info.declared_size);
+  const uint64_t largest_data = stored ? declared : declared + (declared >> 10) + 1024;
 
-  Entry entry{};
+  ZipEntryRecord entry;
+  entry.zip64_local = largest_data > limits_.largest_classic;
   entry.flags = zip::kFlagDataDescriptor;
   entry.method = stored ? zip::kMethodStored : zip::kMethodDeflated;
   entry.dos_date_time = info.dos_date_time;
-  entry.compressed_size = stored ? static_cast<uint32_t>(info.declared_size) : 0;
-  entry.uncompressed_size = static_cast<uint32_t>(info.declared_size);
+  entry.compressed_size = stored ? declared : 0;
+  entry.uncompressed_size = declared;
   entry.external_attributes = info.external_attributes;
-  entry.local_header_offset = static_cast<uint32_t>(written_);
+  entry.local_header_offset = written_;
   entry.unix_write = info.unix_write;
   entry.unix_access = info.unix_access;
   entry.unix_creation = info.unix_creation;
   entry.name = *name;
 
-  std::string provisional = LocalHeader(entry);
+  std::string provisional = LocalHeaderRecord(entry);
   if (!WriteAll(provisional.data(), provisional.size())) {
     return Fail(ZipErrWrite, errno);
   }
@@ -326,13 +273,13 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
   if (data != ZipOk) {
     return Fail(ZipErrWrite, last_error_ != 0 ? last_error_ : EIO);
   }
-  if (written_ > kMaxClassic) {
-    // The entry gets no central record and Close refuses the archive.
+  if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
+    // Deflate grew the data past what the header can say: the package cannot be finished.
     return Fail(ZipErrWrite, EFBIG);
   }
 
   entry.flags &= static_cast<uint16_t>(~zip::kFlagDataDescriptor);
-  std::string final_header = LocalHeader(entry);
+  std::string final_header = LocalHeaderRecord(entry);
   ssize_t rewritten = ::pwrite(fd_.Get(), final_header.data(), final_header.size(),
                                static_cast<off_t>(entry.local_header_offset));
   if (rewritten != static_cast<ssize_t>(final_header.size())) {
@@ -348,46 +295,16 @@ ZipResult ZipWriter::Close() {
   }
   central_written_ = true;
   std::string directory;
-  for (const Entry& e : entries_) {
-    PutLe32(directory, zip::kCentralHeaderSignature);
-    PutLe16(directory, kVersionMadeBy);
-    PutLe16(directory, kVersionNeeded);
-    PutLe16(directory, e.flags);
-    PutLe16(directory, e.method);
-    PutLe16(directory, static_cast<uint16_t>(e.dos_date_time & 0xFFFF));
-    PutLe16(directory, static_cast<uint16_t>(e.dos_date_time >> 16));
-    PutLe32(directory, e.crc);
-    PutLe32(directory, e.compressed_size);
-    PutLe32(directory, e.uncompressed_size);
-    PutLe16(directory, static_cast<uint16_t>(e.name.size()));
-    PutLe16(directory, kCentralExtraSize);
-    PutLe16(directory, 0);  // comment length
-    PutLe16(directory, 0);  // disk number start
-    PutLe16(directory, 0);  // internal attributes
-    PutLe32(directory, e.external_attributes);
-    PutLe32(directory, e.local_header_offset);
-    directory += e.name;
-    PutCentralTimes(directory, e.unix_write);
+  for (const ZipEntryRecord& e : entries_) {
+    directory += CentralHeaderRecord(e, limits_);
   }
+  const uint64_t directory_size = directory.size();
+  directory += EndRecords(entries_.size(), directory_size, written_, limits_);
   ZipResult result = ZipOk;
-  if (written_ + directory.size() + kEndRecordSize > kMaxClassic) {
-    result = Fail(ZipErrLimit, EFBIG);
-  } else {
-    const uint32_t start = static_cast<uint32_t>(written_);
-    const uint32_t size = static_cast<uint32_t>(directory.size());
-    PutLe32(directory, zip::kEndRecordSignature);
-    PutLe16(directory, 0);  // this disk
-    PutLe16(directory, 0);  // disk where the central directory starts
-    PutLe16(directory, static_cast<uint16_t>(entries_.size()));
-    PutLe16(directory, static_cast<uint16_t>(entries_.size()));
-    PutLe32(directory, size);
-    PutLe32(directory, start);
-    PutLe16(directory, 0);
-    if (!WriteAll(directory.data(), directory.size())) {
-      result = ZipErrWrite;
-    }
-    written_ += directory.size();
+  if (!WriteAll(directory.data(), directory.size())) {
+    result = ZipErrWrite;
   }
+  written_ += directory.size();
   entries_.clear();
   if (::close(fd_.Release()) != 0 && result == ZipOk) {
     result = Fail(ZipErrWrite, errno);

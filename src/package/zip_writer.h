@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/zip_records.h"
 #include "platform/unique_fd.h"
 
 namespace zizo {
@@ -21,7 +22,7 @@ inline constexpr ZipResult ZipErrWrite = 0x00000400;
 inline constexpr ZipResult ZipErrArgs = 0x00010000;
 inline constexpr ZipResult ZipErrClosed = 0x00050000;
 inline constexpr ZipResult ZipErrSize = 0x00060000;
-// Beyond the classic format's limits: 4 GiB sizes or offsets, or 65535 entries.
+// Beyond what the archive can hold.
 inline constexpr ZipResult ZipErrLimit = 0x00070000;
 inline constexpr ZipResult ZipErrSeek = 0x02000000;
 inline constexpr ZipResult ZipErrDeflate = 0x05000000;
@@ -57,9 +58,10 @@ uint32_t DosDateTime(std::time_t shifted);
 class ZipWriter {
  public:
   // Creates or truncates the archive at `path`; nothing when it cannot be created.
-  static std::unique_ptr<ZipWriter> Create(const std::string& path);
+  static std::unique_ptr<ZipWriter> Create(const std::string& path,
+                                           const ZipLimits& limits = ZipLimits());
   // Writes the archive into the empty file open as `fd`, which the writer closes.
-  static std::unique_ptr<ZipWriter> Attach(UniqueFd fd);
+  static std::unique_ptr<ZipWriter> Attach(UniqueFd fd, const ZipLimits& limits = ZipLimits());
   ~ZipWriter();
 
   // Adds the contents of `sourceFile` under `archiveName` (backslashes become '/').
@@ -73,29 +75,13 @@ class ZipWriter {
   int LastError() const { return last_error_; }
 
  private:
-  struct Entry {
-    uint16_t flags;
-    uint16_t method;
-    uint32_t dos_date_time;
-    uint32_t crc;
-    uint32_t compressed_size;
-    uint32_t uncompressed_size;
-    uint32_t external_attributes;
-    uint32_t local_header_offset;
-    int32_t unix_write;
-    int32_t unix_access;
-    int32_t unix_creation;
-    std::string name;
-  };
-
-  explicit ZipWriter(UniqueFd fd) : fd_(std::move(fd)) {}
-  std::string LocalHeader(const Entry& entry) const;
+  ZipWriter(UniqueFd fd, const ZipLimits& limits) : fd_(std::move(fd)), limits_(limits) {}
   bool WriteAll(const void* data, size_t size);
-  ZipResult StoreData(int source, Entry& entry);
-  ZipResult DeflateData(int source, Entry& entry);
+  ZipResult StoreData(int source, ZipEntryRecord& entry);
+  ZipResult DeflateData(int source, ZipEntryRecord& entry);
   // Reads the next block of the source, updating the CRC and the count of bytes read. A read
   // error ends the data as the end of the file would.
-  size_t ReadSource(int source, unsigned char* block, size_t size, Entry& entry);
+  size_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry);
 
   ZipResult Fail(ZipResult result, int error) {
     last_error_ = error;
@@ -103,10 +89,11 @@ class ZipWriter {
   }
 
   UniqueFd fd_;
+  ZipLimits limits_;
   int last_error_ = 0;
   uint64_t written_ = 0;
   bool central_written_ = false;
-  std::vector<Entry> entries_;
+  std::vector<ZipEntryRecord> entries_;
   std::vector<unsigned char> io_buffer_ = std::vector<unsigned char>(16384);
 };
 

@@ -202,23 +202,6 @@ TEST_F(ZipWriterTest, RefusalsLeaveTheArchiveUsable) {
   EXPECT_FALSE(ZipWriter::Create((dir_.path() / "no/such/folder/out.zip").string()));
 }
 
-TEST_F(ZipWriterTest, ClassicLimitsAreRefusedNotWrapped) {
-  const std::string huge = dir_ / "huge.bin";
-  WriteFile(huge, "");
-  std::filesystem::resize_file(huge, (uint64_t{1} << 32) + 10);  // sparse: costs no disk
-  auto writer = Writer();
-  EXPECT_EQ(writer->AddFile("huge.bin", huge), ZipErrLimit);
-  const std::string small = Source("small", "");
-  for (int i = 0; i < 65535; ++i) {
-    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
-  }
-  EXPECT_EQ(writer->AddFile("one-too-many", small), ZipErrLimit);
-  ASSERT_EQ(writer->Close(), ZipOk);
-  const std::string archive = Archive();
-  EXPECT_EQ(U16(archive, archive.size() - 12), 65535);
-  EXPECT_EQ(ReadHeaders(archive)[0].name, "e0") << "the refused file left nothing behind";
-}
-
 TEST_F(ZipWriterTest, AttributesFollowTheSourceFile) {
   const std::string work = Source("work.xml", "fresh work file");
   ::chmod(work.c_str(), 0600);
@@ -326,6 +309,98 @@ TEST_F(ZipWriterTest, IndependentReadersAcceptTheArchive) {
   EXPECT_EQ(Shell("unzip -t '" + archive + "'"), 0);
   EXPECT_EQ(Shell("bsdtar -xf '" + archive + "' -C '" + dir_.path().string() + "'"), 0);
   EXPECT_EQ(ReadFile(dir_ / "ppt/slides/slide1.xml"), "<p:sld/>");
+}
+
+// The ZIP64 end record an archive's locator points at: its entry count, or -1 when the archive
+// ends in the classic end record alone.
+int64_t Zip64EntryCount(const std::string& a) {
+  const size_t locator = a.size() - 22 - 20;
+  if (a.size() < 22 + 20 + 56 || U32(a, locator) != 0x07064B50u) {
+    return -1;
+  }
+  const size_t record = U32(a, locator + 8);  // the offsets here stay under 4 GiB
+  EXPECT_EQ(U32(a, record), 0x06064B50u);
+  EXPECT_EQ(U32(a, record + 4), 44u) << "size of the rest of the record";
+  EXPECT_EQ(U16(a, record + 14), 45) << "version needed";
+  EXPECT_EQ(U32(a, record + 24), U32(a, record + 32)) << "entries here and in all";
+  EXPECT_EQ(U32(a, record + 48) + U32(a, record + 40), record) << "directory ends at the record";
+  return U32(a, record + 32);
+}
+
+bool ReadersAreInstalled() {
+  return Shell("command -v unzip") == 0 && Shell("command -v bsdtar") == 0;
+}
+
+TEST_F(ZipWriterTest, EntriesPastTheClassicCountGetZip64EndRecords) {
+  const std::string small = Source("small", "s");
+  auto writer = Writer();
+  for (int i = 0; i < 65535; ++i) {
+    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
+  }
+  ASSERT_EQ(writer->Close(), ZipOk);
+  const std::string classic = Archive();
+  EXPECT_EQ(Zip64EntryCount(classic), -1) << "65535 entries still fit the classic layout";
+  EXPECT_EQ(U16(classic, classic.size() - 12), 65535);
+  EXPECT_EQ(ReadHeaders(classic).size(), 65535u);
+
+  writer = Writer();
+  for (int i = 0; i < 65537; ++i) {
+    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
+  }
+  ASSERT_EQ(writer->Close(), ZipOk);
+  const std::string many = Archive();
+  EXPECT_EQ(Zip64EntryCount(many), 65537);
+  EXPECT_EQ(U16(many, many.size() - 12), 0xFFFF);
+  EXPECT_EQ(U16(many, many.size() - 14), 0xFFFF);
+  if (!ReadersAreInstalled()) {
+    GTEST_SKIP() << "unzip or bsdtar is not installed (scripts/setup installs them)";
+  }
+  const std::string archive = dir_ / "out.zip";
+  EXPECT_EQ(Shell("unzip -tq '" + archive + "'"), 0);
+  EXPECT_EQ(Shell("test \"$(bsdtar -tf '" + archive + "' | wc -l)\" = 65537"), 0);
+}
+
+// Sizes and offsets past the classic fields, with the limit lowered so that small data reaches
+// it: each value that does not fit goes to a ZIP64 field, and the rest keep the classic layout.
+TEST_F(ZipWriterTest, ValuesPastTheClassicFieldsGoToZip64Fields) {
+  ZipLimits limits;
+  limits.largest_classic = 2000;
+  auto writer = ZipWriter::Create(dir_ / "out.zip", limits);
+  ASSERT_EQ(writer->AddFile("first.xml", Source("first", "<first/>")), ZipOk);
+  // Stored as it is (a name of compressed data), so that what follows starts past the limit.
+  ASSERT_EQ(writer->AddFile("big.zip", Source("big", std::string(3000, 'b'))), ZipOk);
+  ASSERT_EQ(writer->AddFile("late.xml", Source("late", "<late/>")), ZipOk);
+  ASSERT_EQ(writer->Close(), ZipOk);
+  const std::string a = Archive();
+
+  EXPECT_EQ(U16(a, 4), 20) << "the first entry fits: classic";
+  EXPECT_EQ(U16(a, 28), 17);
+  const size_t big = a.find("big.zip") - 30;  // the local header comes first
+  ASSERT_EQ(U32(a, big), 0x04034B50u);
+  EXPECT_EQ(U16(a, big + 4), 45);
+  EXPECT_EQ(U32(a, big + 18), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(a, big + 22), 0xFFFFFFFFu);
+  EXPECT_EQ(U16(a, big + 28), 17 + 20);
+  EXPECT_EQ(U16(a, big + 30 + 7 + 17), 0x0001) << "the ZIP64 field follows the times";
+  EXPECT_EQ(U32(a, big + 30 + 7 + 17 + 4), 3000u) << "uncompressed size first";
+  const size_t central_late = a.rfind("late.xml") - 46;
+  ASSERT_EQ(U32(a, central_late), 0x02014B50u);
+  EXPECT_EQ(U16(a, central_late + 6), 45);
+  EXPECT_EQ(U32(a, central_late + 42), 0xFFFFFFFFu) << "its offset is in a ZIP64 field";
+  EXPECT_EQ(U16(a, central_late + 30), 9 + 12);
+  EXPECT_EQ(Zip64EntryCount(a), 3) << "the directory starts past the limit";
+  EXPECT_EQ(U32(a, a.size() - 6), 0xFFFFFFFFu) << "its offset is in the ZIP64 end record";
+
+  if (!ReadersAreInstalled()) {
+    GTEST_SKIP() << "unzip or bsdtar is not installed (scripts/setup installs them)";
+  }
+  const std::string archive = dir_ / "out.zip";
+  EXPECT_EQ(Shell("unzip -t '" + archive + "'"), 0);
+  const fs::path out = dir_ / "x";
+  fs::create_directories(out);
+  EXPECT_EQ(Shell("bsdtar -xf '" + archive + "' -C '" + out.string() + "'"), 0);
+  EXPECT_EQ(ReadFile(out / "big.zip"), std::string(3000, 'b'));
+  EXPECT_EQ(ReadFile(out / "late.xml"), "<late/>");
 }
 
 }  // namespace
