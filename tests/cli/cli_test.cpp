@@ -119,6 +119,24 @@ TEST_F(CliTest, KeepWorkLeavesTheFoldersAndSaysWhere) {
   EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), std::string(3000, 's'));
 }
 
+TEST_F(CliTest, InputInTheDestinationIsNeverReplaced) {
+  // zizo-repair --out D D/a.zizo D/VORNEX_a.zizo
+  const std::string a = Package("a.zizo");
+  const std::string second = Package("VORNEX_a.zizo");
+  const std::string before = ReadFile(second);
+  ToolRun run = RunTool("--out " + Quote(inputs_.path().string()) + " " + Quote(a) + " " +
+                            Quote(second),
+                        tmp_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(second), before);
+  EXPECT_NE(run.out.find(a + " is saved as VORNEX_a (2).zizo, as VORNEX_a.zizo is a file of the "
+                             "list....\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(inputs_ / "VORNEX_a (2).zizo"));
+  EXPECT_TRUE(fs::exists(inputs_ / "VORNEX_VORNEX_a.zizo"));
+}
+
 TEST_F(CliTest, OutSavesEachRepairedFileAndMediaCopiesItsPictures) {
   std::string a = Package("a.zizo");
   TempDir out;
