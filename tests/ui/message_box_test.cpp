@@ -200,7 +200,18 @@ TEST(MessageBoxTest, Screenshots) {
        "/home/user/Documents/Quarterly reviews/2026/December/plan for the board.zizo"
        "already exist in the list.",
        0x40},
-      {"box_os_error", "No such file or directory\n", 0x40},
+      {"box_os_error", "/home/user/Documents/deck.zizo: No such file or directory", 0x40},
+      {"box_part_lost",
+       "/home/user/Documents/deck.zizo: part ppt\\media\\image1.png could not be written: No "
+       "space left on device",
+       0x40},
+      {"box_saved_with_failures",
+       "File(s) saving process has been completed, but not everything was saved:<br>"
+       "/home/user/Documents/deck.zizo: No space left on device<br>"
+       "/home/user/Documents/plan.zizo: picture ppt/media/image3.png could not be copied: Is a "
+       "directory<br>Saved file(s) location is:<br><a "
+       "href='/home/user/Repaired'>/home/user/Repaired</a>",
+       0x40},
       {"box_saved",
        "File(s) saving process has been completed.Saved file(s) location is:<br><a "
        "href='/home/user/Repaired'>/home/user/Repaired</a>",
