@@ -1,6 +1,7 @@
 // Fuzzes the salvage path: any bytes as an input file go through the whole repair job, literal
 // and deep. Besides the sanitizers, it checks that the scan finds the same entries whatever its
-// buffer size and that nothing is written outside the file's work folder.
+// buffer size, that the file ends in one clear outcome, and that nothing is written outside the
+// file's work folder.
 #include <fcntl.h>
 
 #include <cstdint>
@@ -58,7 +59,15 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   params.view = &view;
   params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
   OnRepairFiles(params, [&] { RepairWorker(params); });
-  if (view.rows[0].data != kRowRepaired)
+  // Every input ends in one clear outcome: repaired, or holding no parts and not repaired.
+  const bool repaired = view.rows[0].data == kRowRepaired;
+  bool said_repaired = false, said_no_parts = false;
+  for (const LogLine& line : view.log) {
+    said_repaired = said_repaired || line.text == input + "  Repaired....\r\n";
+    said_no_parts = said_no_parts ||
+                    line.text == input + " holds no presentation parts and is not repaired....\r\n";
+  }
+  if (said_repaired != repaired || said_no_parts == repaired)
     std::abort();
 
   for (const auto& item : fs::recursive_directory_iterator(tmp)) {
