@@ -126,6 +126,10 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
         MarkRowRepaired(view, row, path, folder, outcome == FileOutcome::Repaired);
         break;
     }
+  } catch (const std::exception& error) {
+    // Said here with its reason; the caller logs the file as failed.
+    view.AppendLog(path + " could not be repaired: " + error.what() + "....\r\n", kRed);
+    return false;
   } catch (...) {
     return false;
   }
@@ -217,8 +221,13 @@ int RepairWorker(const JobParams& params) {
   try {
     count = view.RowCount();
     RepairRows(params, count);
+  } catch (const std::exception& error) {
+    // Whatever failed, the files done so far stay done and the job still ends cleanly; the
+    // files after it keep their status, and the log says why.
+    view.AppendLog(std::string("Repairing stopped by an error: ") + error.what() + "....\r\n",
+                   kRed);
   } catch (...) {
-    // Whatever failed, the files done so far stay done and the job still ends cleanly.
+    view.AppendLog("Repairing stopped by an unknown error....\r\n", kRed);
   }
   try {
     FinishRepair(view, *params.run_flag, count);

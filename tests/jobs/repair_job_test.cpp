@@ -325,7 +325,9 @@ TEST_F(RepairJobTest, FailureInsideTheWorkerSkipsTheFileAndTheJobGoesOn) {
       throw std::bad_alloc();
   };
   Repair();
-  EXPECT_EQ(view_.log[3], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
+  EXPECT_EQ(view_.log[3], (LogLine{a + " could not be repaired: std::bad_alloc....\r\n", kRed}))
+      << "the reason is said";
+  EXPECT_EQ(view_.log[4], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
   EXPECT_EQ(view_.rows[1].image, kImageRepaired);
   EXPECT_EQ(view_.log.back().text, kJobSeparator);
 }
