@@ -137,8 +137,8 @@ struct JobParams {
   // Called after each repaired row's package was or was not written (the command-line
   // tool's exit status); may be empty.
   std::function<void(const std::string& path, bool written)> on_saved;
-  // Chosen once per job: the specification's plain scan unless the front end asks for deep
-  // salvage, which both do by default.
+  // Chosen once per job: the plain scan unless the front end asks for deep salvage, which
+  // both do by default.
   SalvageMode mode = SalvageMode::Plain;
   // Called after each file of the repair job with whether it came out whole: repaired, with
   // no part lost to the machine (the command-line tool's exit status); may be empty.
