@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "engine/content_types_template.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
-#include "platform/temp_files.h"
 #include "platform/unique_fd.h"
 
 namespace zizo {
@@ -38,17 +38,13 @@ bool WriteContentTypes(const std::string& workFolder) {
       return true;
     }
     std::error_code error;
-    auto temp = CreateTempBeside(path, error);
-    if (!temp) {
+    std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+    if (!file) {
       return false;
     }
     std::string_view bytes = ContentTypesTemplate();
-    if (!WriteFully(temp->fd.Get(), bytes.data(), bytes.size())) {
-      DiscardTempFile(*temp);
-      return false;
-    }
-    // Renaming replaces a shorter salvaged file; a folder of that name stays and fails here.
-    return CommitTempFile(*temp, path);
+    // Committing replaces a shorter salvaged file; a folder of that name stays and fails here.
+    return WriteFully(file->Fd(), bytes.data(), bytes.size()) && file->Commit(error);
   } catch (...) {
     return false;
   }

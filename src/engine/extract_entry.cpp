@@ -11,6 +11,7 @@
 
 #include "engine/raw_stream.h"
 #include "engine/zip_format.h"
+#include "platform/atomic_file.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_io.h"
 #include "platform/space_reserve.h"
@@ -70,20 +71,17 @@ bool CopyRangeFast(int from, uint64_t offset, uint64_t count, int to, int& error
 PartWrite WritePart(const std::string& outputPath,
                     const std::function<bool(int fd, int& error)>& fill) {
   PartWrite result;
-  std::error_code created;
-  auto output = CreateTempBeside(outputPath, created);
+  std::error_code error;
+  std::unique_ptr<AtomicFile> output = AtomicFile::Create(outputPath, error);
   if (!output) {
-    result.error = created.value();
+    result.error = error.value();
     return result;
   }
-  if (!fill(output->fd.Get(), result.error)) {
-    DiscardTempFile(*output);
+  if (!fill(output->Fd(), result.error)) {
     return result;
   }
-  result.written = CommitTempFile(*output, outputPath);
-  if (!result.written) {
-    result.error = errno;
-  }
+  result.written = output->Commit(error);
+  result.error = error.value();
   return result;
 }
 

@@ -25,7 +25,7 @@ PartOutput::PartOutput(const std::string& workFolder, const std::string& entryNa
 // nothing leaves nothing behind.
 bool PartOutput::Open() {
   if (opened_) {
-    return temp_.has_value();
+    return file_ != nullptr;
   }
   opened_ = true;
   EntryPath entry = PrepareEntryPath(work_folder_, entry_name_);
@@ -35,12 +35,12 @@ bool PartOutput::Open() {
     return false;
   }
   std::error_code error;
-  temp_ = CreateTempBeside(path_, error);
-  if (!temp_) {
+  file_ = AtomicFile::Create(path_, error);
+  if (!file_) {
     errors_.push_back(error.value());
     return false;
   }
-  writer_.emplace(temp_->fd.Get());
+  writer_.emplace(file_->Fd());
   return true;
 }
 
@@ -79,7 +79,7 @@ std::optional<std::string> PartOutput::XmlBytes() const {
     return held_;
   }
   std::string bytes(static_cast<size_t>(written_), '\0');
-  if (written_ > 0 && (!temp_ || ReadFullyAt(temp_->fd.Get(), bytes.data(), bytes.size(), 0) !=
+  if (written_ > 0 && (!file_ || ReadFullyAt(file_->Fd(), bytes.data(), bytes.size(), 0) !=
                                      static_cast<ssize_t>(bytes.size()))) {
     return std::nullopt;
   }
@@ -94,28 +94,26 @@ bool PartOutput::Commit(const std::optional<std::string>& replacement) {
     return false;
   }
   if (replacement) {
-    if (::ftruncate(temp_->fd.Get(), 0) != 0 || ::lseek(temp_->fd.Get(), 0, SEEK_SET) != 0 ||
-        !WriteFully(temp_->fd.Get(), replacement->data(), replacement->size())) {
+    if (::ftruncate(file_->Fd(), 0) != 0 || ::lseek(file_->Fd(), 0, SEEK_SET) != 0 ||
+        !WriteFully(file_->Fd(), replacement->data(), replacement->size())) {
       errors_.push_back(errno);
       Discard();
       return false;
     }
   }
   writer_.reset();
-  const bool committed = CommitTempFile(*temp_, path_);
+  std::error_code error;
+  const bool committed = file_->Commit(error);
   if (!committed) {
-    errors_.push_back(errno);
+    errors_.push_back(error.value());
   }
-  temp_.reset();
+  file_.reset();
   return committed;
 }
 
 void PartOutput::Discard() {
-  if (temp_) {
-    writer_.reset();
-    DiscardTempFile(*temp_);
-    temp_.reset();
-  }
+  writer_.reset();
+  file_.reset();  // bytes that were never named are gone with it
 }
 
 }  // namespace zizo

@@ -1,5 +1,5 @@
 // One part written into a work folder by deep salvage: its folders made, its bytes streamed into
-// a temporary file beside it, and the name taken only when the part is kept. The bytes of an XML
+// an unnamed file there, and the name taken only when the part is kept. The bytes of an XML
 // part can be read back, so that a damaged one can be made whole before it is kept.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/entry_data.h"
+#include "platform/atomic_file.h"
 #include "platform/space_reserve.h"
-#include "platform/temp_files.h"
 
 namespace zizo {
 
@@ -52,8 +52,8 @@ class PartOutput {
   bool opened_ = false;
   uint64_t written_ = 0;
   std::string held_;  // the XML bytes when nothing is written to disk
-  std::optional<TempFile> temp_;
-  std::optional<SpaceMeteredWriter> writer_;  // writes to temp_
+  std::unique_ptr<AtomicFile> file_;
+  std::optional<SpaceMeteredWriter> writer_;  // writes to file_
   std::vector<int> errors_;
 };
 

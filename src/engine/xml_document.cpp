@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/temp_files.h"
+#include "platform/atomic_file.h"
 
 namespace zizo {
 
@@ -35,17 +35,13 @@ XmlDoc NewXmlDocument(const char* name, const char* ns) {
 bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
   doc->standalone = 1;
   std::error_code error;
-  auto temp = CreateTempBeside(path, error);
-  if (!temp)
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+  if (!file)
     return false;
-  xmlSaveCtxt* save = xmlSaveToFd(temp->fd.Get(), "UTF-8", 0);
+  xmlSaveCtxt* save = xmlSaveToFd(file->Fd(), "UTF-8", 0);
   const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
   const bool flushed = save != nullptr && xmlSaveClose(save) >= 0;  // the fd stays ours
-  if (!saved || !flushed) {
-    DiscardTempFile(*temp);
-    return false;
-  }
-  return CommitTempFile(*temp, path);
+  return saved && flushed && file->Commit(error);
 }
 
 std::string XmlText(xmlDoc* doc) {

@@ -92,8 +92,16 @@ bool AtomicFile::LinkUnnamed(const std::string& as, std::error_code& error) {
 
 bool AtomicFile::Commit(std::error_code& error) {
   if (temp_name_.empty()) {
-    // Unnamed: linked under a hidden name first, so that renaming replaces an older file in
-    // one step.
+    // Unnamed: a free name is taken at once; an older file of that name is replaced in one
+    // step by linking under a hidden name first and renaming that over it.
+    if (LinkUnnamed(name_, error)) {
+      fd_.Reset();
+      committed_ = true;
+      return true;
+    }
+    if (error.value() != EEXIST) {
+      return false;
+    }
     for (int attempt = 0; attempt < 100 && temp_name_.empty(); ++attempt) {
       std::string hidden = HiddenName();
       if (LinkUnnamed(hidden, error)) {

@@ -42,27 +42,6 @@ std::optional<TempFile> CreateOpcTempFile(const std::filesystem::path& folder,
   return std::nullopt;
 }
 
-std::optional<TempFile> CreateTempBeside(const std::filesystem::path& final_path,
-                                         std::error_code& error) {
-  std::string pattern = (final_path.parent_path() / ".zizo-part-XXXXXX").string();
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error.assign(errno, std::system_category());
-    return std::nullopt;
-  }
-  error.clear();
-  return TempFile{pattern, UniqueFd(fd)};
-}
-
-bool CommitTempFile(TempFile& temp, const std::filesystem::path& final_path) {
-  temp.fd.Reset();
-  if (::rename(temp.path.c_str(), final_path.c_str()) == 0) {
-    return true;
-  }
-  ::unlink(temp.path.c_str());
-  return false;
-}
-
 void DiscardTempFile(TempFile& temp) {
   temp.fd.Reset();
   ::unlink(temp.path.c_str());

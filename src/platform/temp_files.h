@@ -22,15 +22,6 @@ struct TempFile {
 std::optional<TempFile> CreateOpcTempFile(const std::filesystem::path& folder,
                                           std::error_code& error);
 
-// Creates a new hidden file next to `final_path` to be renamed over it once complete, so the
-// final name only ever holds a whole file.
-std::optional<TempFile> CreateTempBeside(const std::filesystem::path& final_path,
-                                         std::error_code& error);
-
-// Renames `temp` to `final_path` (replacing a file there); on failure the temporary file is
-// deleted. Either way `temp` is closed afterwards.
-bool CommitTempFile(TempFile& temp, const std::filesystem::path& final_path);
-
 // Closes and deletes `temp`.
 void DiscardTempFile(TempFile& temp);
 

@@ -34,20 +34,5 @@ TEST(TempFilesTest, TempFolderFollowsTmpdir) {
   EXPECT_EQ(TempFolder(), dir.path());
 }
 
-TEST(TempFilesTest, FileBesideAppearsUnderItsNameOnlyWhenCommitted) {
-  TempDir dir;
-  std::error_code error;
-  auto temp = CreateTempBeside(dir.path() / "part.xml", error);
-  ASSERT_TRUE(temp);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "part.xml"));
-  ASSERT_TRUE(CommitTempFile(*temp, dir.path() / "part.xml"));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "part.xml"));
-
-  auto dropped = CreateTempBeside(dir.path() / "other.xml", error);
-  ASSERT_TRUE(dropped);
-  DiscardTempFile(*dropped);
-  EXPECT_EQ(testing::CountFilesWithPrefix(dir.path(), ".zizo"), 0);
-}
-
 }  // namespace
 }  // namespace zizo
