@@ -61,13 +61,9 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   OnRepairFiles(params, [&] { RepairWorker(params); });
   // Every input ends in one clear outcome: repaired, or holding no parts and not repaired.
   const bool repaired = view.rows[0].data == kRowRepaired;
-  bool said_repaired = false, said_no_parts = false;
-  for (const LogLine& line : view.log) {
-    said_repaired = said_repaired || line.text == input + "  Repaired....\r\n";
-    said_no_parts = said_no_parts ||
-                    line.text == input + " holds no presentation parts and is not repaired....\r\n";
-  }
-  if (said_repaired != repaired || said_no_parts == repaired)
+  if (view.HasLine({input + "  Repaired....\r\n", kGreen}) != repaired ||
+      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ==
+          repaired)
     std::abort();
 
   for (const auto& item : fs::recursive_directory_iterator(tmp)) {

@@ -14,7 +14,6 @@
 #include "cli/run_folder.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
-#include "platform/os_error.h"
 #include "platform/temp_files.h"
 
 namespace zizo {

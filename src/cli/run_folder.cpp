@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/file_io.h"
 #include "platform/folder_listing.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"

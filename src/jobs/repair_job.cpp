@@ -28,18 +28,19 @@ struct JobReport {
   bool machine_failure_shown = false;
 };
 
+// "part NAME could not be written: REASON", as the log and the message box say it.
+std::string LostPartText(const PartFailure& failure) {
+  return "part " + failure.entryName + " could not be written: " + OsErrorText(failure.error);
+}
+
 void ReportMachineFailures(ViewOps& view, const std::string& path,
                            const std::vector<PartFailure>& failures, JobReport& report) {
   for (const PartFailure& failure : failures) {
-    view.AppendLog(path + " part " + failure.entryName +
-                       " could not be written: " + OsErrorText(failure.error) + "....\r\n",
-                   kRed);
+    view.AppendLog(path + " " + LostPartText(failure) + "....\r\n", kRed);
   }
   if (!failures.empty() && !report.machine_failure_shown) {
     report.machine_failure_shown = true;
-    view.AppMessageBox(BoxOwner::None,
-                       path + ": part " + failures.front().entryName +
-                           " could not be written: " + OsErrorText(failures.front().error),
+    view.AppMessageBox(BoxOwner::None, path + ": " + LostPartText(failures.front()),
                        kBoxInformationOk);
   }
 }

@@ -16,15 +16,26 @@ namespace zizo {
 
 namespace {
 
-std::string LeftOutReason(int error) {
-  switch (error) {
+// "part NAME is left out of the package: REASON", as the log and the closing message say it.
+std::string LeftOutText(const PartFailure& part) {
+  std::string reason;
+  switch (part.error) {
     case ENAMETOOLONG:
-      return "its name is longer than a package can hold";
+      reason = "its name is longer than a package can hold";
+      break;
     case EILSEQ:
-      return "its name has a character a package cannot spell";
+      reason = "its name has a character a package cannot spell";
+      break;
     default:
-      return OsErrorText(error);
+      reason = OsErrorText(part.error);
+      break;
   }
+  return "part " + part.entryName + " is left out of the package: " + reason;
+}
+
+// "picture NAME could not be copied: REASON".
+std::string PictureFailureText(const PartFailure& picture) {
+  return "picture " + picture.entryName + " could not be copied: " + OsErrorText(picture.error);
 }
 
 std::string MediaFolderReason(int error) {
@@ -54,19 +65,13 @@ enum class Saved { Whole, Partly, Not };
 Saved SavePackage(SaveRun& run, const std::string& name, const std::string& work_folder,
                   const std::string& package_path) {
   ViewOps& view = *run.params->view;
-  if (work_folder.empty()) {
-    view.AppendLog(name + " saving of file failed: its repaired parts are gone....\r\n", kRed);
-    run.failures.push_back(name + ": its repaired parts are gone");
-    return Saved::Not;
-  }
   FolderPacker packer;
   const PackResult packed = packer.PackFolder(work_folder, package_path);
   for (const PartFailure& part : packed.leftOut) {
-    view.AppendLog(name + " part " + part.entryName +
-                       " is left out of the package: " + LeftOutReason(part.error) + "....\r\n",
-                   kRed);
+    view.AppendLog(name + " " + LeftOutText(part) + "....\r\n", kRed);
   }
   if (!packed) {
+    // A work folder that is gone (or a row that never had one) is no folder to pack.
     const std::string reason =
         packed.error != 0 ? OsErrorText(packed.error) : "its repaired parts are gone";
     view.AppendLog(
@@ -76,8 +81,7 @@ Saved SavePackage(SaveRun& run, const std::string& name, const std::string& work
   }
   run.names.Wrote(package_path);
   if (!packed.leftOut.empty()) {
-    run.failures.push_back(name + ": part " + packed.leftOut.front().entryName +
-                           " is left out: " + LeftOutReason(packed.leftOut.front().error));
+    run.failures.push_back(name + ": " + LeftOutText(packed.leftOut.front()));
     return Saved::Partly;
   }
   return Saved::Whole;
@@ -100,14 +104,11 @@ bool SaveMedia(SaveRun& run, const std::string& name, const std::string& work_fo
     failures = CopyMediaFiles(work_folder, folder.Get());
   }
   for (const PartFailure& picture : failures) {
-    view.AppendLog(name + " picture " + picture.entryName +
-                       " could not be copied: " + OsErrorText(picture.error) + "....\r\n",
-                   kRed);
+    view.AppendLog(name + " " + PictureFailureText(picture) + "....\r\n", kRed);
   }
   if (!failures.empty()) {
     view.AppendLog(name + " Media extraction is incomplete....\r\n", kRed);
-    run.failures.push_back(name + ": picture " + failures.front().entryName +
-                           " could not be copied: " + OsErrorText(failures.front().error));
+    run.failures.push_back(name + ": " + PictureFailureText(failures.front()));
     return false;
   }
   if (::rmdir(media.c_str()) == 0) {

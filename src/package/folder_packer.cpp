@@ -33,19 +33,13 @@ bool FolderPacker::AddFolderFiles(const std::string& folder, const std::string& 
       continue;  // a work folder holds only files and folders; anything else is not followed
     }
     const std::string name = prefix + item.name;
-    switch (const ZipResult added = writer.AddFile(name, path)) {
-      case ZipOk:
-        break;
-      case ZipErrArgs:
-      case ZipErrOpen:
-      case ZipErrLimit:
-        // Nothing of this entry was written: it is left out and the package goes on.
-        result.leftOut.push_back({name, writer.LastError()});
-        break;
-      default:
-        (void)added;
-        result.error = writer.LastError();
-        return false;
+    const ZipResult added = writer.AddFile(name, path);
+    if (added == ZipErrArgs || added == ZipErrOpen) {
+      // Nothing of this entry was written: it is left out and the package goes on.
+      result.leftOut.push_back({name, writer.LastError()});
+    } else if (added != ZipOk) {
+      result.error = writer.LastError();
+      return false;
     }
   }
   return true;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/crc32.h"
 #include "engine/raw_deflater.h"
 #include "engine/zip_format.h"
 #include "platform/file_io.h"
@@ -164,7 +165,7 @@ size_t ZipWriter::ReadSource(int source, unsigned char* block, size_t size, ZipE
   if (got <= 0) {
     return 0;
   }
-  entry.crc = static_cast<uint32_t>(crc32(entry.crc, block, static_cast<uInt>(got)));
+  entry.crc = Crc32(entry.crc, block, static_cast<size_t>(got));
   entry.uncompressed_size += static_cast<uint64_t>(got);
   return static_cast<size_t>(got);
 }

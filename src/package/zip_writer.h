@@ -22,8 +22,6 @@ inline constexpr ZipResult ZipErrWrite = 0x00000400;
 inline constexpr ZipResult ZipErrArgs = 0x00010000;
 inline constexpr ZipResult ZipErrClosed = 0x00050000;
 inline constexpr ZipResult ZipErrSize = 0x00060000;
-// Beyond what the archive can hold.
-inline constexpr ZipResult ZipErrLimit = 0x00070000;
 inline constexpr ZipResult ZipErrSeek = 0x02000000;
 inline constexpr ZipResult ZipErrDeflate = 0x05000000;
 

@@ -11,8 +11,8 @@ std::string OsErrorText(const std::error_code& error);
 
 // Whether `error_number` is a failure of the machine (a full or read-only file system, a quota,
 // an I/O error, missing permission, a file size limit, memory or descriptors running out, the
-// free space a part would have eaten into),
-// rather than something the data being written asked for (a name the file system cannot hold).
+// free space a part would have eaten into), rather than something the data being written asked
+// for (a name the file system cannot hold).
 bool IsMachineFailure(int error_number);
 
 }  // namespace zizo

@@ -85,14 +85,10 @@ std::vector<std::string> AllPaths(const fs::path& root) {
 // Each input ends repaired, or, when nothing of a package is found in it, plainly not repaired.
 void ExpectClearOutcome(const RecordingView& view, const std::string& input) {
   const bool repaired = view.rows[0].data == kRowRepaired;
-  bool said_repaired = false, said_no_parts = false;
-  for (const LogLine& line : view.log) {
-    said_repaired = said_repaired || line.text == input + "  Repaired....\r\n";
-    said_no_parts = said_no_parts ||
-                    line.text == input + " holds no presentation parts and is not repaired....\r\n";
-  }
-  EXPECT_EQ(said_repaired, repaired);
-  EXPECT_EQ(said_no_parts, !repaired);
+  EXPECT_EQ(view.HasLine({input + "  Repaired....\r\n", kGreen}), repaired);
+  EXPECT_EQ(
+      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}),
+      !repaired);
 }
 
 TEST(HostileInputTest, EveryInputEndsWithAClearOutcomeAndStaysInItsWorkFolder) {
