@@ -41,6 +41,36 @@ TEST(MessageBoxTest, OkEndsWithCancelOnEscapeOrCloseYesNoDoesNot) {
   EXPECT_EQ(question.result(), kIdNo);
 }
 
+// Enter presses the focused button: the default at first, "No" after Tab.
+TEST(MessageBoxTest, EnterPressesTheFocusedButton) {
+  for (bool tab : {false, true}) {
+    CVeloMessageBoxTemplate question(Params("Do you really want to exit?", 0x24));
+    question.show();
+    QApplication::setActiveWindow(&question);
+    EXPECT_EQ(question.focusWidget(), question.ButtonFor(kIdYes)) << "the default has the focus";
+    if (tab)
+      QTest::keyClick(question.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(question.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(question.result(), tab ? kIdNo : kIdYes);
+  }
+}
+
+// A narrow box is still wide enough for its caption; no box can be minimised or maximised; a
+// Yes/No box has no close box to press.
+TEST(MessageBoxTest, FrameFitsItsCaptionAndOffersOnlyWhatWorks) {
+  CVeloMessageBoxTemplate ok(Params("x", 0x40));
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GT(ok.width(), QFontMetrics(bold).horizontalAdvance(ok.windowTitle()) + 60);
+  for (uint32_t style : {0x40u, 0x24u}) {
+    CVeloMessageBoxTemplate box(Params("Do you really want to exit?", style));
+    const Qt::WindowFlags flags = box.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), style == 0x40u);
+  }
+}
+
 TEST(MessageBoxTest, CaptionsSizesAndButtons) {
   RichMessageBoxParams empty = Params("", 0);
   empty.caption.clear();

@@ -47,6 +47,14 @@ QSettings Store() {
                    QStringLiteral("Brenlow pptm Repair"), QStringLiteral("Brenlow pptm Repair"));
 }
 
+// The width a window needs for `title` in its title bar, with room for the frame's icon and close
+// box, so that a narrow box does not cut its caption.
+int TitleBarWidth(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 96;
+}
+
 }  // namespace
 
 AreaStyle::AreaStyle() : start(ButtonFace()), mid(ButtonFace()), end(ButtonFace()) {}
@@ -193,6 +201,10 @@ CVeloMessageBoxTemplate::CVeloMessageBoxTemplate(const RichMessageBoxParams& par
   }
   if (!params_.owner)
     setWindowModality(Qt::NonModal);  // no owner: the main window stays usable
+  // A title and a close box, nothing to minimise or maximise; Build() takes the close box away
+  // where the box may not be closed.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   for (CVeloHtmlDrawer* drawer : {header_.get(), message_.get(), more_.get()}) {
     drawer->SetRedrawTarget([this](int) { update(); });
   }
@@ -345,12 +357,13 @@ void CVeloMessageBoxTemplate::Build() {
   width = std::max(width, n * (button_size_.width() + kButtonSpacing) + kButtonSpacing);
   control_height_ += button_size_.height();
   height += control_height_;
-  setFixedSize(width, height);
 
   QString title = params_.caption;
   if (params_.disable_seconds > 0 && params_.countdown_in_caption) {
     title = QStringLiteral("%1 (%2 seconds remaining)").arg(params_.caption).arg(countdown_);
   }
+  width = std::max(width, TitleBarWidth(title));
+  setFixedSize(width, height);
   setWindowTitle(title);
   if (!close_allowed_)
     setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -507,6 +520,16 @@ void CVeloMessageBoxTemplate::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     reject();
     return;
+  }
+  // Enter presses the button that has the focus, which is the default one only at first: after
+  // Tab to "No", Enter must answer No.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused != nullptr && buttons_.contains(focused)) {
+      if (focused->isEnabled())
+        focused->click();
+      return;
+    }
   }
   QDialog::keyPressEvent(event);
 }
