@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <csignal>
+#include <functional>
 
 #include "app/app_settings.h"
 #include "app/main_frame.h"
@@ -30,7 +32,15 @@ int main(int argc, char** argv) {
       QImage(QStringLiteral(":/artwork/bitmap_319_splash.png")), QColor(255, 0, 255));
   splash->Show();
   frame.showMaximized();
-  // The file dialog opens over the new window while the splash still shows.
-  QTimer::singleShot(0, &frame, [&frame] { frame.RunCommand(zizo::kCmdSelect); });
+  // The file dialog opens over the new window while the splash still shows, once the window is
+  // on the screen where it will stay (a maximised window takes its place a moment later).
+  std::function<void(int)> open_when_shown = [&](int tries_left) {
+    if (tries_left > 0 && !(frame.windowHandle() && frame.windowHandle()->isExposed())) {
+      QTimer::singleShot(50, &frame, [&, tries_left] { open_when_shown(tries_left - 1); });
+      return;
+    }
+    frame.RunCommand(zizo::kCmdSelect);
+  };
+  QTimer::singleShot(0, &frame, [&] { open_when_shown(40); });
   return app.exec();
 }

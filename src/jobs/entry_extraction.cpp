@@ -13,7 +13,8 @@ namespace zizo {
 
 std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
                                            const ExclusiveFile& source,
-                                           const std::filesystem::path& scratchFolder) {
+                                           const std::filesystem::path& scratchFolder,
+                                           const RunFlag& run_flag) {
   std::vector<PartFailure> failures;
   const EntryTable& table = view.Entries();
   const int count = table.Count();
@@ -23,6 +24,9 @@ std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& wor
   // Names that differ only in case are one part: a later one replaces the first spelling's file.
   PartSpelling spelling;
   for (int i = 0; i < count; ++i) {
+    if (StopsFileInHand(run_flag)) {
+      return failures;  // the caller drops the half-filled folder
+    }
     const EntryPath output = PrepareEntryPath(workFolder, spelling.Canonical(table.NameAt(i)));
     PartWrite written;
     if (!output.path.empty()) {
@@ -45,7 +49,8 @@ std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& wor
   ExclusiveFile source;
   std::error_code error;
   source.Open(sourcePath, error, FileSharing::Readers);
-  return ExtractAllEntries(view, workFolder, source, TempFolder());
+  const RunFlag running{1};
+  return ExtractAllEntries(view, workFolder, source, TempFolder(), running);
 }
 
 }  // namespace zizo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/part_failure.h"
+#include "engine/run_flag.h"
 #include "jobs/view_ops.h"
 #include "platform/exclusive_file.h"
 
@@ -14,11 +15,13 @@ namespace zizo {
 
 // Fills `workFolder` from view.Entries(), reading every part through the open `source`, with
 // scratch files in `scratchFolder`, while driving the file bar; then keeps or writes the
-// content-types part. Every entry is attempted, whatever the run flag says. The parts that the
+// content-types part. Every entry is attempted after a Stop (the file in hand is finished);
+// only a confirmed Exit (StopsFileInHand) ends the loop at the next part. The parts that the
 // machine could not write, with the reason.
 std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
                                            const ExclusiveFile& source,
-                                           const std::filesystem::path& scratchFolder);
+                                           const std::filesystem::path& scratchFolder,
+                                           const RunFlag& run_flag);
 
 // The same from the file at `sourcePath`, opened here shared with other readers, with scratch
 // files in the temporary-files folder.

@@ -85,7 +85,7 @@ FileOutcome SalvageFile(const JobParams& params, SalvageStrategy& strategy, cons
   if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input)) {
     return FileOutcome::NotOpened;
   }
-  if (params.run_flag->load() == 0) {
+  if (!KeepsRunning(*params.run_flag)) {
     DeleteOwnFolder(folder);
     return FileOutcome::Stopped;
   }
@@ -96,7 +96,12 @@ FileOutcome SalvageFile(const JobParams& params, SalvageStrategy& strategy, cons
   if (params.on_scanned && !strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
-  const std::vector<PartFailure> failures = strategy.Extract(view, folder, path, input, root);
+  const std::vector<PartFailure> failures =
+      strategy.Extract(view, folder, path, input, root, *params.run_flag);
+  if (StopsFileInHand(*params.run_flag)) {
+    DeleteOwnFolder(folder);
+    return FileOutcome::Stopped;
+  }
   if (params.on_scanned && strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
@@ -160,6 +165,9 @@ void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker)
   EnterRepairingState(view);
   params.run_flag->store(1);
   view.SetLogText(std::string());
+  // Neither bar may show the last job's estimate, even for a first file that does not open.
+  view.ResetEstimate(ProgressBar::File);
+  view.ResetEstimate(ProgressBar::Total);
   view.SetPos(ProgressBar::File, 0);
   view.SetPos(ProgressBar::Total, 0);
   view.SetPreview(std::string(), kPreviewRepairing);
@@ -189,7 +197,7 @@ void RepairRows(const JobParams& params, int count) {
   for (int row = 0; row < count; ++row) {
     std::string path = view.RowText(row);
     view.Entries().Clear();
-    if (params.run_flag->load() == 0) {
+    if (!KeepsRunning(*params.run_flag)) {
       MarkRowsStopped(params, row, count);
       break;
     }

@@ -19,8 +19,9 @@ class PlainStrategy final : public SalvageStrategy {
   }
   std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder, const std::string&,
                                    const ExclusiveFile& source,
-                                   const std::filesystem::path& scratchFolder) override {
-    return ExtractAllEntries(view, workFolder, source, scratchFolder);
+                                   const std::filesystem::path& scratchFolder,
+                                   const RunFlag& run_flag) override {
+    return ExtractAllEntries(view, workFolder, source, scratchFolder, run_flag);
   }
   bool ListsAfterExtraction() const override { return false; }
 };
@@ -35,7 +36,7 @@ class DeepStrategy final : public SalvageStrategy {
   }
   std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder,
                                    const std::string& sourcePath, const ExclusiveFile&,
-                                   const std::filesystem::path&) override {
+                                   const std::filesystem::path&, const RunFlag&) override {
     CompleteDeepSalvage(view, workFolder, sourcePath, found_);
     return found_.failures;
   }

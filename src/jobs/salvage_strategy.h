@@ -25,12 +25,14 @@ class SalvageStrategy {
                     const RunFlag& run_flag) = 0;
 
   // Completes `workFolder` from what the scan found, reading parts through the open `source`
-  // with scratch files in `scratchFolder`; drives the file bar and logs the findings. The parts
-  // that the machine could not write, with the reason.
+  // with scratch files in `scratchFolder`; drives the file bar and logs the findings. Stops at
+  // the next part once StopsFileInHand(run_flag). The parts that the machine could not write,
+  // with the reason.
   virtual std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder,
                                            const std::string& sourcePath,
                                            const ExclusiveFile& source,
-                                           const std::filesystem::path& scratchFolder) = 0;
+                                           const std::filesystem::path& scratchFolder,
+                                           const RunFlag& run_flag) = 0;
 
   // Whether the entry list is given once extraction has checked each part (rather than
   // right after the scan).

@@ -65,7 +65,7 @@ void SaveRows(SaveRun& run, int count) {
   for (int row = 0; row < count; ++row) {
     const std::string name = view.RowText(row);
     if (view.RowData(row) == kRowRepaired) {
-      if (params.run_flag->load() == 0) {
+      if (!KeepsRunning(*params.run_flag)) {
         MarkRowsNotSaved(view, row, count);
         run.failures.push_back("the save was stopped: " + name +
                                " and the files after it are not saved");

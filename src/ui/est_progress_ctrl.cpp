@@ -39,7 +39,8 @@ void CEstProgressCtrl::UpdateEstimate() {
 
 QString CEstProgressCtrl::FormatProgressText() const {
   auto completion = estimate_.Completion();
-  if (!completion) {
+  // An estimate taken at an earlier paint may lie in the past by now: it is not shown.
+  if (!completion || *completion < clock_()) {
     return {};
   }
   QTime time = QDateTime::fromSecsSinceEpoch(*completion).time();
@@ -59,12 +60,16 @@ void CEstProgressCtrl::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, 0, filled, height()), bar);
   }
   // The text is drawn on black in the bar colour's inverse and merged with XOR: white over the
-  // filled part, and a readable contrast over the empty part, without flicker.
+  // filled part, and a readable contrast over the empty part, without flicker. Its pixels are
+  // all or nothing: a smoothed edge pixel, part inverse and part black, would come out of the
+  // XOR in some third colour, a coloured fringe around white letters.
   QImage text(size(), QImage::Format_RGB32);
   text.fill(Qt::black);
   {
     QPainter p(&text);
-    p.setFont(font());
+    QFont solid = font();
+    solid.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(solid);
     p.setPen(QColor(255 - bar.red(), 255 - bar.green(), 255 - bar.blue()));
     p.drawText(text.rect(), Qt::AlignCenter | Qt::TextSingleLine, FormatProgressText());
   }

@@ -1,6 +1,7 @@
 // The progress bar of the main view: paints itself and writes the percentage done and the
 // estimated time of day of completion into the bar, e.g. "45.00% complete. Estimated
-// completion: 3:04:05 PM". The estimate is taken again at every paint.
+// completion: 3:04:05 PM". The estimate is taken again at every paint; while a job runs the
+// window repaints the bars once a second, so the time keeps up with the clock.
 #pragma once
 
 #include <QLocale>
@@ -29,7 +30,8 @@ class CEstProgressCtrl : public QWidget {
   int Pos() const { return position_; }
   double Fraction() const { return estimate_.Fraction(); }
 
-  // "" while there is no estimate, else "%.2f%% complete. Estimated completion: %s".
+  // "" while there is no estimate or it lies in the past, else
+  // "%.2f%% complete. Estimated completion: %s".
   QString FormatProgressText() const;
 
   // Seams for tests: the wall clock (whole seconds) and the locale that formats the time.

@@ -71,6 +71,9 @@ CTarvosMSOfficeZIzoProjView::CTarvosMSOfficeZIzoProjView(RunFlag& run_flag, UiSe
   footer_mark_ = Art("bitmap_311.png");
   setAcceptDrops(true);
   CreateControls();
+  job_timer_ = new QTimer(this);
+  job_timer_->setInterval(50);
+  connect(job_timer_, &QTimer::timeout, this, &CTarvosMSOfficeZIzoProjView::OnJobTick);
 }
 
 CTarvosMSOfficeZIzoProjView::~CTarvosMSOfficeZIzoProjView() {
@@ -200,6 +203,11 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
     if (child != file_list_ && child->parent() == this) {
       child->setMouseTracking(true);
       child->installEventFilter(this);
+      // A text box gets its mouse moves on its viewport.
+      if (auto* text_box = qobject_cast<QAbstractScrollArea*>(child)) {
+        text_box->viewport()->setMouseTracking(true);
+        text_box->viewport()->installEventFilter(this);
+      }
     }
   }
 }
@@ -295,6 +303,10 @@ void CTarvosMSOfficeZIzoProjView::dropEvent(QDropEvent* event) {
 
 bool CTarvosMSOfficeZIzoProjView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent());
+        area != nullptr && area->viewport() == watched) {
+      watched = area;
+    }
     QString text;
     if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
       text = button->text();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <thread>
@@ -18,9 +20,11 @@
 #include "jobs/view_ops.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
+#include "ui/pending_positions.h"
 #include "ui/picture_box.h"
 #include "ui/tarvos_list_ctrl.h"
 #include "ui/ui_seams.h"
+#include "ui/ui_thread.h"
 
 namespace zizo {
 
@@ -117,6 +121,20 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void StartWorker(std::function<void()> job);
   void DeleteRowFolder(int row);
   QWidget* ControlWidget(Control control) const;
+  // Runs `call` on the UI thread after the positions a worker left there, so that the window
+  // sees the job's operations in the order the job made them.
+  template <typename Call>
+  auto InOrder(Call call) {
+    return OnUiThread(this, [&] {
+      PaintPendingPositions();
+      return call();
+    });
+  }
+  void PaintPendingPositions();
+  // Exit confirmed while a stopped job still runs: stops its file and waits, showing why.
+  void FinishFileInHand();
+  // While a job runs: its latest positions every 50 ms, and the estimates once a second.
+  void OnJobTick();
 
   RunFlag& run_flag_;
   UiSeams seams_;
@@ -154,7 +172,15 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   std::thread worker_;
   std::atomic<bool> worker_running_{false};
+  bool closing_ = false;
+  PendingPositions pending_positions_;
+  QTimer* job_timer_ = nullptr;
+  QElapsedTimer since_estimates_;
 };
+
+// What the instruction line and the status bar say while Exit waits for the file in hand.
+inline constexpr char kClosingText[] =
+    "Finishing the file in hand; the program closes as soon as it is done....";
 
 // A font whose cell (ascent + descent) is `cell_height` pixels, as a positive font height asks.
 QFont FontWithCellHeight(const QString& family, int cell_height, bool bold);

@@ -33,10 +33,26 @@ bool IsNewFile(CTarvosListCtrl* list, const QString& path) {
 void CTarvosMSOfficeZIzoProjView::StartWorker(std::function<void()> job) {
   WaitForWorker();
   worker_running_.store(true);
+  since_estimates_.start();
+  job_timer_->start();
   worker_ = std::thread([this, job = std::move(job)] {
     job();
     worker_running_.store(false);
   });
+}
+
+void CTarvosMSOfficeZIzoProjView::OnJobTick() {
+  PaintPendingPositions();
+  if (!worker_running_.load()) {
+    job_timer_->stop();
+    return;
+  }
+  // The estimated completion moves with the clock, not only when a bar moves.
+  if (since_estimates_.elapsed() >= 1000) {
+    since_estimates_.restart();
+    file_progress_->update();
+    total_progress_->update();
+  }
 }
 
 void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
@@ -47,6 +63,7 @@ void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
   if (worker_.joinable()) {
     worker_.join();
   }
+  PaintPendingPositions();
 }
 
 void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
@@ -162,6 +179,9 @@ void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {
 }
 
 bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
+  if (closing_) {
+    return false;  // the first Exit is finishing the file in hand and closes when it is done
+  }
   if (run_flag_.load() != 0) {
     AppMessageBox(BoxOwner::None, "Please stop the running process before closing the application.",
                   kBoxInformationOk);
@@ -171,9 +191,25 @@ bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
       kAnswerYes) {
     return false;
   }
-  WaitForWorker();  // a worker still finishing after Stop ends before its folders go
+  if (worker_running_.load()) {
+    FinishFileInHand();
+  }
   DeleteWorkRoot(*this, WorkRoot());
   return true;
+}
+
+void CTarvosMSOfficeZIzoProjView::FinishFileInHand() {
+  // A stopped job still finishing its file stops at its next part, and the user sees why the
+  // window has not closed yet.
+  closing_ = true;
+  run_flag_.store(kRunFlagExit);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString waiting = QString::fromUtf8(kClosingText);
+  instruction_view_->setPlainText(waiting);
+  emit StatusText(waiting);
+  WaitForWorker();
+  QApplication::restoreOverrideCursor();
+  closing_ = false;
 }
 
 }  // namespace zizo

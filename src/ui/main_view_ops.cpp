@@ -69,7 +69,7 @@ std::vector<std::pair<int, int>> BoldPhrases(InstructionKind kind, const QString
 }
 
 void CTarvosMSOfficeZIzoProjView::AppendLog(const std::string& text, Colour colour) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     QTextCursor cursor(log_view_->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
@@ -82,11 +82,11 @@ void CTarvosMSOfficeZIzoProjView::AppendLog(const std::string& text, Colour colo
 }
 
 void CTarvosMSOfficeZIzoProjView::SetLogText(const std::string& text) {
-  OnUiThread(this, [&] { log_view_->setPlainText(LogText(text)); });
+  InOrder([&] { log_view_->setPlainText(LogText(text)); });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetInstruction(InstructionKind kind) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     const QString text = QString::fromUtf8(InstructionText(kind));
     instruction_view_->setPlainText(text);
     QTextCharFormat bold;
@@ -101,7 +101,7 @@ void CTarvosMSOfficeZIzoProjView::SetInstruction(InstructionKind kind) {
 }
 
 void CTarvosMSOfficeZIzoProjView::ShowProgressRows(bool show_file_row, bool show_total_row) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     file_progress_label_->setVisible(show_file_row);
     file_progress_->setVisible(show_file_row);
     total_progress_label_->setVisible(show_total_row);
@@ -111,7 +111,7 @@ void CTarvosMSOfficeZIzoProjView::ShowProgressRows(bool show_file_row, bool show
 }
 
 void CTarvosMSOfficeZIzoProjView::Relayout() {
-  OnUiThread(this, [&] { LayOut(width(), height()); });
+  InOrder([&] { LayOut(width(), height()); });
 }
 
 CEstProgressCtrl* CTarvosMSOfficeZIzoProjView::Bar(ProgressBar bar) const {
@@ -123,44 +123,57 @@ QLabel* CTarvosMSOfficeZIzoProjView::BarLabel(ProgressBar bar) const {
 }
 
 void CTarvosMSOfficeZIzoProjView::ResetEstimate(ProgressBar bar) {
-  OnUiThread(this, [&] { Bar(bar)->ResetEstimate(); });
+  InOrder([&] { Bar(bar)->ResetEstimate(); });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetRange(ProgressBar bar, uint16_t upper) {
-  OnUiThread(this, [&] { Bar(bar)->SetRange(upper); });
+  InOrder([&] { Bar(bar)->SetRange(upper); });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetPos(ProgressBar bar, int position) {
-  OnUiThread(this, [&] { Bar(bar)->SetPos(position); });
+  if (QThread::currentThread() != thread()) {
+    // A worker's move is painted by the job timer or before the next view operation.
+    pending_positions_.Publish(bar, position);
+    return;
+  }
+  PaintPendingPositions();
+  Bar(bar)->SetPos(position);
+}
+
+void CTarvosMSOfficeZIzoProjView::PaintPendingPositions() {
+  for (ProgressBar bar : {ProgressBar::File, ProgressBar::Total}) {
+    if (std::optional<int> position = pending_positions_.Take(bar))
+      Bar(bar)->SetPos(*position);
+  }
 }
 
 void CTarvosMSOfficeZIzoProjView::SetPreview(const std::string& path, int state) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     preview_box_->SetImage(FromUtf8(path), state);
     preview_box_->update();
   });
 }
 
 int CTarvosMSOfficeZIzoProjView::RowCount() {
-  return OnUiThread(this, [&] { return file_list_->RowCount(); });
+  return InOrder([&] { return file_list_->RowCount(); });
 }
 
 std::string CTarvosMSOfficeZIzoProjView::RowText(int row) {
-  return OnUiThread(this, [&] {
+  return InOrder([&] {
     QTreeWidgetItem* item = file_list_->Row(row);
     return item ? item->text(0).toStdString() : std::string();
   });
 }
 
 int32_t CTarvosMSOfficeZIzoProjView::RowData(int row) {
-  return OnUiThread(this, [&] {
+  return InOrder([&] {
     QTreeWidgetItem* item = file_list_->Row(row);
     return item ? item->data(0, CTarvosListCtrl::kItemDataRole).toInt() : 0;
   });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetRowData(int row, int32_t value) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     if (QTreeWidgetItem* item = file_list_->Row(row)) {
       item->setData(0, CTarvosListCtrl::kItemDataRole, value);
     }
@@ -168,7 +181,7 @@ void CTarvosMSOfficeZIzoProjView::SetRowData(int row, int32_t value) {
 }
 
 void CTarvosMSOfficeZIzoProjView::ReplaceRow(int row, const std::string& text, int image) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     if (row >= 0 && row < file_list_->RowCount()) {
       file_list_->ReplaceRow(row, FromUtf8(text), image);
     }
@@ -176,11 +189,11 @@ void CTarvosMSOfficeZIzoProjView::ReplaceRow(int row, const std::string& text, i
 }
 
 void CTarvosMSOfficeZIzoProjView::AppendRow(const std::string& text, int image, int32_t data) {
-  OnUiThread(this, [&] { file_list_->AppendRow(FromUtf8(text), image, data); });
+  InOrder([&] { file_list_->AppendRow(FromUtf8(text), image, data); });
 }
 
 std::string CTarvosMSOfficeZIzoProjView::RowWorkFolder(int row) {
-  return OnUiThread(this, [&] {
+  return InOrder([&] {
     QTreeWidgetItem* item = file_list_->Row(row);
     return item ? item->data(0, CTarvosListCtrl::kWorkFolderRole).toString().toStdString()
                 : std::string();
@@ -188,7 +201,7 @@ std::string CTarvosMSOfficeZIzoProjView::RowWorkFolder(int row) {
 }
 
 void CTarvosMSOfficeZIzoProjView::SetRowWorkFolder(int row, const std::string& folder) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     if (QTreeWidgetItem* item = file_list_->Row(row)) {
       item->setData(0, CTarvosListCtrl::kWorkFolderRole, FromUtf8(folder));
     }
@@ -228,23 +241,23 @@ QWidget* CTarvosMSOfficeZIzoProjView::ControlWidget(Control control) const {
 }
 
 void CTarvosMSOfficeZIzoProjView::EnableControl(Control control, bool enable) {
-  OnUiThread(this, [&] { ControlWidget(control)->setEnabled(enable); });
+  InOrder([&] { ControlWidget(control)->setEnabled(enable); });
 }
 
 void CTarvosMSOfficeZIzoProjView::ShowControl(Control control, bool show) {
-  OnUiThread(this, [&] { ControlWidget(control)->setVisible(show); });
+  InOrder([&] { ControlWidget(control)->setVisible(show); });
 }
 
 bool CTarvosMSOfficeZIzoProjView::IsChecked(Control) {
-  return OnUiThread(this, [&] { return extract_media_check_->isChecked(); });
+  return InOrder([&] { return extract_media_check_->isChecked(); });
 }
 
 std::string CTarvosMSOfficeZIzoProjView::ControlText(Control) {
-  return OnUiThread(this, [&] { return destination_edit_->Text().toStdString(); });
+  return InOrder([&] { return destination_edit_->Text().toStdString(); });
 }
 
 int32_t CTarvosMSOfficeZIzoProjView::Flag(EnableFlag flag) {
-  return OnUiThread(this, [&] {
+  return InOrder([&] {
     switch (flag) {
       case EnableFlag::Select:
         return select_enabled_;
@@ -258,7 +271,7 @@ int32_t CTarvosMSOfficeZIzoProjView::Flag(EnableFlag flag) {
 }
 
 void CTarvosMSOfficeZIzoProjView::SetFlag(EnableFlag flag, int32_t value) {
-  OnUiThread(this, [&] {
+  InOrder([&] {
     switch (flag) {
       case EnableFlag::Select:
         select_enabled_ = value;
@@ -275,7 +288,7 @@ void CTarvosMSOfficeZIzoProjView::SetFlag(EnableFlag flag, int32_t value) {
 
 int CTarvosMSOfficeZIzoProjView::AppMessageBox(BoxOwner owner, const std::string& text,
                                                uint32_t style) {
-  return OnUiThread(this, [&] {
+  return InOrder([&] {
     return seams_.message_box(owner == BoxOwner::MainView ? this : nullptr, FromUtf8(text), style);
   });
 }

@@ -4,13 +4,14 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace zizo {
 
 CTarvosListCtrl::CTarvosListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   setHeaderLabels({QStringLiteral("File Name")});
-  header()->resizeSection(0, 900);
+  header()->resizeSection(0, kColumnWidth);
   header()->setStretchLastSection(false);
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -35,21 +36,22 @@ void CTarvosListCtrl::RebuildBackground() {
   if (background_source_.isNull() || viewport()->width() <= 0 || viewport()->height() <= 0) {
     return;
   }
-  // The picture is laid out at the list's size from the top-left corner, repeated where the
-  // list is larger than the picture, so no part of a wide list is left unpainted.
-  QImage tile(viewport()->size(), QImage::Format_RGB32);
-  {
-    QPainter painter(&tile);
-    painter.drawTiledPixmap(tile.rect(), QPixmap::fromImage(background_source_));
-  }
+  // The picture is copied into one bitmap of the list's size, which then is the background:
+  // it shows once at any size, never as repeated tiles with the watermark two or four times.
+  const QImage picture =
+      background_source_.scaled(viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+          .convertToFormat(QImage::Format_RGB32);
   QPalette colours = palette();
-  colours.setBrush(QPalette::Base, QBrush(tile));
+  colours.setBrush(QPalette::Base, QBrush(picture));
   setPalette(colours);
   viewport()->update();
 }
 
 void CTarvosListCtrl::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
+  // The column is 900 pixels wide, and as wide as the list where that is more, so that the
+  // rows' white bands span the whole width.
+  header()->resizeSection(0, std::max(kColumnWidth, viewport()->width()));
   RebuildBackground();
 }
 
@@ -109,21 +111,20 @@ void CTarvosListCtrl::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void CTarvosListCtrl::RequestPreviewOfCurrent() {
-  QTreeWidgetItem* item = currentItem();
-  if (item != nullptr) {
-    emit PreviewRequested(indexOfTopLevelItem(item));
+// A key previews only when it moved the selection: the key-up of the Enter that closed a
+// dialog, a Ctrl or a shortcut reaches the list too, and must not preview its focus row.
+void CTarvosListCtrl::keyPressEvent(QKeyEvent* event) {
+  const int before = SelectionMark();
+  QTreeWidget::keyPressEvent(event);
+  const int after = SelectionMark();
+  if (after >= 0 && after != before) {
+    emit PreviewRequested(after);
   }
 }
 
-void CTarvosListCtrl::keyPressEvent(QKeyEvent* event) {
-  QTreeWidget::keyPressEvent(event);
-  RequestPreviewOfCurrent();
-}
-
-void CTarvosListCtrl::keyReleaseEvent(QKeyEvent* event) {
-  QTreeWidget::keyReleaseEvent(event);
-  RequestPreviewOfCurrent();
+int CTarvosListCtrl::SelectionMark() const {
+  QTreeWidgetItem* item = currentItem();
+  return item != nullptr && item->isSelected() ? indexOfTopLevelItem(item) : -1;
 }
 
 }  // namespace zizo

@@ -31,6 +31,8 @@ class CTarvosListCtrl : public QTreeWidget {
   void SetRowImage(QTreeWidgetItem* item, int image);
   // Index of the first selected row, or -1.
   int FirstSelectedRow() const;
+  // The selected row that has the focus (the last one the user selected), or -1.
+  int SelectionMark() const;
 
  signals:
   void PreviewRequested(int row);
@@ -40,14 +42,13 @@ class CTarvosListCtrl : public QTreeWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QTreeWidgetItem* MakeRow(const QString& text, int image, int32_t data);
-  void RequestPreviewOfCurrent();
   void RebuildBackground();
 
+  static constexpr int kColumnWidth = 900;
   static constexpr int kRowImages = 4;  // not repaired, repaired, added, with missing parts
   QImage images_[kRowImages];
   QImage background_source_;

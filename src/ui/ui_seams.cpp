@@ -80,11 +80,27 @@ int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style) {
   return answer == QMessageBox::Ok ? 1 : 2;
 }
 
+std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(),
+                                              QStringLiteral("ZIzo File (*.zizo)"));
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->selectFile(QStringLiteral("*.zizo"));  // the name field starts with the pattern
+  // Over the window that asks, also when it has only just been shown and the dialog would
+  // otherwise be left at the screen's corner.
+  if (parent != nullptr) {
+    dialog->adjustSize();
+    QRect area = dialog->frameGeometry();
+    area.moveCenter(parent->window()->frameGeometry().center());
+    dialog->move(area.topLeft());
+  }
+  return dialog;
+}
+
 UiSeams DesktopSeams() {
   UiSeams seams;
   seams.open_files = [](QWidget* parent) {
-    return QFileDialog::getOpenFileNames(parent, QString(), QString(),
-                                         QStringLiteral("ZIzo File (*.zizo)"));
+    std::unique_ptr<QFileDialog> dialog = MakeOpenFilesDialog(parent);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
   };
   seams.pick_folder = [](QWidget* parent) {
     return QFileDialog::getExistingDirectory(

@@ -1,11 +1,13 @@
 // The dialogs and message boxes the view opens, behind one seam so tests can answer them.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace zizo {
 
@@ -20,6 +22,10 @@ struct UiSeams {
 
 // Real dialogs and the painted message box titled "Brenlow pptm Repair".
 UiSeams DesktopSeams();
+
+// The dialog of Select files, not yet shown: several .zizo files, the name field reading
+// "*.zizo", centred over the window of `parent`.
+std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent);
 
 // A plain platform message box with the same answers, for the few notices that do not use the
 // painted box: information (0x40, OK; Escape and the close box give 2) or question (0x24,

@@ -121,6 +121,8 @@ TEST_F(RepairJobTest, CommandAndWorkerCallTheViewInOrder) {
       "EnableControl Select 0",
       "SetFlag select 0",
       "SetLogText ",
+      "ResetEstimate File",
+      "ResetEstimate Total",
       "SetPos File 0",
       "SetPos Total 0",
       "SetPreview 2 ",
@@ -315,6 +317,39 @@ TEST_F(RepairJobTest, WorkRootThatIsALinkIsNeverUsed) {
   EXPECT_EQ(view_.log[0], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
   EXPECT_EQ(ReadTree(tmp_.path() / "target").size(), 1u) << "nothing written through the link";
   EXPECT_EQ(run_flag_.load(), 0);
+}
+
+// Stop during the plain extraction lets the file in hand finish; a confirmed Exit stops it at
+// the next part, and the file is then logged as stopped and its half-filled folder removed.
+TEST_F(RepairJobTest, ExitStopsTheFileInHandWhereStopLetsItFinish) {
+  const std::string a = MakePackage("a.zizo"), b = MakePackage("b.zizo");
+  for (int32_t flag : {0, kRunFlagExit}) {
+    SCOPED_TRACE(flag);
+    RecordingView view;
+    RunFlag run_flag{0};
+    JobParams params{&run_flag, &view, {}, {}};
+    params.mode = SalvageMode::Plain;
+    view.AddFiles({a, b});
+    view.on_call = [&](const std::string& call) {
+      if (call == "SetPos File 1")  // the first part of a.zizo is written
+        run_flag.store(flag);
+    };
+    OnRepairFiles(params, [&] { RepairWorker(params); });
+    std::vector<LogLine> expected = {{a + " file is open....\r\n", kBlack},
+                                     {a + " file is extracted....\r\n", kBlack},
+                                     {a + " file is closed....\r\n", kBlack}};
+    if (flag == 0) {
+      expected = RepairedLines(a);
+      EXPECT_EQ(ReadTree(Root() + "/a.zizo0").size(), 3u) << "every part of the file in hand";
+    } else {
+      Add(expected, StoppedLines(a));
+      EXPECT_FALSE(fs::exists(Root() + "/a.zizo0"));
+    }
+    Add(expected, StoppedLines(b));
+    AddJobEnd(expected);
+    EXPECT_EQ(view.log, expected);
+    EXPECT_EQ(view.rows[0].data, flag == 0 ? kRowRepaired : kRowNotRepaired);
+  }
 }
 
 TEST_F(RepairJobTest, FailureInsideTheWorkerSkipsTheFileAndTheJobGoesOn) {

@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include "support/files.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
 #include "ui/picture_box.h"
+#include "ui/ui_seams.h"
 
 namespace zizo::testing {
 namespace {
@@ -73,6 +75,57 @@ TEST(EstProgressCtrlTest, BarIsFilledInProportion) {
   EXPECT_EQ(image.pixelColor(47, 1), fill);
   EXPECT_EQ(image.pixelColor(52, 1), empty);
   EXPECT_EQ(image.pixelColor(198, 1), empty);
+}
+
+// Over the filled part the text is white and nothing else: no coloured fringe around it.
+TEST(EstProgressCtrlTest, TextOverTheFilledPartIsWhite) {
+  CEstProgressCtrl bar;
+  bar.resize(400, 20);
+  bar.SetRange(1);
+  bar.SetPos(1);
+  const QImage image = bar.grab().toImage();
+  ASSERT_FALSE(bar.FormatProgressText().isEmpty());
+  const QColor fill = bar.palette().color(QPalette::Highlight);
+  int white = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      ASSERT_TRUE(pixel == fill || pixel == QColor(Qt::white))
+          << x << "," << y << ": " << pixel.name().toStdString();
+      white += pixel == QColor(Qt::white);
+    }
+  }
+  EXPECT_GT(white, 100) << "the text is there";
+}
+
+// An estimate taken at an earlier paint is not shown once the clock has passed it.
+TEST(EstProgressCtrlTest, CompletionInThePastIsNotShown) {
+  CEstProgressCtrl bar;
+  bar.SetTimeLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  std::time_t now = LocalClock(9, 0, 0);
+  bar.SetClock([&] { return now; });
+  bar.SetRange(2);
+  bar.SetPos(2);
+  bar.UpdateEstimate();
+  EXPECT_EQ(bar.FormatProgressText(), "100.00% complete. Estimated completion: 9:00:00 AM");
+  now = LocalClock(9, 0, 1);
+  EXPECT_EQ(bar.FormatProgressText(), "");
+  bar.UpdateEstimate();
+  EXPECT_EQ(bar.FormatProgressText(), "100.00% complete. Estimated completion: 9:00:01 AM");
+}
+
+// The Select files dialog sits over the window that asks, and its name field reads "*.zizo".
+TEST(OpenFilesDialogTest, CentredOverItsWindowWithThePatternInTheNameField) {
+  QWidget window;
+  window.setGeometry(300, 200, 900, 700);
+  window.show();
+  std::unique_ptr<QFileDialog> dialog = MakeOpenFilesDialog(&window);
+  const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "*.zizo");
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
 }
 
 TEST(EstProgressCtrlTest, TimeOfDayKeepsSecondsAndDropsTheZone) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <iostream>
@@ -264,6 +265,50 @@ TEST_F(MainViewTest, StopWhileTheSecondOfThreeIsScanned) {
       c + " file is not extracting as process has been stop by the user.... "));
 }
 
+// Exit confirmed while a stopped job still extracts its file: the file stops at its next part,
+// and while the window waits for it, it shows why (wait cursor, instruction and status text).
+TEST_F(MainViewTest, ExitDuringAStoppedJobStopsTheFileInHandAndSaysSo) {
+  View()->SetSalvageMode(SalvageMode::Plain);
+  ZipBuilder many;
+  for (int i = 0; i < 5000; ++i)
+    many.Add("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(500, 's'));
+  const std::string big = inputs_ / "big.zizo";
+  WriteFile(big, many.LocalPart());
+  const QString b = QString::fromStdString(big);
+  selections_.push_back({Package("a.zizo"), b});
+  Click(View()->Button(Control::SelectButton));
+  bool closed = false, sampled = false;
+  QString instruction;
+  Qt::CursorShape cursor = Qt::ArrowCursor;
+  QObject::connect(View()->Log()->document(), &QTextDocument::contentsChanged, [&] {
+    if (sampled || closed || !View()->Log()->toPlainText().contains(b + " file is closed...."))
+      return;
+    Click(View()->Button(Control::StopButton));  // answered Yes through the seam
+    // Exit once the worker has gone on to extract the file, as a user's click would come.
+    QTimer::singleShot(0, View(), [&] {
+      QTimer::singleShot(0, View(), [&] {
+        sampled = true;
+        instruction = View()->Instruction()->toPlainText();
+        if (QApplication::overrideCursor())
+          cursor = QApplication::overrideCursor()->shape();
+      });
+      closed = View()->ConfirmClose();
+    });
+  });
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QApplication::processEvents();
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(sampled) << "the window waited for the file in hand";
+  EXPECT_EQ(instruction, QString::fromUtf8(kClosingText));
+  EXPECT_EQ(cursor, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is restored";
+  EXPECT_EQ(View()->RowData(1), kRowNotRepaired) << "the file in hand was stopped";
+  EXPECT_TRUE(View()->Log()->toPlainText().contains(
+      b + " file is not extracting as process has been stop by the user.... "));
+  EXPECT_FALSE(fs::exists(Root()));
+}
+
 TEST_F(MainViewTest, ClickingRowsPreviewsTheirPictures) {
   const QString a = Package("a.zizo"), plain = Package("plain.zizo", false);
   selections_.push_back({a, plain});
@@ -411,6 +456,10 @@ TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
   QTreeWidget* list = View()->FileList();
   QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
   EXPECT_EQ(frame_.StatusPaneText(), "/d/one.zizo");
+  // The log's text box takes its moves on its viewport; the start of the log shows.
+  View()->SetLogText(std::string(300, 'L'));
+  QTest::mouseMove(View()->Log()->viewport(), QPoint(30, 10));
+  EXPECT_EQ(frame_.StatusPaneText(), QString(259, 'L'));
 }
 
 TEST_F(MainViewTest, LeftOverWorkRootIsRemovedAtStart) {
@@ -462,6 +511,45 @@ TEST_F(MainViewTest, KeyboardMovesRequestPreviews) {
   EXPECT_EQ(View()->Preview()->State(), 4) << "row 1 has no picture";
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(View()->Preview()->State(), 6);
+}
+
+// The key-up of the Enter that closed a dialog, Ctrl alone and shortcuts reach the list too;
+// with no row selected they must not preview its focus row.
+TEST_F(MainViewTest, KeysThatDoNotMoveTheSelectionDoNotPreview) {
+  const QString a = Package("a.zizo");
+  selections_.push_back({a});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QTreeWidget* list = View()->FileList();
+  list->clearSelection();
+  list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+  list->setFocus();
+  const int state = View()->Preview()->State();
+  const QString log = View()->Log()->toPlainText();
+  QTest::keyRelease(list, Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Control);
+  for (Qt::Key key : {Qt::Key_O, Qt::Key_N, Qt::Key_S})
+    QTest::keyClick(list, key, Qt::ControlModifier);
+  EXPECT_EQ(View()->Preview()->State(), state);
+  EXPECT_EQ(View()->Log()->toPlainText(), log) << "no preview notice was logged";
+}
+
+// At any width the rows' white bands reach the right edge, and the background picture is one
+// bitmap of the list's size (shown once, not tiled).
+TEST_F(MainViewTest, WideListHasFullWidthRowsAndOneBackgroundPicture) {
+  selections_.push_back({Package("a.zizo")});
+  Click(View()->Button(Control::SelectButton));
+  frame_.resize(2560, 900);
+  QApplication::processEvents();
+  QTreeWidget* list = View()->FileList();
+  QWidget* viewport = list->viewport();
+  ASSERT_GT(viewport->width(), 2000);
+  const QImage picture = viewport->grab().toImage();
+  const QRect row = list->visualItemRect(list->topLevelItem(0));
+  EXPECT_EQ(picture.pixelColor(viewport->width() - 3, row.center().y()), QColor(Qt::white));
+  const QImage background = list->palette().brush(QPalette::Base).textureImage();
+  EXPECT_EQ(background.size(), viewport->size());
 }
 
 TEST_F(MainViewTest, SaveWithoutMediaCopiesNoPictures) {
