@@ -69,6 +69,74 @@ TEST_F(HtmlDrawerTest, EmptyAndTrailingLineBreaks) {
   EXPECT_EQ(Measure("a<br 3>b").height(), 4 * LineHeight() + 1);
 }
 
+// The rows of `image` that hold pixels of about `colour` (smoothed text is never quite the pure
+// colour): first and last, or (-1, -1).
+std::pair<int, int> InkRows(const QImage& image, QColor colour) {
+  auto near = [&](QColor pixel) {
+    return std::abs(pixel.red() - colour.red()) < 90 &&
+           std::abs(pixel.green() - colour.green()) < 90 &&
+           std::abs(pixel.blue() - colour.blue()) < 90;
+  };
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (near(image.pixelColor(x, y))) {
+        if (first < 0)
+          first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+// A line after a taller one is drawn below it, where the measure pass put it; a counted break
+// moves down by whole heights of the line it ends.
+TEST_F(HtmlDrawerTest, DrawPassPlacesLinesWhereTheMeasurePassPutThem) {
+  const QSize size = Measure(
+      "<font size=40px color=#ff0000>Big</font><br>"
+      "<font color=#0000ff>small</font>");
+  drawer_.Draw(dc_, QRect(0, 0, 600, 300));
+  const auto big = InkRows(image_, QColor(255, 0, 0));
+  const auto small = InkRows(image_, QColor(0, 0, 255));
+  ASSERT_GE(big.first, 0);
+  ASSERT_GE(small.first, 0);
+  EXPECT_GT(small.first, big.second) << "the second line is not drawn over the first";
+  EXPECT_LT(small.second, size.height()) << "and stays inside the measured height";
+
+  dc_.SelectFont([] {
+    LogFont f;
+    f.height = 40;
+    f.face = QStringLiteral("verdana");
+    return f;
+  }());
+  const int tall = dc_.Metrics().height;
+  EXPECT_EQ(Measure("<font size=40px>Big<br 3></font>x").height(), 3 * tall + LineHeight() + 1);
+}
+
+// Only a layout of nothing at all measures 1 x 1; a break or a rule alone takes its height, and
+// a rule alone is drawn across the rectangle.
+TEST_F(HtmlDrawerTest, LineBreakOrRuleAloneHasItsHeight) {
+  EXPECT_EQ(Measure("<br>"), QSize(1, LineHeight() + 1));
+  EXPECT_EQ(Measure("\n"), QSize(1, LineHeight() + 1));
+  EXPECT_EQ(Measure("<b></b>"), QSize(1, 1));
+  EXPECT_EQ(Measure("<hr color=#00ff00>"), QSize(1, 10));
+  drawer_.Draw(dc_, QRect(0, 0, 200, 10));
+  const auto rule = InkRows(image_, QColor(0, 255, 0));
+  EXPECT_EQ(rule.first, 4) << "drawn at the middle of its line";
+  EXPECT_EQ(image_.pixelColor(150, rule.first), QColor(0, 255, 0));
+}
+
+// Subscript text (vertical-align bottom) sits with its baseline on the line's bottom.
+TEST_F(HtmlDrawerTest, SubscriptSitsOnTheLineBottom) {
+  const QSize size = Measure("<font size=40px>X</font><sub><font color=#0000ff>x</font></sub>");
+  drawer_.Draw(dc_, QRect(0, 0, 600, 300));
+  const auto sub = InkRows(image_, QColor(0, 0, 255));
+  ASSERT_GE(sub.second, 0);
+  EXPECT_GE(sub.second, size.height() - 3);
+}
+
 TEST_F(HtmlDrawerTest, TabStopsAtMultiplesOfThirtyTwo) {
   EXPECT_EQ(Measure("<t>").width(), 32 + 1);
   EXPECT_EQ(Measure("ab<t>").width(), 32 + 1) << "to the next stop";

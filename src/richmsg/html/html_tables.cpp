@@ -223,8 +223,10 @@ int ParseLength(const QString& raw, int current, const LengthContext& context, b
   if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-')))
     value.remove(0, 1);
   if (value.endsWith(QLatin1Char('%'))) {
+    // A share of the current value, rounded to the nearest pixel as MulDiv rounds.
     const int64_t percent = value.chopped(1).toInt();
-    return Bounded(int64_t{current} * percent / 100);
+    const int64_t scaled = int64_t{current} * percent;
+    return Bounded(scaled >= 0 ? (scaled + 50) / 100 : (scaled - 50) / 100);
   }
   const QString unit = value.right(2);
   const int dpi = DeviceContext::kLogPixelsY;

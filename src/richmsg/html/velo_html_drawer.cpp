@@ -125,7 +125,7 @@ QSize CVeloHtmlDrawer::Measure(DeviceContext& dc, const QString& markup) {
   text_ = text;
   lines_.clear();
   RunPass(dc, QRect(0, 0, max_width_, 0), true);
-  if (measured_.isEmpty()) {
+  if (measured_.width() == 0 && measured_.height() == 0) {
     text_.clear();  // nothing to draw, but the box still takes a pixel
     return QSize(1, 1);
   }
@@ -199,21 +199,39 @@ struct CVeloHtmlDrawer::Pass {
     }
   }
 
+  // Ends the line: y moves down by its height, ascent plus descent, which the draw pass takes
+  // from the measure pass's record so that both passes agree on every line's place.
   void EndLine(bool wrapped) {
-    if (current.ascent + current.descent == 0) {
-      current.ascent = dc.Metrics().ascent;
-      current.descent = dc.Metrics().descent;
-    }
-    current.wrapped = wrapped;
-    const int height = current.ascent + current.descent;
+    int height = 0;
     if (measuring) {
+      if (current.ascent + current.descent == 0) {
+        current.ascent = dc.Metrics().ascent;
+        current.descent = dc.Metrics().descent;
+      }
+      current.wrapped = wrapped;
       current.width = x - rect.left();
       self.lines_.append(current);
       widest = std::max(widest, current.width);
+      height = current.ascent + current.descent;
+    } else {
+      height = LineHeight();
     }
     y += height;
     ++line_index;
     StartLine();
+  }
+
+  // A break with a count: the line ends, and each further count is an empty line as high as it.
+  void Break(int count) {
+    const int ascent = current.ascent, descent = current.descent;
+    EndLine(false);
+    for (int i = 1; i < count; ++i) {
+      if (measuring && ascent + descent > 0) {
+        current.ascent = ascent;
+        current.descent = descent;
+      }
+      EndLine(false);
+    }
   }
 
   // The current line's box in the draw pass (height and descent from the measure pass).
@@ -246,7 +264,7 @@ struct CVeloHtmlDrawer::Pass {
       if (style.vertical_align == 1)
         text_top = top + (H - m.height) / 2;
       if (style.vertical_align == 2)
-        text_top = top + H - m.height;
+        text_top = top + H - m.ascent;  // for text the object's height is its ascent
       if (justify_extra > 0 || justify_remainder > 0) {
         // Word by word, each space widened as the justification asks.
         int word_x = x;
@@ -399,8 +417,7 @@ struct CVeloHtmlDrawer::Pass {
       int count = 1;
       if (!tag.attributes.isEmpty())
         count = std::clamp(tag.attributes.first().first.toInt(), 1, kMaxRepeat);
-      for (int i = 0; i < count; ++i)
-        EndLine(false);
+      Break(count);
       return;
     } else if (name == QStringLiteral("t")) {
       int count = tag.attributes.isEmpty() ? 1 : tag.attributes.first().first.toInt();
