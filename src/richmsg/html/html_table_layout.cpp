@@ -34,17 +34,20 @@ QList<MarkupTag> ScanTags(const QString& text) {
   return tags;
 }
 
-int MatchingTableEnd(const QString& text, const MarkupTag& open) {
-  int depth = 0;
+QVector<QPair<int, int>> TopLevelTables(const QString& text) {
+  QVector<QPair<int, int>> tables;
+  int depth = 0, start = 0;
   for (const MarkupTag& tag : ScanTags(text)) {
-    if (tag.start < open.start)
-      continue;
-    if (tag.name == QStringLiteral("table"))
-      ++depth;
-    if (tag.name == QStringLiteral("/table") && --depth == 0)
-      return tag.end;
+    if (tag.name == QStringLiteral("table")) {
+      if (depth++ == 0)
+        start = tag.start;
+    } else if (tag.name == QStringLiteral("/table") && depth > 0 && --depth == 0) {
+      tables.append({start, tag.end});
+    }
   }
-  return static_cast<int>(text.size());
+  if (depth > 0)
+    tables.append({start, static_cast<int>(text.size())});  // an unclosed table runs to the end
+  return tables;
 }
 
 TableText ReadTable(const QString& table) {

@@ -1,9 +1,11 @@
-// Finding and reading "table" elements in markup: tags with their positions, the matching end
-// of a table (nested tables counted), and the rows and cells of one table.
+// Finding and reading "table" elements in markup: tags with their positions, the tables that
+// are not inside another (nested tables counted), and the rows and cells of one table.
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include "richmsg/html/html_style.h"
 #include "richmsg/html/html_tokenizer.h"
@@ -20,8 +22,9 @@ struct MarkupTag {
 // Every tag of `text` in order ("<<" is not a tag).
 QList<MarkupTag> ScanTags(const QString& text);
 
-// Position after the "</table>" that closes the table opened by `open`, or the text's end.
-int MatchingTableEnd(const QString& text, const MarkupTag& open);
+// The tables of `text` that are not inside another table, as (position of "<table", position
+// after the matching "</table>" or the text's end), found in one pass over its tags.
+QVector<QPair<int, int>> TopLevelTables(const QString& text);
 
 struct TableCellText {
   HtmlToken attributes;

@@ -294,36 +294,79 @@ struct CVeloHtmlDrawer::Pass {
 
   void Text(QString run) {
     run = Transform(run, style.text_transform);
-    while (!run.isEmpty()) {
-      const int width = dc.TextExtent(run).width();
+    if (self.max_width_ <= 0) {
+      PlaceText(run);
+      return;
+    }
+    // The break positions (just after each break character) are found once for the run; each
+    // line then measures only prefixes about as long as itself, so that the work grows with
+    // the text, not with its square or cube.
+    QVector<int> breaks;
+    for (int i = 0; i < run.size(); ++i) {
+      if (BreaksAfter(run[i]))
+        breaks.append(i + 1);
+    }
+    int start = 0;
+    int first_break = 0;  // index of the first break after `start`
+    while (start < run.size()) {
+      while (first_break < breaks.size() && breaks[first_break] <= start)
+        ++first_break;
       const int room = rect.left() + Available() - x;
-      if (self.max_width_ <= 0 || width <= room) {
-        PlaceText(run);
+      auto fits = [&](int end) {
+        return dc.TextExtent(run.mid(start, end - start)).width() <= room;
+      };
+      // Candidates are the breaks after `start`, then the run's end; the widths of their
+      // prefixes grow, so the last that fits is found by galloping and halving.
+      const int candidates = static_cast<int>(breaks.size()) - first_break + 1;
+      auto candidate = [&](int k) {
+        return k + 1 < candidates ? breaks[first_break + k] : static_cast<int>(run.size());
+      };
+      const int fitting = LastThatFits(candidates, [&](int k) { return fits(candidate(k)); });
+      if (fitting == candidates - 1) {
+        PlaceText(run.mid(start));  // the rest fits on this line
         return;
       }
-      // The longest prefix that ends at a break position and fits.
-      int cut = -1;
-      for (int i = 0; i < run.size(); ++i) {
-        if (BreaksAfter(run[i]) && dc.TextExtent(run.left(i + 1)).width() <= room)
-          cut = i + 1;
-      }
+      int cut = fitting >= 0 ? candidate(fitting) : -1;
       if (cut < 0 && placed) {
         EndLine(true);
         continue;
       }
       if (cut < 0) {
-        cut = 1;  // an empty line takes as many characters as fit, at least one
-        while (cut < run.size() && dc.TextExtent(run.left(cut + 1)).width() <= room)
-          ++cut;
+        // An empty line takes as many characters as fit, at least one.
+        const int length = static_cast<int>(run.size()) - start;
+        cut = start + 1 +
+              std::max(0, LastThatFits(length - 1, [&](int k) { return fits(start + k + 2); }) + 1);
       }
-      QString head = run.left(cut);
+      QString head = run.mid(start, cut - start);
       while (head.endsWith(QLatin1Char(' ')))
         head.chop(1);
       if (!head.isEmpty())
         PlaceText(head);
-      run = run.mid(cut);
+      start = cut;
       EndLine(true);
     }
+  }
+
+  // The largest k in [0, count) for which `fits(k)` holds, where fits is true up to some k and
+  // false after it; -1 when it holds for none. Costs about 2 log2(k) calls.
+  template <typename Fits>
+  static int LastThatFits(int count, Fits fits) {
+    if (count <= 0 || !fits(0))
+      return -1;
+    int good = 0, step = 1;
+    while (good + step < count && fits(good + step)) {
+      good += step;
+      step *= 2;
+    }
+    int bad = std::min(good + step, count);  // first k known not to fit (or count)
+    while (bad - good > 1) {
+      const int middle = good + (bad - good) / 2;
+      if (fits(middle))
+        good = middle;
+      else
+        bad = middle;
+    }
+    return good;
   }
 
   void Push(const QString& group) {
@@ -654,18 +697,15 @@ QSize CVeloHtmlDrawer::LayoutBlock(DeviceContext& dc, const QString& text, const
                                    const HtmlStyle& style, bool measuring) {
   // Inline runs and tables follow each other from the top; the width is the widest.
   int y = 0, width = 0, at = 0;
-  for (const MarkupTag& tag : ScanTags(text)) {
-    if (tag.name != QStringLiteral("table") || tag.start < at)
-      continue;
-    const int end = MatchingTableEnd(text, tag);
-    const QString before = text.mid(at, tag.start - at);
+  for (const auto& [table_start, end] : TopLevelTables(text)) {
+    const QString before = text.mid(at, table_start - at);
     if (!before.isEmpty()) {
       const QSize s = LayoutInline(dc, before, rect.adjusted(0, y, 0, 0), style, measuring);
       y += s.height();
       width = std::max(width, s.width());
     }
-    const QSize t = LayoutTable(dc, text.mid(tag.start, end - tag.start), rect.adjusted(0, y, 0, 0),
-                                style, measuring);
+    const QSize t = LayoutTable(dc, text.mid(table_start, end - table_start),
+                                rect.adjusted(0, y, 0, 0), style, measuring);
     y += t.height();
     width = std::max(width, t.width());
     at = end;
