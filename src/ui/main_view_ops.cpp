@@ -1,5 +1,6 @@
 // The view operations of the jobs, carried out on the main view's controls. A call from a
 // worker thread is carried to the UI thread and completes before the worker goes on.
+#include <QApplication>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -288,8 +289,17 @@ void CTarvosMSOfficeZIzoProjView::SetFlag(EnableFlag flag, int32_t value) {
 
 int CTarvosMSOfficeZIzoProjView::AppMessageBox(BoxOwner owner, const std::string& text,
                                                uint32_t style) {
+  // A box without an owner belongs to the calling thread's active window: the main window for
+  // a command, none for a worker, whose boxes must leave the window usable (Stop among it).
+  const bool from_worker = QThread::currentThread() != thread();
   return InOrder([&] {
-    return seams_.message_box(owner == BoxOwner::MainView ? this : nullptr, FromUtf8(text), style);
+    QWidget* parent = nullptr;
+    if (owner == BoxOwner::MainView) {
+      parent = this;
+    } else if (!from_worker) {
+      parent = QApplication::activeWindow() ? QApplication::activeWindow() : window();
+    }
+    return seams_.message_box(parent, FromUtf8(text), style);
   });
 }
 

@@ -73,7 +73,7 @@ class AnswerBox : public QMessageBox {
 int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style) {
   const bool question = style == 0x24;
   AnswerBox box(question, text, owner);
-  const int answer = box.exec();
+  const int answer = owner != nullptr ? box.exec() : RunWithoutBlocking(box);
   if (question) {
     return answer == QMessageBox::Yes ? 6 : 7;
   }

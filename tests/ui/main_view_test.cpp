@@ -392,6 +392,19 @@ TEST_F(MainViewTest, DuplicateSelectionIsRefusedByName) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, QString(a).replace("a.zizo", "A.ZIZO") + "already exist in the list.");
   EXPECT_EQ(boxes_[0].style, 0x40u);
+  EXPECT_TRUE(boxes_[0].owned) << "a command's box belongs to the window";
+}
+
+// A box the worker shows has no owner, so that it leaves the window usable.
+TEST_F(MainViewTest, WorkersBoxHasNoOwner) {
+  const QString missing = QString::fromStdString(inputs_ / "gone.zizo");
+  selections_.push_back({missing});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, missing + ": No such file or directory");
+  EXPECT_FALSE(boxes_[0].owned);
 }
 
 TEST_F(MainViewTest, DropAddsZizoNamesAndEnablesRepair) {
@@ -411,6 +424,7 @@ TEST_F(MainViewTest, CloseIsRefusedWhileRunningAndAsksOtherwise) {
   EXPECT_FALSE(View()->ConfirmClose());
   EXPECT_EQ(boxes_.back().text, "Do you really want to exit?");
   EXPECT_EQ(boxes_.back().style, 0x24u);
+  EXPECT_TRUE(boxes_.back().owned) << "centred on the window, not the screen";
   answers_.push_back(6);
   EXPECT_TRUE(View()->ConfirmClose());
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include "richmsg/box/rich_message_box.h"
 #include "richmsg/html/velo_html_drawer.h"
@@ -69,6 +70,27 @@ TEST(MessageBoxTest, FrameFitsItsCaptionAndOffersOnlyWhatWorks) {
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), style == 0x40u);
   }
+}
+
+// A box without an owner (as a worker shows it) waits for its answer without blocking any
+// window: nothing is modal while it shows, so Stop can still be pressed.
+TEST(MessageBoxTest, BoxWithoutOwnerLeavesEveryWindowUsable) {
+  QWidget window;
+  window.show();
+  bool seen = false;
+  QWidget* modal = &window;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<CVeloMessageBoxTemplate*>(top); box && box->isVisible()) {
+        seen = true;
+        modal = QApplication::activeModalWidget();
+        box->ButtonFor(kIdOk)->click();
+      }
+    }
+  });
+  EXPECT_EQ(RichMessageBoxIndirect(Params("Resource temporarily unavailable", 0x40)), kIdOk);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(modal, nullptr) << "the box is not modal";
 }
 
 TEST(MessageBoxTest, CaptionsSizesAndButtons) {

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -624,10 +625,26 @@ int RichMessageBoxIndirect(const RichMessageBoxParams& params) {
   if (params.owner) {
     const QRect owner = params.owner->window()->frameGeometry();
     box.move(owner.center() - QPoint(box.width() / 2, box.height() / 2));
-  } else if (QScreen* screen = QApplication::primaryScreen()) {
+    return box.exec();
+  }
+  if (QScreen* screen = QApplication::primaryScreen()) {
     box.move(screen->geometry().center() - QPoint(box.width() / 2, box.height() / 2));
   }
-  return box.exec();
+  return RunWithoutBlocking(box);
+}
+
+int RunWithoutBlocking(QDialog& box) {
+  // exec() would make a box without an owner application-modal; a local loop waits for the
+  // answer while every window stays usable.
+  box.setWindowModality(Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  if (box.isVisible())
+    loop.exec(QEventLoop::DialogExec);
+  return box.result();
 }
 
 RichMessageBoxParams AppMessageBoxParams(QWidget* owner, const QString& text, uint32_t style) {

@@ -168,6 +168,10 @@ class CVeloMessageBoxTemplate : public QDialog {
 // stored "Do not show again" answer.
 int RichMessageBoxIndirect(const RichMessageBoxParams& params);
 
+// Shows `box` and waits for its answer in a local event loop that leaves every window usable:
+// how a box without an owner is run. Returns the box's result.
+int RunWithoutBlocking(QDialog& box);
+
 // The short form every message of the program uses: title "Brenlow pptm Repair" over the
 // peach-orange bump background.
 int RichAppMessageBox(QWidget* owner, const QString& text, uint32_t style);
