@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -235,6 +236,84 @@ TEST(MessageBoxTest, HeaderMoreInformationSeparatorsAndReport) {
   QTest::mouseClick(box.ButtonFor(kIdReport), Qt::LeftButton);
   EXPECT_EQ(filter.reports, 1) << "Report sends its message to the owner";
   EXPECT_TRUE(box.isVisible()) << "Report keeps the box open";
+}
+
+// With the count in the title the default button keeps its plain caption; the close box waits
+// for the end of a disabled count-down only where the count is in the title or Cancel is the
+// default; caption overrides reach the check box, the title's format and More/Less.
+TEST(MessageBoxTest, CountDownsAndCaptionOverrides) {
+  RichMessageBoxParams in_title = Params("Wait", 0x40 | kRmbCheckBox);
+  in_title.disable_seconds = 2;
+  in_title.countdown_in_caption = true;
+  in_title.button_captions = {{kCaptionCountdown, "%s: %d s"}, {kCaptionCheckBox, "Never again"}};
+  in_title.more_info_text = "details";
+  in_title.button_captions.insert(kIdMore, "Details");
+  in_title.button_captions.insert(kIdLess, "Fewer");
+  CVeloMessageBoxTemplate box(in_title);
+  EXPECT_EQ(box.windowTitle(), "Brenlow pptm Repair: 2 s");
+  EXPECT_EQ(box.ButtonFor(kIdOk)->text(), "OK") << "the count shows in the title only";
+  EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(box.findChild<QLabel*>()->text(), "Never again");
+  EXPECT_EQ(box.CheckBox()->size(), QSize(13, 13));
+  box.Tick();
+  EXPECT_EQ(box.windowTitle(), "Brenlow pptm Repair: 1 s");
+  box.Tick();
+  EXPECT_EQ(box.windowTitle(), "Brenlow pptm Repair");
+  EXPECT_EQ(box.ButtonFor(kIdOk)->text(), "OK");
+  EXPECT_TRUE(box.windowFlags() & Qt::WindowCloseButtonHint) << "OK alone may be closed";
+  EXPECT_EQ(box.ButtonFor(kIdMore)->text(), "Details");
+  QTest::mouseClick(box.ButtonFor(kIdMore), Qt::LeftButton);
+  EXPECT_EQ(box.ButtonFor(kIdMore)->text(), "Fewer");
+
+  RichMessageBoxParams on_button = Params("Wait", 0x41);  // OK, Cancel; OK is the default
+  on_button.disable_seconds = 2;
+  CVeloMessageBoxTemplate counting(on_button);
+  EXPECT_EQ(counting.ButtonFor(kIdOk)->text(), "OK = 2");
+  EXPECT_TRUE(counting.windowFlags() & Qt::WindowCloseButtonHint)
+      << "the count is on the button and OK is the default: closing stays allowed";
+  on_button.style = 0x141;  // Cancel is the default
+  CVeloMessageBoxTemplate cancel(on_button);
+  EXPECT_FALSE(cancel.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// Links work in all three areas: the header's link shows the hand and follows on a click.
+TEST(MessageBoxTest, LinksInTheHeaderAndMoreInformation) {
+  RichMessageBoxParams params = Params("Body", 0x40);
+  params.header_height = 20;
+  params.header_text = "<a href='https://example.org/help'>Help page</a>";
+  params.more_info_text = "<a href='/tmp/log'>The log</a>";
+  CVeloMessageBoxTemplate box(params);
+  QStringList opened;
+  for (CVeloHtmlDrawer* area : {&box.Header(), &box.MoreInfo()}) {
+    area->SetOpener([&](const QString& target) {
+      opened << target;
+      return 42;
+    });
+  }
+  box.show();
+  QTest::mouseClick(box.ButtonFor(kIdMore), Qt::LeftButton);
+  box.grab();
+  for (CVeloHtmlDrawer* area : {&box.Header(), &box.MoreInfo()}) {
+    ASSERT_FALSE(area->LinkAreas().isEmpty());
+    const QPoint on_link = area->LinkAreas()[0].rect.center();
+    QTest::mouseMove(&box, on_link);
+    EXPECT_EQ(box.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, on_link);
+  }
+  EXPECT_EQ(opened, (QStringList{"https://example.org/help", "/tmp/log"}));
+}
+
+// A user icon takes the icon's place; a separator text in the control area widens the box.
+TEST(MessageBoxTest, UserIconTopmostAndControlSeparatorWidth) {
+  RichMessageBoxParams params = Params("x", kMbUserIcon | kMbTopmost);
+  params.user_icon = QImage(32, 32, QImage::Format_RGB32);
+  params.user_icon.fill(Qt::red);
+  params.control_area.separator = 1;
+  params.control_area.separator_text = QString(60, 'w');
+  CVeloMessageBoxTemplate box(params);
+  EXPECT_TRUE(box.MessageMarkup().contains("<icon handle="));
+  EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance(QString(60, 'w')) + 10);
 }
 
 // The system's messages as the user sees them.

@@ -98,9 +98,9 @@ QString BuiltInCaption(int id) {
       return QStringLiteral("<< More");
     case kIdMore:
       return QStringLiteral("More >>");
-    case 0x1000000:
+    case kCaptionCheckBox:
       return QStringLiteral("Do not show again");
-    case static_cast<int>(0x80000000u):
+    case kCaptionCountdown:
       return QStringLiteral("%s (%d seconds remaining)");
     default:
       return {};
@@ -232,7 +232,39 @@ QString CVeloMessageBoxTemplate::Caption(int id) const {
     return {};
   }
   const QString over = params_.button_captions.value(id);
-  return over.isEmpty() ? BuiltInCaption(id) : over;
+  if (!over.isEmpty())
+    return over;
+  if (id == kCaptionCheckBox && !params_.check_box_text.isEmpty())
+    return params_.check_box_text;
+  return BuiltInCaption(id);
+}
+
+QString CVeloMessageBoxTemplate::CountdownTitle() const {
+  // The format is C-style: its first %s takes the caption, its first %d the count.
+  QString title = Caption(kCaptionCountdown);
+  const int text_at = static_cast<int>(title.indexOf(QStringLiteral("%s")));
+  if (text_at >= 0)
+    title.replace(text_at, 2, QStringLiteral("\x01"));
+  const int count_at = static_cast<int>(title.indexOf(QStringLiteral("%d")));
+  if (count_at >= 0)
+    title.replace(count_at, 2, QString::number(countdown_));
+  return title.replace(QStringLiteral("\x01"), params_.caption);
+}
+
+bool CVeloMessageBoxTemplate::CountsOnButton() const {
+  return params_.timeout_seconds > 0 ||
+         (params_.disable_seconds > 0 && !params_.countdown_in_caption);
+}
+
+bool CVeloMessageBoxTemplate::CloseBoxShown() const {
+  if (!close_allowed_)
+    return false;
+  if (countdown_ > 0 && params_.disable_seconds > 0) {
+    const bool cancel_default =
+        default_index_ < button_ids_.size() && button_ids_[default_index_] == kIdCancel;
+    return !(params_.countdown_in_caption || cancel_default);
+  }
+  return true;
 }
 
 void CVeloMessageBoxTemplate::Build() {
@@ -256,12 +288,16 @@ void CVeloMessageBoxTemplate::Build() {
     default:
       has_icon = false;
   }
+  const bool user_icon = icon_kind == kMbUserIcon && !params_.user_icon.isNull();
   QString markup = params_.text;
   if (params_.style & kMbRight)
     markup = QStringLiteral("<right>%1</right>").arg(markup);
   const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-  if (has_icon && !markup.isEmpty()) {
-    const QImage icon = style()->standardIcon(pixmap).pixmap(icon_size, icon_size).toImage();
+  if ((has_icon || user_icon) && !markup.isEmpty()) {
+    const QImage icon = user_icon
+                            ? params_.user_icon.scaled(icon_size, icon_size, Qt::KeepAspectRatio,
+                                                       Qt::SmoothTransformation)
+                            : style()->standardIcon(pixmap).pixmap(icon_size, icon_size).toImage();
     const quintptr handle = CVeloHtmlDrawer::RegisterImage(icon);
     markup = QStringLiteral(
                  "<table cellpadding=%1><tr><td width=%2><icon "
@@ -305,14 +341,17 @@ void CVeloMessageBoxTemplate::Build() {
   control_height_ = kControlMargin;
   if (params_.control_area.fill_effect >= 0 || params_.control_area.separator != 0)
     control_height_ *= 2;
+  if (params_.control_area.separator != 0) {
+    width =
+        std::max(width, text_metrics.horizontalAdvance(params_.control_area.separator_text) + 10);
+  }
   const QFontMetrics metrics(font());
   if (params_.style & kRmbCheckBox) {
     control_height_ += kControlMargin + kCheckBoxSize;
-    const QString label =
-        params_.check_box_text.isEmpty() ? BuiltInCaption(0x1000000) : params_.check_box_text;
+    const QString label = Caption(kCaptionCheckBox);
     width = std::max(width, metrics.horizontalAdvance(label) + 2 * kCheckBoxLeft + 20);
     check_box_ = new QCheckBox(this);
-    check_box_->setFixedSize(kCheckBoxSize + 4, kCheckBoxSize + 4);
+    check_box_->setFixedSize(kCheckBoxSize, kCheckBoxSize);
     check_box_->setChecked(params_.style & kRmbCheckBoxChecked);
     check_label_ = new QLabel(label, this);
   }
@@ -325,7 +364,7 @@ void CVeloMessageBoxTemplate::Build() {
     QString caption = Caption(id);
     QSize text = metrics.size(Qt::TextSingleLine, caption);
     if (id == kIdMore) {
-      text = text.expandedTo(metrics.size(Qt::TextSingleLine, BuiltInCaption(kIdLess)));
+      text = text.expandedTo(metrics.size(Qt::TextSingleLine, Caption(kIdLess)));
     }
     bw = std::max(bw, MulDiv(text.width(), 80, 45));
     bh = std::max(bh, MulDiv(text.height(), 23, 13));
@@ -344,7 +383,8 @@ void CVeloMessageBoxTemplate::Build() {
       default_caption_ = button->text();
       button->setDefault(params_.disable_seconds <= 0);
       if (countdown_ > 0) {
-        button->setText(QStringLiteral("%1 = %2").arg(default_caption_).arg(countdown_));
+        if (CountsOnButton())
+          button->setText(QStringLiteral("%1 = %2").arg(default_caption_).arg(countdown_));
         if (params_.disable_seconds > 0)
           button->setEnabled(false);
       }
@@ -361,13 +401,13 @@ void CVeloMessageBoxTemplate::Build() {
 
   QString title = params_.caption;
   if (params_.disable_seconds > 0 && params_.countdown_in_caption) {
-    title = QStringLiteral("%1 (%2 seconds remaining)").arg(params_.caption).arg(countdown_);
+    title = CountdownTitle();
   }
   width = std::max(width, TitleBarWidth(title));
   setFixedSize(width, height);
   setWindowTitle(title);
-  if (!close_allowed_)
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
+  setWindowFlag(Qt::WindowCloseButtonHint, CloseBoxShown());
+  setWindowFlag(Qt::WindowStaysOnTopHint, params_.style & kMbTopmost);
   LayoutButtons();
 }
 
@@ -499,22 +539,47 @@ void CVeloMessageBoxTemplate::ToggleMoreInfo() {
   expanded_ = !expanded_;
   setFixedSize(width(), height() + (expanded_ ? more_height_ : -more_height_));
   if (QPushButton* more = ButtonFor(kIdMore)) {
-    more->setText(BuiltInCaption(expanded_ ? kIdLess : kIdMore));
+    more->setText(Caption(expanded_ ? kIdLess : kIdMore));
   }
   update();
 }
 
 void CVeloMessageBoxTemplate::mouseMoveEvent(QMouseEvent* event) {
-  setCursor(message_->TrackCursor(event->position().toPoint()) ? Qt::PointingHandCursor
-                                                               : Qt::ArrowCursor);
+  // Each present area is asked in turn; the first that sets a link cursor ends the asking.
+  const QPoint point = event->position().toPoint();
+  bool on_link = false;
+  for (CVeloHtmlDrawer* area : PresentAreas()) {
+    if (area->TrackCursor(point)) {
+      on_link = true;
+      break;
+    }
+  }
+  setCursor(on_link ? Qt::PointingHandCursor : Qt::ArrowCursor);
   QDialog::mouseMoveEvent(event);
 }
 
 void CVeloMessageBoxTemplate::mousePressEvent(QMouseEvent* event) {
-  const int link = message_->LinkAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && link >= 0)
-    message_->FollowLink(link);
+  // A click is offered to all three areas.
+  if (event->button() == Qt::LeftButton) {
+    const QPoint point = event->position().toPoint();
+    for (CVeloHtmlDrawer* area : PresentAreas()) {
+      const int link = area->LinkAt(point);
+      if (link >= 0)
+        area->FollowLink(link);
+    }
+  }
   QDialog::mousePressEvent(event);
+}
+
+QVector<CVeloHtmlDrawer*> CVeloMessageBoxTemplate::PresentAreas() const {
+  QVector<CVeloHtmlDrawer*> areas;
+  if (header_height_ != 0)
+    areas.append(header_.get());
+  if (message_height_ != 0)
+    areas.append(message_.get());
+  if (more_height_ != 0 && expanded_)
+    areas.append(more_.get());
+  return areas;
 }
 
 void CVeloMessageBoxTemplate::keyPressEvent(QKeyEvent* event) {
@@ -586,8 +651,7 @@ void CVeloMessageBoxTemplate::Tick() {
   QPushButton* def = buttons_.isEmpty() ? nullptr : buttons_[default_index_];
   if (countdown_ > 0) {
     if (params_.disable_seconds > 0 && params_.countdown_in_caption) {
-      setWindowTitle(
-          QStringLiteral("%1 (%2 seconds remaining)").arg(params_.caption).arg(countdown_));
+      setWindowTitle(CountdownTitle());
     } else if (def) {
       def->setText(QStringLiteral("%1 = %2").arg(default_caption_).arg(countdown_));
     }
@@ -606,6 +670,12 @@ void CVeloMessageBoxTemplate::Tick() {
       def->setEnabled(true);
       def->setDefault(true);
     }
+    if (CloseBoxShown() && !(windowFlags() & Qt::WindowCloseButtonHint)) {
+      const bool shown = isVisible();
+      setWindowFlag(Qt::WindowCloseButtonHint, true);  // hides a shown window: show it again
+      if (shown)
+        show();
+    }
   } else if (params_.timeout_seconds > 0 && def) {
     def->setText(default_caption_);
     Press(button_ids_[default_index_]);
@@ -622,6 +692,12 @@ int RichMessageBoxIndirect(const RichMessageBoxParams& params) {
   if (!(params.style & kRmbNoSound))
     QApplication::beep();
   CVeloMessageBoxTemplate box(params);
+  if (params.style & kMbSetForeground) {
+    QTimer::singleShot(0, &box, [&box] {
+      box.raise();
+      box.activateWindow();
+    });
+  }
   if (params.owner) {
     const QRect owner = params.owner->window()->frameGeometry();
     box.move(owner.center() - QPoint(box.width() / 2, box.height() / 2));

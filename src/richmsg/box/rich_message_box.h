@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -58,10 +59,14 @@ struct RichMessageBoxParams {
   QString custom_buttons;
   QString check_box_text;
   QMap<int, QString> button_captions;
+  QImage user_icon;  // the icon of kMbUserIcon
 };
 
 // Style bits beyond the standard button sets and icons.
+inline constexpr uint32_t kMbUserIcon = 0x80;
 inline constexpr uint32_t kMbHelp = 0x4000;
+inline constexpr uint32_t kMbSetForeground = 0x10000;
+inline constexpr uint32_t kMbTopmost = 0x40000;
 inline constexpr uint32_t kMbRight = 0x80000;
 inline constexpr uint32_t kRmbCheckBox = 0x1000000;
 inline constexpr uint32_t kRmbCheckBoxChecked = 0x2000000;
@@ -93,6 +98,10 @@ enum RmbButton : int {
   kIdMore = 31,
 };
 
+// Caption keys that are not buttons: the check box's label and the title's count-down format.
+inline constexpr int kCaptionCheckBox = 0x1000000;
+inline constexpr int kCaptionCountdown = static_cast<int>(0x80000000u);
+
 // The built-in English caption of a button or caption key.
 QString BuiltInCaption(int id);
 
@@ -116,7 +125,9 @@ class CVeloMessageBoxTemplate : public QDialog {
   QSize ButtonSize() const { return button_size_; }
   int Countdown() const { return countdown_; }
   QString MessageMarkup() const { return message_markup_; }
+  CVeloHtmlDrawer& Header() const { return *header_; }
   CVeloHtmlDrawer& Message() const { return *message_; }
+  CVeloHtmlDrawer& MoreInfo() const { return *more_; }
   int HeaderHeight() const { return header_height_; }
   int MoreInfoHeight() const { return more_height_; }
   bool Expanded() const { return expanded_; }
@@ -140,6 +151,17 @@ class CVeloMessageBoxTemplate : public QDialog {
   void DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y);
   void ToggleMoreInfo();
   QString Caption(int id) const;
+  // The title while a disabled count-down shows in it: the count-down format with the caption
+  // and the seconds left.
+  QString CountdownTitle() const;
+  // Whether the default button shows its count ("OK = 3"): not when the count is in the title.
+  bool CountsOnButton() const;
+  // The close box: only where the box may be closed, and not while a disabled count-down runs
+  // in the title or with Cancel as the default.
+  bool CloseBoxShown() const;
+  // The text areas the mouse is offered to, in the order header, message, more information
+  // (while shown).
+  QVector<CVeloHtmlDrawer*> PresentAreas() const;
 
   RichMessageBoxParams params_;
   std::unique_ptr<CVeloHtmlDrawer> header_;
