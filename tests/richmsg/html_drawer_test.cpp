@@ -264,6 +264,26 @@ namespace {
 
 class HtmlTableTest : public HtmlDrawerTest {};
 
+// The table's border reaches its rows and cells, each of which gets a one-pixel frame; a
+// background colour alone fills nothing (the effect decides); a row without cells adds nothing.
+TEST_F(HtmlTableTest, BordersColoursAndEmptyRows) {
+  const QSize size = Measure(
+      "<table border=1 bordercolor=#ff0000 cellpadding=4><tr><td>a</td><td bgcolor=#00ff00>b</td>"
+      "</tr></table>");
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
+  const int middle = size.height() / 2;
+  int red_columns = 0;
+  for (int x = 0; x < size.width(); ++x)
+    red_columns += image_.pixelColor(x, middle) == QColor(255, 0, 0);
+  EXPECT_EQ(red_columns, 6) << "the table's two sides and both sides of each cell";
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x)
+      ASSERT_NE(image_.pixelColor(x, y), QColor(0, 255, 0)) << "bgcolor without bgeffect";
+  }
+  const int one_row = Measure("<table><tr><td>x</td></tr></table>").height();
+  EXPECT_EQ(Measure("<table><tr></tr><tr><td>x</td></tr><tr></tr></table>").height(), one_row);
+}
+
 TEST_F(HtmlTableTest, MessageBoxIconTable) {
   QImage icon(32, 32, QImage::Format_ARGB32);
   icon.fill(QColor(0, 120, 215));

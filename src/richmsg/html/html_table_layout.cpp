@@ -110,9 +110,7 @@ void ApplyTableAttributes(const HtmlToken& element, const QString& kind, HtmlSty
     else if (name == QStringLiteral("bordercolordark"))
       ParseColour(value, style.border_dark);
     else if (name == QStringLiteral("bgcolor")) {
-      if (ParseColour(value, style.background) && style.background_effect < 0) {
-        style.background_effect = 0;  // a background colour alone fills solid
-      }
+      ParseColour(value, style.background);  // the colour only: "bgeffect" decides the fill
     } else if (name == QStringLiteral("bgmidcolor"))
       ParseColour(value, style.background_mid);
     else if (name == QStringLiteral("bgendcolor"))
@@ -189,15 +187,18 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
   QList<Cell> cells;
   QVector<QVector<bool>> taken;
   int columns = 0;
-  for (int r = 0; r < table.rows.size(); ++r) {
+  int r = -1;
+  for (const TableRowText& row : table.rows) {
+    if (row.cells.isEmpty())
+      continue;  // a row without cells adds nothing to the grid
+    ++r;
+    // The row inherits the table's style, its border included, and passes it to its cells.
     HtmlStyle row_style = table_style;
-    row_style.border_width = 0;
-    row_style.border_style = 0;
-    ApplyTableAttributes(table.rows[r].attributes, QStringLiteral("tr"), row_style);
+    ApplyTableAttributes(row.attributes, QStringLiteral("tr"), row_style);
     if (taken.size() <= r)
       taken.resize(r + 1);
     int c = 0;
-    for (const TableCellText& cell_text : table.rows[r].cells) {
+    for (const TableCellText& cell_text : row.cells) {
       while (c < taken[r].size() && taken[r][c])
         ++c;
       Cell cell;
