@@ -12,6 +12,7 @@
 #include "engine/workspace.h"
 #include "jobs/repair_job.h"
 #include "platform/private_folder.h"
+#include "ui/image_button.h"
 #include "ui/memory_dc.h"
 #include "ui/transparent_static.h"
 
@@ -32,12 +33,27 @@ QImage Art(const char* name) {
 
 QPushButton* ImageButton(QWidget* parent, const QString& text, const QString& tip,
                          const char* image) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new CImageButton(text, Art(image), parent);
   button->setToolTip(tip);
-  QImage picture = Art(image);
-  button->setIcon(QIcon(QPixmap::fromImage(picture)));
-  button->setIconSize(picture.size());
   return button;
+}
+
+// Buttons of one row show their captions in one font: the smallest any of them needs to fit.
+void ShareCaptionFont(std::initializer_list<QPushButton*> buttons) {
+  QFont shared;
+  int smallest = 0;
+  for (QPushButton* button : buttons) {
+    const QFont needed = static_cast<CImageButton*>(button)->Layout().font;
+    const int pixels = QFontInfo(needed).pixelSize();
+    if (smallest == 0 || pixels < smallest) {
+      smallest = pixels;
+      shared = needed;
+    }
+  }
+  for (QPushButton* button : buttons) {
+    if (button->font() != shared)
+      button->setFont(shared);
+  }
 }
 
 }  // namespace
@@ -217,6 +233,7 @@ void CTarvosMSOfficeZIzoProjView::LayOut(int w, int h) {
   select_button_->setGeometry(10, 80, 100, 28);
   remove_button_->setGeometry(115, 80, 100, 28);
   repair_button_->setGeometry(220, 80, 100, 28);
+  ShareCaptionFont({select_button_, remove_button_, repair_button_});
   preview_label_->setGeometry(w - 210, 95, 90, 16);
   file_list_->setGeometry(10, 113, w - 230, m - 88);
   preview_box_->setGeometry(w - 210, 113, 200, m - 88);

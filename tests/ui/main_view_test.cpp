@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
+#include "ui/image_button.h"
 
 namespace zizo::testing {
 namespace {
@@ -564,6 +565,21 @@ TEST_F(MainViewTest, WideListHasFullWidthRowsAndOneBackgroundPicture) {
   EXPECT_EQ(picture.pixelColor(viewport->width() - 3, row.center().y()), QColor(Qt::white));
   const QImage background = list->palette().brush(QPalette::Base).textureImage();
   EXPECT_EQ(background.size(), viewport->size());
+}
+
+// The picture buttons keep picture and caption inside their frames, whole.
+TEST_F(MainViewTest, PictureButtonsKeepTheirCaptionsInsideTheFrame) {
+  for (Control control : {Control::SelectButton, Control::RemoveButton, Control::RepairButton,
+                          Control::BrowseButton, Control::SaveButton, Control::StopButton}) {
+    auto* button = qobject_cast<CImageButton*>(View()->Button(control));
+    ASSERT_NE(button, nullptr);
+    const CImageButton::Content content = button->Layout();
+    SCOPED_TRACE(button->text().toStdString());
+    EXPECT_GE(content.picture.left(), CImageButton::kMargin);
+    EXPECT_EQ(content.text, button->text()) << "not shortened";
+    EXPECT_LE(content.caption.left() + QFontMetrics(content.font).horizontalAdvance(content.text),
+              button->width() - CImageButton::kMargin);
+  }
 }
 
 TEST_F(MainViewTest, SaveWithoutMediaCopiesNoPictures) {
