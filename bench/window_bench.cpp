@@ -87,11 +87,18 @@ double WindowRepair(const std::string& package, const fs::path& scratch, Salvage
   return seconds;
 }
 
+// The same repair by zizo-repair. It keeps its work folder, as the window does until it closes,
+// so that neither side pays for removing 20,000 files; the folder goes after the timing.
 double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
-  const std::string command = "TMPDIR='" + scratch.string() + "' '" ZIZO_REPAIR_BINARY "' " +
+  const fs::path tool_tmp = scratch / "tool";
+  fs::create_directories(tool_tmp);
+  const std::string command = "TMPDIR='" + tool_tmp.string() + "' '" ZIZO_REPAIR_BINARY
+                              "' --keep-work " +
                               (mode == SalvageMode::Plain ? "--plain " : "--deep ") + "'" +
                               package + "' >/dev/null 2>&1";
-  return BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
+  const double seconds = BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
+  fs::remove_all(tool_tmp);
+  return seconds;
 }
 
 }  // namespace

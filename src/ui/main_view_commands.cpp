@@ -38,6 +38,8 @@ void CTarvosMSOfficeZIzoProjView::StartWorker(std::function<void()> job) {
   worker_ = std::thread([this, job = std::move(job)] {
     job();
     worker_running_.store(false);
+    // Wakes a WaitForWorker that sleeps until the next event.
+    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
   });
 }
 
@@ -56,9 +58,10 @@ void CTarvosMSOfficeZIzoProjView::OnJobTick() {
 }
 
 void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
-  // The worker's view operations need this thread's event loop until it has ended.
+  // The worker's view operations need this thread's event loop until it has ended; between
+  // events the thread sleeps instead of spinning on a core the worker could use.
   while (worker_running_.load()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   if (worker_.joinable()) {
     worker_.join();
