@@ -284,6 +284,30 @@ TEST_F(HtmlTableTest, BordersColoursAndEmptyRows) {
   EXPECT_EQ(Measure("<table><tr></tr><tr><td>x</td></tr><tr></tr></table>").height(), one_row);
 }
 
+// A heading followed by text, and a bordered table, as the user sees them.
+TEST_F(HtmlTableTest, ScreenshotsOfAHeadingAndABorderedTable) {
+  QDir().mkpath(ZIZO_SCREENSHOT_DIR);
+  const struct {
+    const char* name;
+    const char* markup;
+  } shots[] = {
+      {"html_heading",
+       "<h1>Saving failed</h1><br>The folder could not be written.<br>"
+       "<h2>What to do</h2><br>Choose another folder and save again."},
+      {"html_bordered_table",
+       "<table border=1 cellpadding=4><tr><td><b>Part</b></td><td><b>Reason</b></td></tr>"
+       "<tr><td>ppt/slides/slide1.xml</td><td>No space left on device</td></tr>"
+       "<tr><td>ppt/media/image3.png</td><td>Is a directory</td></tr></table>"},
+  };
+  for (const auto& shot : shots) {
+    image_.fill(Qt::white);
+    const QSize size = Measure(shot.markup);
+    drawer_.Draw(dc_, QRect(QPoint(4, 4), size));
+    ASSERT_TRUE(image_.copy(QRect(QPoint(0, 0), size + QSize(8, 8)))
+                    .save(QStringLiteral(ZIZO_SCREENSHOT_DIR "/") + shot.name + ".png"));
+  }
+}
+
 TEST_F(HtmlTableTest, MessageBoxIconTable) {
   QImage icon(32, 32, QImage::Format_ARGB32);
   icon.fill(QColor(0, 120, 215));

@@ -352,6 +352,11 @@ TEST(MessageBoxTest, Screenshots) {
     CVeloMessageBoxTemplate box(Params(shot.text, shot.style));
     box.show();
     ASSERT_TRUE(box.grab().save(folder + "/" + shot.name + ".png"));
+    if (QString(shot.name) == "box_exit") {
+      QApplication::setActiveWindow(&box);
+      QTest::keyClick(box.focusWidget(), Qt::Key_Tab);  // the focus moves to No
+      ASSERT_TRUE(box.grab().save(folder + "/box_exit_after_tab.png"));
+    }
     if (QString(shot.name) == "box_saved") {
       box.grab();
       box.Message().TrackCursor(box.Message().LinkAreas()[0].rect.center());

@@ -375,7 +375,9 @@ void CVeloMessageBoxTemplate::Build() {
   for (int i = 0; i < button_ids_.size(); ++i) {
     const int id = button_ids_[i];
     auto* button = new QPushButton(Caption(id), this);
-    button->setAutoDefault(false);
+    // The focused button looks and acts as the default one, so that after Tab the user sees
+    // which button Enter presses.
+    button->setAutoDefault(true);
     const bool is_default = i == default_index_;
     if (id != kIdHelp && params_.disable_seconds > 0 && params_.countdown_in_caption)
       button->setEnabled(false);
