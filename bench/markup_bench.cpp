@@ -1,7 +1,8 @@
 // Markup benchmark: measuring and drawing what the message box's renderer is given, at two sizes
 // ten times apart, so that the printed ratios show how the work grows: plain text wrapped at a
-// maximum width (10 KB and 100 KB), and sibling tables (100 and 1,000). Linear work gives a
-// ratio of about 10; the last line prints the larger of the two.
+// maximum width (10 KB and 100 KB), and sibling tables (100 and 1,000); nested tables (100 and
+// 1,000 levels) are printed beside them. Linear work gives a ratio of about 10; the last line
+// prints the larger of the first two.
 // Usage: markup_bench [--rounds N]      (default 3)
 #include <QGuiApplication>
 #include <QImage>
@@ -35,6 +36,15 @@ QString SiblingTables(int count) {
   return text;
 }
 
+QString NestedTables(int depth) {
+  QString text;
+  for (int i = 0; i < depth; ++i)
+    text += QStringLiteral("<table><tr><td>x");
+  for (int i = 0; i < depth; ++i)
+    text += QStringLiteral("</td></tr></table>");
+  return text;
+}
+
 // Measures `markup` at `max_width` and draws it once; the best of `rounds`, in seconds.
 double MeasureAndDraw(const QString& markup, int max_width, int rounds) {
   QImage target(max_width > 0 ? max_width + 10 : 800, 600, QImage::Format_RGB32);
@@ -65,6 +75,10 @@ int main(int argc, char** argv) {
   const double tables_large = MeasureAndDraw(SiblingTables(1000), 0, rounds);
   std::printf("tables  100   %8.2f ms  1,000  %9.2f ms  ratio %6.1f\n", tables_small * 1e3,
               tables_large * 1e3, tables_large / tables_small);
+  const double nested_small = MeasureAndDraw(NestedTables(100), 0, rounds);
+  const double nested_large = MeasureAndDraw(NestedTables(1000), 0, rounds);
+  std::printf("nested  100   %8.2f ms  1,000  %9.2f ms  ratio %6.1f\n", nested_small * 1e3,
+              nested_large * 1e3, nested_large / nested_small);
   std::printf("markup scaling: %.1f\n",
               std::max(text_large / text_small, tables_large / tables_small));
   return 0;

@@ -92,10 +92,9 @@ double WindowRepair(const std::string& package, const fs::path& scratch, Salvage
 double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
   const fs::path tool_tmp = scratch / "tool";
   fs::create_directories(tool_tmp);
-  const std::string command = "TMPDIR='" + tool_tmp.string() + "' '" ZIZO_REPAIR_BINARY
-                              "' --keep-work " +
-                              (mode == SalvageMode::Plain ? "--plain " : "--deep ") + "'" +
-                              package + "' >/dev/null 2>&1";
+  const std::string command =
+      "TMPDIR='" + tool_tmp.string() + "' '" ZIZO_REPAIR_BINARY "' --keep-work " +
+      (mode == SalvageMode::Plain ? "--plain " : "--deep ") + "'" + package + "' >/dev/null 2>&1";
   const double seconds = BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
   fs::remove_all(tool_tmp);
   return seconds;

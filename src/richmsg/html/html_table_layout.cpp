@@ -34,45 +34,76 @@ QList<MarkupTag> ScanTags(const QString& text) {
   return tags;
 }
 
-QVector<QPair<int, int>> TopLevelTables(const QString& text) {
-  QVector<QPair<int, int>> tables;
-  int depth = 0, start = 0;
-  for (const MarkupTag& tag : ScanTags(text)) {
-    if (tag.name == QStringLiteral("table")) {
-      if (depth++ == 0)
-        start = tag.start;
-    } else if (tag.name == QStringLiteral("/table") && depth > 0 && --depth == 0) {
-      tables.append({start, tag.end});
+MarkupIndex::MarkupIndex(const QString& text) : tags_(ScanTags(text)), match_(tags_.size(), -1) {
+  QVector<int> open;
+  for (int i = 0; i < tags_.size(); ++i) {
+    if (tags_[i].name == QStringLiteral("table")) {
+      open.append(i);
+    } else if (tags_[i].name == QStringLiteral("/table") && !open.isEmpty()) {
+      match_[open.takeLast()] = i;
     }
   }
-  if (depth > 0)
-    tables.append({start, static_cast<int>(text.size())});  // an unclosed table runs to the end
+}
+
+int MarkupIndex::FirstTagAt(int position) const {
+  const auto at = std::lower_bound(tags_.begin(), tags_.end(), position,
+                                   [](const MarkupTag& tag, int p) { return tag.start < p; });
+  return static_cast<int>(at - tags_.begin());
+}
+
+namespace {
+
+// Where the table of tag `tag` ends within a range ending at `end`: after its "/table", or the
+// range's end when that lies beyond it or the table is never closed.
+int TableEnd(const MarkupIndex& index, int tag, int end) {
+  const int match = index.MatchOf(tag);
+  if (match < 0 || index.Tags()[match].end > end)
+    return end;
+  return index.Tags()[match].end;
+}
+
+}  // namespace
+
+QVector<TableSpan> TopLevelTables(const MarkupIndex& index, int begin, int end) {
+  QVector<TableSpan> tables;
+  const QList<MarkupTag>& tags = index.Tags();
+  for (int i = index.FirstTagAt(begin); i < tags.size() && tags[i].start < end; ++i) {
+    if (tags[i].name != QStringLiteral("table"))
+      continue;
+    const int table_end = TableEnd(index, i, end);
+    tables.append({i, tags[i].start, table_end});
+    if (table_end == end)
+      break;
+    i = index.MatchOf(i);  // on past the nested levels at once
+  }
   return tables;
 }
 
-TableText ReadTable(const QString& table) {
+TableText ReadTable(const MarkupIndex& index, const TableSpan& table) {
+  const QList<MarkupTag>& tags = index.Tags();
   TableText result;
-  int depth = 0;
+  result.attributes = tags[table.tag].token;
   int cell_start = -1;
   auto close_cell = [&](int end) {
     if (cell_start >= 0 && !result.rows.isEmpty() && !result.rows.last().cells.isEmpty()) {
-      result.rows.last().cells.last().content = table.mid(cell_start, end - cell_start);
+      result.rows.last().cells.last().begin = cell_start;
+      result.rows.last().cells.last().end = end;
     }
     cell_start = -1;
   };
-  for (const MarkupTag& tag : ScanTags(table)) {
+  for (int i = table.tag + 1; i < tags.size() && tags[i].start < table.end; ++i) {
+    const MarkupTag& tag = tags[i];
     if (tag.name == QStringLiteral("table")) {
-      if (++depth == 1)
-        result.attributes = tag.token;
+      // A nested table belongs to its cell: its tags are stepped over.
+      if (TableEnd(index, i, table.end) == table.end)
+        break;
+      i = index.MatchOf(i);
       continue;
     }
     if (tag.name == QStringLiteral("/table")) {
-      if (--depth == 0)
-        close_cell(tag.start);
-      continue;
+      close_cell(tag.start);
+      break;
     }
-    if (depth != 1)
-      continue;  // tags of nested tables belong to their cells
     if (tag.name == QStringLiteral("tr")) {
       close_cell(tag.start);
       result.rows.append({tag.token, {}});
@@ -82,7 +113,7 @@ TableText ReadTable(const QString& table) {
       close_cell(tag.start);
       if (result.rows.isEmpty())
         result.rows.append({HtmlToken{true, QStringLiteral("tr"), {}}, {}});
-      result.rows.last().cells.append({tag.token, {}});
+      result.rows.last().cells.append({tag.token, 0, 0});
       cell_start = tag.end;
     } else if (tag.name == QStringLiteral("/td")) {
       close_cell(tag.start);
@@ -148,7 +179,7 @@ namespace {
 struct Cell {
   int row = 0, column = 0, colspan = 1, rowspan = 1;
   HtmlStyle style;
-  QString content;
+  int begin = 0, end = 0;  // its content in the text
   int width_attribute = 0, height_attribute = 0;
   int content_width = 0, required_width = 0, required_height = 0, content_height = 0;
   bool fixed = false;
@@ -172,9 +203,9 @@ void Share(QVector<int>& sizes, int first, int count, int needed, bool remainder
 
 }  // namespace
 
-QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const QRect& rect,
+QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const TableSpan& span, const QRect& rect,
                                    const HtmlStyle& style, bool measuring) {
-  const TableText table = ReadTable(text);
+  const TableText table = ReadTable(index_, span);
   HtmlStyle table_style = style;
   table_style.margin = 2;
   table_style.padding = 0;
@@ -208,7 +239,8 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
       cell.rowspan = std::max(1, Attribute(cell_text.attributes, "rowspan", 1, 100));
       cell.style = row_style;
       ApplyTableAttributes(cell_text.attributes, QStringLiteral("td"), cell.style);
-      cell.content = cell_text.content;
+      cell.begin = cell_text.begin;
+      cell.end = cell_text.end;
       cell.width_attribute = Attribute(cell_text.attributes, "width", 0);
       cell.height_attribute = Attribute(cell_text.attributes, "height", 0);
       cell.fixed = cell_text.attributes.HasAttribute(QStringLiteral("width"));
@@ -240,7 +272,7 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
     for (Cell& cell : cells) {
       const int inset = cell.style.margin + cell.style.border_width;
       const QSize content =
-          LayoutBlock(dc, cell.content, QRect(0, 0, max_width_, 0), cell.style, true);
+          LayoutBlock(dc, cell.begin, cell.end, QRect(0, 0, max_width_, 0), cell.style, true);
       tables_[record_index].content_heights.append(content.height());
       cell.content_width = std::max(content.width(), cell.width_attribute);
       cell.required_width = cell.content_width + 2 * inset;
@@ -391,7 +423,7 @@ QSize CVeloHtmlDrawer::LayoutTable(DeviceContext& dc, const QString& text, const
       content.translate(0, (content.height() - content_height) / 2);
     if (cell.style.vertical_align == 2)
       content.translate(0, content.height() - content_height);
-    LayoutBlock(dc, cell.content, content, cell.style, false);
+    LayoutBlock(dc, cell.begin, cell.end, content, cell.style, false);
   }
   return QSize(width, record.size.height());
 }

@@ -123,6 +123,7 @@ QSize CVeloHtmlDrawer::Measure(DeviceContext& dc, const QString& markup) {
     return QSize(0, 0);
   }
   text_ = text;
+  index_ = MarkupIndex(text_);
   lines_.clear();
   RunPass(dc, QRect(0, 0, max_width_, 0), true);
   if (measured_.width() == 0 && measured_.height() == 0) {
@@ -661,7 +662,7 @@ void CVeloHtmlDrawer::RunPass(DeviceContext& dc, const QRect& rect, bool measuri
     tables_.clear();
   HtmlStyle body;
   ApplyRule(QStringLiteral("body"), body, dc);
-  const QSize size = LayoutBlock(dc, text_, rect, body, measuring);
+  const QSize size = LayoutBlock(dc, 0, static_cast<int>(text_.size()), rect, body, measuring);
   if (measuring) {
     // A line holding rules of a percentage width is widened so that its content and the rules'
     // share of the final width both fit.
@@ -693,29 +694,26 @@ QSize CVeloHtmlDrawer::LayoutInline(DeviceContext& dc, const QString& text, cons
   return QSize(pass.widest, pass.y);
 }
 
-QSize CVeloHtmlDrawer::LayoutBlock(DeviceContext& dc, const QString& text, const QRect& rect,
+QSize CVeloHtmlDrawer::LayoutBlock(DeviceContext& dc, int begin, int end, const QRect& rect,
                                    const HtmlStyle& style, bool measuring) {
   // Inline runs and tables follow each other from the top; the width is the widest.
-  int y = 0, width = 0, at = 0;
-  for (const auto& [table_start, end] : TopLevelTables(text)) {
-    const QString before = text.mid(at, table_start - at);
-    if (!before.isEmpty()) {
-      const QSize s = LayoutInline(dc, before, rect.adjusted(0, y, 0, 0), style, measuring);
-      y += s.height();
-      width = std::max(width, s.width());
-    }
-    const QSize t = LayoutTable(dc, text.mid(table_start, end - table_start),
-                                rect.adjusted(0, y, 0, 0), style, measuring);
-    y += t.height();
-    width = std::max(width, t.width());
-    at = end;
-  }
-  const QString rest = text.mid(at);
-  if (!rest.isEmpty()) {
-    const QSize s = LayoutInline(dc, rest, rect.adjusted(0, y, 0, 0), style, measuring);
+  int y = 0, width = 0, at = begin;
+  auto inline_run = [&](int to) {
+    if (to <= at)
+      return;
+    const QSize s =
+        LayoutInline(dc, text_.mid(at, to - at), rect.adjusted(0, y, 0, 0), style, measuring);
     y += s.height();
     width = std::max(width, s.width());
+  };
+  for (const TableSpan& table : TopLevelTables(index_, begin, end)) {
+    inline_run(table.start);
+    const QSize t = LayoutTable(dc, table, rect.adjusted(0, y, 0, 0), style, measuring);
+    y += t.height();
+    width = std::max(width, t.width());
+    at = table.end;
   }
+  inline_run(end);
   return QSize(width, y);
 }
 

@@ -12,6 +12,7 @@
 #include "richmsg/gdi/device_context.h"
 #include "richmsg/gdi/velo_draw_manager.h"
 #include "richmsg/html/html_style.h"
+#include "richmsg/html/html_table_layout.h"
 #include "richmsg/html/html_tokenizer.h"
 
 namespace zizo {
@@ -95,13 +96,14 @@ class CVeloHtmlDrawer {
   struct Pass;
 
   void RunPass(DeviceContext& dc, const QRect& rect, bool measuring);
-  // Inline runs and tables of `text` from the top of `rect`; returns the size taken.
-  QSize LayoutBlock(DeviceContext& dc, const QString& text, const QRect& rect,
+  // Inline runs and tables of the text's [begin, end) from the top of `rect`; returns the size
+  // taken.
+  QSize LayoutBlock(DeviceContext& dc, int begin, int end, const QRect& rect,
                     const HtmlStyle& style, bool measuring);
   QSize LayoutInline(DeviceContext& dc, const QString& text, const QRect& rect,
                      const HtmlStyle& style, bool measuring);
-  // One "table" element (its text from "<table" to the matching "</table>").
-  QSize LayoutTable(DeviceContext& dc, const QString& table, const QRect& rect,
+  // One "table" element, from "<table" to the matching "</table>".
+  QSize LayoutTable(DeviceContext& dc, const TableSpan& table, const QRect& rect,
                     const HtmlStyle& style, bool measuring);
   void ApplyRule(const QString& selector, HtmlStyle& style, DeviceContext& dc) const;
   static QString Transform(const QString& text, int transform);
@@ -114,6 +116,7 @@ class CVeloHtmlDrawer {
   int line_cursor_ = 0;
   int link_counter_ = -1;
   QString text_;
+  MarkupIndex index_;  // the tags of text_, for the tables at every level
   QVector<Line> lines_;
   QVector<LinkArea> links_;
   QSize measured_;
