@@ -316,6 +316,23 @@ TEST(MessageBoxTest, UserIconTopmostAndControlSeparatorWidth) {
   EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance(QString(60, 'w')) + 10);
 }
 
+// A paint that shows nothing new reuses the last one; a hovered link lays the text out again.
+TEST(MessageBoxTest, LayoutIsKeptBetweenPaintsUntilTheHoverChanges) {
+  CVeloMessageBoxTemplate box(Params(
+      "Saved file(s) location is:<br><a href='/home/user/Repaired'>/home/user/Repaired</a>", 0x40));
+  int runs = 0;
+  box.Message().SetRunObserver([&](const QString&, const HtmlStyle&) { ++runs; });
+  box.show();
+  box.grab();
+  const int first = runs;
+  EXPECT_GT(first, 0);
+  box.grab();
+  EXPECT_EQ(runs, first) << "nothing changed: no second layout";
+  box.Message().TrackCursor(box.Message().LinkAreas()[0].rect.center());
+  box.grab();
+  EXPECT_GT(runs, first) << "the hovered link is drawn in its hover style";
+}
+
 // The system's messages as the user sees them.
 TEST(MessageBoxTest, Screenshots) {
   const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);

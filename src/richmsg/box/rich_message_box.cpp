@@ -519,6 +519,18 @@ void CVeloMessageBoxTemplate::DrawBackground(DeviceContext& dc) {
 }
 
 void CVeloMessageBoxTemplate::paintEvent(QPaintEvent*) {
+  // The box is laid out and drawn again only when what it shows has changed: its size, the
+  // hovered link of an area, or the more-information area shown or hidden.
+  const PaintKey key{size(), header_->HoveredLink(), message_->HoveredLink(), more_->HoveredLink(),
+                     expanded_};
+  if (painted_.isNull() || !(key == painted_key_)) {
+    painted_ = Paint();
+    painted_key_ = key;
+  }
+  QPainter(this).drawImage(0, 0, painted_);
+}
+
+QImage CVeloMessageBoxTemplate::Paint() {
   QImage surface(size(), QImage::Format_RGB32);
   DeviceContext dc(&surface);
   DrawBackground(dc);
@@ -534,7 +546,7 @@ void CVeloMessageBoxTemplate::paintEvent(QPaintEvent*) {
     more_->Draw(dc, QRect(kTextMargin, height() - more_height_ + kTextMargin,
                           width() - 2 * kTextMargin, more_height_ - kTextMargin));
   }
-  QPainter(this).drawImage(0, 0, surface);
+  return surface;
 }
 
 void CVeloMessageBoxTemplate::ToggleMoreInfo() {

@@ -146,6 +146,8 @@ class CVeloMessageBoxTemplate : public QDialog {
 
  private:
   void Build();
+  // The whole box as it looks now: background, separators and the three text areas.
+  QImage Paint();
   void LayoutButtons();
   void DrawBackground(DeviceContext& dc);
   void DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y);
@@ -184,6 +186,14 @@ class CVeloMessageBoxTemplate : public QDialog {
   bool close_allowed_ = false;
   int countdown_ = 0;
   QTimer timer_;
+  struct PaintKey {
+    QSize size;
+    int header_hover = -2, message_hover = -2, more_hover = -2;
+    bool expanded = false;
+    bool operator==(const PaintKey&) const = default;
+  };
+  QImage painted_;  // the last paint, shown again while its key holds
+  PaintKey painted_key_;
 };
 
 // Shows the box for `params` and returns the identifier of the button that closed it, or a
