@@ -6,47 +6,24 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QUrl>
 
+#include "richmsg/box/message_box_metrics.h"
 #include "richmsg/gdi/velo_draw_manager.h"
 #include "richmsg/html/velo_html_drawer.h"
 
 namespace zizo {
 
+using namespace message_box;
+
 namespace {
-
-constexpr int kTextMargin = 14;
-constexpr int kCheckBoxLeft = 10;
-constexpr int kCheckBoxSize = 13;
-constexpr int kButtonSpacing = 11;
-constexpr int kControlMargin = 11;
-constexpr int kIconPadding = 5;
-
-int MulDiv(int value, int numerator, int denominator) {
-  return static_cast<int>((static_cast<int64_t>(value) * numerator + denominator / 2) /
-                          denominator);
-}
-
-ColorRef ButtonFace() {
-  return FromQColor(QApplication::palette().color(QPalette::Button));
-}
-
-QSettings Store() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope,
-                   QStringLiteral("Brenlow pptm Repair"), QStringLiteral("Brenlow pptm Repair"));
-}
 
 // The width a window needs for `title` in its title bar, with room for the frame's icon and close
 // box, so that a narrow box does not cut its caption.
@@ -59,135 +36,6 @@ int TitleBarWidth(const QString& title) {
 }  // namespace
 
 AreaStyle::AreaStyle() : start(ButtonFace()), mid(ButtonFace()), end(ButtonFace()) {}
-
-QString BuiltInCaption(int id) {
-  switch (id) {
-    case kIdOk:
-      return QStringLiteral("OK");
-    case kIdCancel:
-      return QStringLiteral("Cancel");
-    case kIdAbort:
-      return QStringLiteral("Abort");
-    case kIdRetry:
-      return QStringLiteral("Retry");
-    case kIdIgnore:
-      return QStringLiteral("Ignore");
-    case kIdYes:
-      return QStringLiteral("Yes");
-    case kIdNo:
-      return QStringLiteral("No");
-    case kIdHelp:
-      return QStringLiteral("Help");
-    case kIdTryAgain:
-      return QStringLiteral("Try again");
-    case kIdContinue:
-      return QStringLiteral("Continue");
-    case kIdSkip:
-      return QStringLiteral("Skip");
-    case kIdSkipAll:
-      return QStringLiteral("Skip all");
-    case kIdIgnoreAll:
-      return QStringLiteral("Ignore all");
-    case kIdYesToAll:
-      return QStringLiteral("Yes to all");
-    case kIdNoToAll:
-      return QStringLiteral("No to all");
-    case kIdReport:
-      return QStringLiteral("Report");
-    case kIdLess:
-      return QStringLiteral("<< More");
-    case kIdMore:
-      return QStringLiteral("More >>");
-    case kCaptionCheckBox:
-      return QStringLiteral("Do not show again");
-    case kCaptionCountdown:
-      return QStringLiteral("%s (%d seconds remaining)");
-    default:
-      return {};
-  }
-}
-
-QVector<int> ButtonsFor(const RichMessageBoxParams& params, bool has_owner, bool* close_allowed) {
-  QVector<int> ids;
-  const int set = static_cast<int>(params.style & 0xF);
-  *close_allowed = false;
-  if (!params.custom_buttons.isEmpty()) {
-    QString lines = params.custom_buttons;
-    lines.remove(QLatin1Char('\r'));
-    int next = kIdCustom1;
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
-      if (line.isEmpty())
-        continue;
-      if (next > kIdCustom1 + 3)
-        break;
-      ids.append(next++);
-    }
-  } else {
-    const bool yes_all = params.style & kRmbYesToAll, no_all = params.style & kRmbNoToAll;
-    auto yes_no = [&] {
-      ids.append(kIdYes);
-      if (yes_all)
-        ids.append(kIdYesToAll);
-      ids.append(kIdNo);
-      if (no_all)
-        ids.append(kIdNoToAll);
-    };
-    switch (set) {
-      case 0:
-        ids = {kIdOk};
-        *close_allowed = true;
-        break;
-      case 1:
-        ids = {kIdOk, kIdCancel};
-        break;
-      case 2:
-        ids = {kIdAbort, kIdRetry, kIdIgnore};
-        break;
-      case 3:
-        yes_no();
-        ids.append(kIdCancel);
-        break;
-      case 4:
-        yes_no();
-        break;
-      case 5:
-        ids = {kIdRetry, kIdCancel};
-        break;
-      case 6:
-        ids = {kIdCancel, kIdTryAgain, kIdContinue};
-        break;
-      case 7:
-        ids = {kIdContinue, kIdAbort};
-        break;
-      case 8:
-        ids = {kIdSkip, kIdSkipAll, kIdCancel};
-        break;
-      case 9:
-        ids = {kIdIgnore, kIdIgnoreAll, kIdCancel};
-        break;
-      default:
-        break;
-    }
-    if (set == 1 || set == 3 || set == 5 || set == 6 || set == 8 || set == 9)
-      *close_allowed = true;
-  }
-  if (params.style & kMbHelp)
-    ids.append(kIdHelp);
-  if (params.report_message != 0 && has_owner)
-    ids.append(kIdReport);
-  if (!params.more_info_text.isEmpty())
-    ids.append(kIdMore);
-  return ids;
-}
-
-QString SuppressKey(const RichMessageBoxParams& params) {
-  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  const QString key =
-      params.suppress_company.isEmpty()
-          ? QStringLiteral("Software/%1/VeloMessageBox").arg(program)
-          : QStringLiteral("Software/%1/%2/VeloMessageBox").arg(params.suppress_company, program);
-  return key + QStringLiteral("/%1%2").arg(params.suppress_module).arg(params.suppress_line);
-}
 
 CVeloMessageBoxTemplate::CVeloMessageBoxTemplate(const RichMessageBoxParams& params)
     : QDialog(params.owner),
@@ -440,115 +288,6 @@ QPushButton* CVeloMessageBoxTemplate::ButtonFor(int id) const {
   return index >= 0 ? buttons_[index] : nullptr;
 }
 
-void CVeloMessageBoxTemplate::DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y) {
-  if (area.separator == 0 && area.separator_text.isEmpty())
-    return;
-  int left = 5, right = width() - 5;
-  const QString& text = area.separator_text;
-  if (!text.isEmpty()) {
-    const QFontMetrics m(font());
-    const int w = m.horizontalAdvance(text), h = m.height();
-    int x = -1;
-    if (area.separator_align == 0) {
-      x = left;
-      left += w + 5;
-    } else if (area.separator_align == 1) {
-      x = right - w;
-      right -= w + 5;
-    } else if (area.separator_align == 2) {
-      x = (width() - w) / 2;
-    }
-    if (x >= 0) {
-      LogFont f;
-      f.height = -std::max(9, QFontInfo(font()).pixelSize());  // the message font's size
-      f.face = font().family();
-      dc.SelectFont(f);
-      dc.DrawDisabledText(x, y - h / 2, text);
-    }
-    if (area.separator_align == 2) {
-      auto line = [&](int from, int to) {
-        if (to <= from)
-          return;
-        if (area.separator == 1)
-          dc.DrawEtchedEdge(QRect(from, y, to - from, 2));
-        if (area.separator == 2)
-          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(0, 0, 0));
-        if (area.separator == 3)
-          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(255, 255, 255));
-      };
-      line(left, x - 5);
-      line(x + w + 5, right);
-      return;
-    }
-  }
-  if (right <= left)
-    return;
-  if (area.separator == 1)
-    dc.DrawEtchedEdge(QRect(left, y, right - left, 2));
-  if (area.separator == 2)
-    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(0, 0, 0));
-  if (area.separator == 3)
-    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(255, 255, 255));
-}
-
-void CVeloMessageBoxTemplate::DrawBackground(DeviceContext& dc) {
-  CVeloDrawManager manager;
-  auto fill = [&](const AreaStyle& area, const QRect& band) {
-    if (area.fill_effect >= 0 && !band.isEmpty()) {
-      manager.FillEffect(dc, area.fill_effect, band, area.start, area.mid, area.end, 0);
-    }
-  };
-  const AreaStyle& background = params_.background_area;
-  if (background.fill_effect >= 0) {
-    fill(background, dc.Image().rect());
-  } else {
-    dc.FillSolidRect(dc.Image().rect(), ButtonFace());
-  }
-  if (header_height_ > 0) {
-    fill(params_.header_area, QRect(0, 0, width(), header_height_));
-    DrawSeparator(dc, params_.header_area, header_height_);
-  }
-  const int control_top = header_height_ + message_height_;
-  fill(params_.control_area, QRect(0, control_top, width(), control_height_));
-  DrawSeparator(dc, params_.control_area, control_top);
-  if (more_height_ > 0) {
-    const int more_top = control_top + control_height_;
-    fill(params_.more_info_area, QRect(0, more_top, width(), dc.Image().height() - more_top));
-    DrawSeparator(dc, params_.more_info_area, more_top);
-  }
-}
-
-void CVeloMessageBoxTemplate::paintEvent(QPaintEvent*) {
-  // The box is laid out and drawn again only when what it shows has changed: its size, the
-  // hovered link of an area, or the more-information area shown or hidden.
-  const PaintKey key{size(), header_->HoveredLink(), message_->HoveredLink(), more_->HoveredLink(),
-                     expanded_};
-  if (painted_.isNull() || !(key == painted_key_)) {
-    painted_ = Paint();
-    painted_key_ = key;
-  }
-  QPainter(this).drawImage(0, 0, painted_);
-}
-
-QImage CVeloMessageBoxTemplate::Paint() {
-  QImage surface(size(), QImage::Format_RGB32);
-  DeviceContext dc(&surface);
-  DrawBackground(dc);
-  if (header_height_ > 0 && !params_.header_text.isEmpty()) {
-    header_->Draw(dc, QRect(kTextMargin, kTextMargin, width() - 2 * kTextMargin,
-                            header_height_ - 2 * kTextMargin));
-  }
-  if (!message_markup_.isEmpty()) {
-    message_->Draw(dc, QRect(kTextMargin, header_height_ + kTextMargin, width() - 2 * kTextMargin,
-                             message_height_ - 2 * kTextMargin));
-  }
-  if (expanded_) {
-    more_->Draw(dc, QRect(kTextMargin, height() - more_height_ + kTextMargin,
-                          width() - 2 * kTextMargin, more_height_ - kTextMargin));
-  }
-  return surface;
-}
-
 void CVeloMessageBoxTemplate::ToggleMoreInfo() {
   expanded_ = !expanded_;
   setFixedSize(width(), height() + (expanded_ ? more_height_ : -more_height_));
@@ -694,65 +433,6 @@ void CVeloMessageBoxTemplate::Tick() {
     def->setText(default_caption_);
     Press(button_ids_[default_index_]);
   }
-}
-
-int RichMessageBoxIndirect(const RichMessageBoxParams& params) {
-  if ((params.style & kRmbCheckBox) && !params.suppress_module.isEmpty()) {
-    QSettings store = Store();
-    const int stored = store.value(SuppressKey(params), 0).toInt();
-    if (stored != 0)
-      return stored;  // answered before: no box, no sound
-  }
-  if (!(params.style & kRmbNoSound))
-    QApplication::beep();
-  CVeloMessageBoxTemplate box(params);
-  if (params.style & kMbSetForeground) {
-    QTimer::singleShot(0, &box, [&box] {
-      box.raise();
-      box.activateWindow();
-    });
-  }
-  if (params.owner) {
-    const QRect owner = params.owner->window()->frameGeometry();
-    box.move(owner.center() - QPoint(box.width() / 2, box.height() / 2));
-    return box.exec();
-  }
-  if (QScreen* screen = QApplication::primaryScreen()) {
-    box.move(screen->geometry().center() - QPoint(box.width() / 2, box.height() / 2));
-  }
-  return RunWithoutBlocking(box);
-}
-
-int RunWithoutBlocking(QDialog& box) {
-  // exec() would make a box without an owner application-modal; a local loop waits for the
-  // answer while every window stays usable.
-  box.setWindowModality(Qt::NonModal);
-  QEventLoop loop;
-  QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  if (box.isVisible())
-    loop.exec(QEventLoop::DialogExec);
-  return box.result();
-}
-
-RichMessageBoxParams AppMessageBoxParams(QWidget* owner, const QString& text, uint32_t style) {
-  RichMessageBoxParams params;
-  params.owner = owner;
-  params.text = text;
-  params.style = style;
-  params.caption = QStringLiteral("Brenlow pptm Repair");
-  params.background_area.fill_effect = 12;
-  params.background_area.start = Rgb(253, 223, 179);
-  params.background_area.mid = Rgb(251, 203, 132);
-  params.background_area.end = Rgb(253, 223, 179);
-  params.background_area.separator = 0;
-  return params;
-}
-
-int RichAppMessageBox(QWidget* owner, const QString& text, uint32_t style) {
-  return RichMessageBoxIndirect(AppMessageBoxParams(owner, text, style));
 }
 
 }  // namespace zizo

@@ -17,6 +17,9 @@
 
 namespace zizo {
 
+// The font a style asks for: its size as the cell height, weight, slants, lines and face.
+LogFont FontOfStyle(const HtmlStyle& style);
+
 class CVeloHtmlDrawer {
  public:
   struct LinkArea {
