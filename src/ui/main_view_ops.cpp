@@ -1,5 +1,6 @@
 // The view operations of the jobs, carried out on the main view's controls. A call from a
-// worker thread is carried to the UI thread and completes before the worker goes on.
+// worker thread is carried to the UI thread and completes before the worker goes on; only a
+// progress position is left for the window to paint when it next can (PendingPositions).
 #include <QApplication>
 #include <QScrollBar>
 #include <QTextCursor>
