@@ -1,6 +1,6 @@
 // Save benchmark.
-//   save      packing a repaired work folder into a package, against zlib level-8 raw deflate
-//             of the same bytes in memory;
+//   save      packing a repaired work folder into a package, on one thread and on every core,
+//             against zlib level-8 raw deflate of the same bytes in memory on one core;
 //   tool      the whole command-line job (repair and save) on a damaged package, beside the
 //             peers Info-ZIP "zip -FF" and "bsdtar -xf" + "zip -r" when they are installed,
 //             with the tool's peak memory.
@@ -111,13 +111,27 @@ int main(int argc, char** argv) {
   const double folder_mb = static_cast<double>(folder_bytes) / (1 << 20);
   double floor = BestSeconds([&] { DeflateInMemory(contents); }, rounds);
   contents.clear();
-  FolderPacker packer;
-  double save = BestSeconds([&] { packer.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
+  // One thread deflates as fast as zlib on one core; every core together should cut the time
+  // by about their number (a part is never split, so one huge part would run on one core).
+  FolderPacker one_thread(1), every_core;
+  const double single =
+      BestSeconds([&] { one_thread.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
   std::printf(
-      "save     work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
+      "save     1 thread, work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
       "(target <= 1.2x) %s\n",
-      folder_mb, folder_mb / floor, folder_mb / save, save / floor,
-      save / floor <= 1.2 ? "ok" : "SLOWER THAN TARGET");
+      folder_mb, folder_mb / floor, folder_mb / single, single / floor,
+      single / floor <= 1.2 ? "ok" : "SLOWER THAN TARGET");
+  const unsigned threads = every_core.Threads();
+  const double target = std::max(0.15, 1.2 / threads);
+  const double save =
+      BestSeconds([&] { every_core.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
+  std::printf(
+      "save     %u threads: measured %.1f MB/s  ratio %.2fx the one-core floor  (target <= "
+      "%.2fx) %s\n",
+      threads, folder_mb / save, save / floor, target,
+      threads == 1             ? "one core only: nothing to share"
+      : save / floor <= target ? "ok"
+                               : "SLOWER THAN TARGET");
 
   // The whole job as a user runs it, beside the peers.
   fs::create_directories(dir.path() / "out");

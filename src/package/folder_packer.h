@@ -1,5 +1,7 @@
 // Turns a folder tree into one ZIP package: every file below the folder becomes an entry named
-// by its path relative to the folder.
+// by its path relative to the folder. The parts are deflated on every core while one thread
+// appends them to the package in order, so the package is byte for byte the one a single
+// thread writes.
 #pragma once
 
 #include <string>
@@ -25,16 +27,32 @@ struct PackResult {
 
 class FolderPacker {
  public:
+  // `threads`: how many parts are deflated at once; 0 for as many as the machine has cores.
+  explicit FolderPacker(unsigned threads = 0);
+
   // Packs every file below `folder` into a new archive at `archivePath`. A file the package
   // cannot take is left out and the rest written. The archive appears under its name only once
   // it is complete; an existing file of that name is replaced then, and kept otherwise.
   PackResult PackFolder(const std::string& folder, const std::string& archivePath);
 
+  unsigned Threads() const { return threads_; }
+
  private:
-  // Adds the files below `folder` (whose entry names start with `prefix`) depth first, in name
-  // order. False when the package itself failed (its errno in result.error).
-  bool AddFolderFiles(const std::string& folder, const std::string& prefix, ZipWriter& writer,
-                      PackResult& result);
+  struct Part {
+    std::string name;  // the entry name
+    std::string path;  // the file
+  };
+
+  // The files below `folder` (whose entry names start with `prefix`), depth first, in name
+  // order.
+  void ListParts(const std::string& folder, const std::string& prefix, std::vector<Part>& parts);
+  // Writes the parts one after the other on this thread.
+  bool WriteInOrder(const std::vector<Part>& parts, ZipWriter& writer, PackResult& result);
+  // Deflates parts on worker threads, a few ahead of the one being written, and writes them in
+  // order on this thread; a part too large to hold in memory is written here from its file.
+  bool WriteInParallel(const std::vector<Part>& parts, ZipWriter& writer, PackResult& result);
+
+  unsigned threads_;
 };
 
 }  // namespace zizo

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "engine/crc32.h"
 #include "engine/raw_deflater.h"
@@ -21,6 +23,7 @@ namespace zizo {
 namespace {
 
 constexpr int kDeflateLevel = 8;
+constexpr size_t kBlockSize = 16384;
 
 // A DOS/Windows executable: "MZ", then at the offset stored at 60 a known header signature.
 bool IsDosExecutable(int fd, uint64_t size) {
@@ -128,6 +131,177 @@ bool GetSourceFileInfo(int fd, SourceFileInfo& info) {
   return ::lseek(fd, 0, SEEK_SET) == 0;
 }
 
+namespace {
+
+// Where an entry's data goes: the package itself, or memory for a prepared entry. False when
+// it could not take the bytes (errno says why).
+using DataSink = std::function<bool(const unsigned char* data, size_t size)>;
+
+// Reads the next block of the source, updating the CRC and the count of bytes read. A read
+// error ends the data as the end of the file would; so does a source that grew past what its
+// header can say while being read.
+size_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry,
+                  const ZipLimits& limits) {
+  const uint64_t most = entry.zip64_local ? UINT64_MAX : limits.largest_classic;
+  size = static_cast<size_t>(std::min<uint64_t>(size, most - entry.uncompressed_size));
+  ssize_t got = ReadFullyAt(source, block, size, entry.uncompressed_size);
+  if (got <= 0) {
+    return 0;
+  }
+  entry.crc = Crc32(entry.crc, block, static_cast<size_t>(got));
+  entry.uncompressed_size += static_cast<uint64_t>(got);
+  return static_cast<size_t>(got);
+}
+
+ZipResult StoreData(int source, ZipEntryRecord& entry, const ZipLimits& limits,
+                    const DataSink& sink) {
+  std::vector<unsigned char> block(kBlockSize);
+  size_t got;
+  while ((got = ReadSource(source, block.data(), block.size(), entry, limits)) > 0) {
+    if (!sink(block.data(), got)) {
+      return ZipErrSize;
+    }
+    entry.compressed_size += got;
+  }
+  return ZipOk;
+}
+
+ZipResult DeflateData(int source, ZipEntryRecord& entry, const ZipLimits& limits,
+                      const DataSink& sink) {
+  RawDeflater deflater(kDeflateLevel);
+  if (!deflater.ok()) {
+    return ZipErrDeflate;
+  }
+  z_stream& z = deflater.z();
+  entry.flags |= zip::kFlagMaximumCompression;
+  std::vector<unsigned char> block(kBlockSize), out(kBlockSize);
+  ZipResult result = ZipOk;
+  int flush = Z_NO_FLUSH;
+  do {
+    size_t got = ReadSource(source, block.data(), block.size(), entry, limits);
+    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = block.data();
+    z.avail_in = static_cast<uInt>(got);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) {
+        result = ZipErrDeflate;
+        break;
+      }
+      size_t produced = out.size() - z.avail_out;
+      if (produced > 0 && !sink(out.data(), produced)) {
+        result = ZipErrWrite;
+        break;
+      }
+      entry.compressed_size += produced;
+    } while (z.avail_out == 0);
+  } while (result == ZipOk && flush != Z_FINISH);
+  return result;
+}
+
+// An entry's source, open, with its records filled from the file as far as they are known
+// before its data is read.
+struct OpenedEntry {
+  ZipResult result = ZipOk;
+  int error = 0;
+  UniqueFd source;
+  ZipEntryRecord entry;
+  bool stored = false;
+};
+
+OpenedEntry OpenEntry(const std::string& archiveName, const std::string& sourceFile,
+                      const ZipLimits& limits) {
+  OpenedEntry opened;
+  auto fail = [&](ZipResult result, int error) {
+    opened.result = result;
+    opened.error = error;
+    opened.source.Reset();
+    return std::move(opened);
+  };
+  std::optional<std::string> name = NarrowLatin1(archiveName);
+  if (!name || name->empty()) {
+    return fail(ZipErrArgs, EILSEQ);
+  }
+  if (name->size() > kMaxZipNameBytes) {
+    return fail(ZipErrArgs, ENAMETOOLONG);
+  }
+  std::replace(name->begin(), name->end(), '\\', '/');
+
+  opened.source = UniqueFd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  SourceFileInfo info;
+  struct stat st {};
+  if (!opened.source.Valid() || ::fstat(opened.source.Get(), &st) != 0) {
+    return fail(ZipErrOpen, errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return fail(ZipErrOpen, EINVAL);
+  }
+  if (!GetSourceFileInfo(opened.source.Get(), info)) {
+    return fail(ZipErrOpen, errno);
+  }
+  opened.stored = HasArchiveSuffix(*name);
+  // Deflate can grow incompressible data a little; a file that may not fit the classic size
+  // fields has its sizes in a ZIP64 field of its local header.
+  const uint64_t declared = static_cast<uint64_t>(info.declared_size);
+  const uint64_t largest_data = opened.stored ? declared : declared + (declared >> 10) + 1024;
+
+  ZipEntryRecord& entry = opened.entry;
+  entry.zip64_local = largest_data > limits.largest_classic;
+  entry.flags = zip::kFlagDataDescriptor;
+  entry.method = opened.stored ? zip::kMethodStored : zip::kMethodDeflated;
+  entry.dos_date_time = info.dos_date_time;
+  entry.compressed_size = opened.stored ? declared : 0;
+  entry.uncompressed_size = declared;
+  entry.external_attributes = info.external_attributes;
+  entry.unix_write = info.unix_write;
+  entry.unix_access = info.unix_access;
+  entry.unix_creation = info.unix_creation;
+  entry.name = *name;
+  return opened;
+}
+
+// Reads and, unless stored, deflates the data of `opened` into `sink`, leaving the final sizes
+// and CRC-32 in its record.
+ZipResult WriteEntryData(OpenedEntry& opened, const ZipLimits& limits, const DataSink& sink) {
+  ZipEntryRecord& entry = opened.entry;
+  entry.crc = 0;
+  entry.compressed_size = 0;
+  entry.uncompressed_size = 0;
+  const ZipResult result = opened.stored ? StoreData(opened.source.Get(), entry, limits, sink)
+                                         : DeflateData(opened.source.Get(), entry, limits, sink);
+  opened.source.Reset();
+  entry.flags &= static_cast<uint16_t>(~zip::kFlagDataDescriptor);
+  return result;
+}
+
+}  // namespace
+
+PreparedEntry PrepareEntry(const std::string& archiveName, const std::string& sourceFile,
+                           const ZipLimits& limits) {
+  PreparedEntry prepared;
+  OpenedEntry opened = OpenEntry(archiveName, sourceFile, limits);
+  prepared.result = opened.result;
+  prepared.error = opened.error;
+  if (opened.result == ZipOk) {
+    // Room for the data at once (deflate may grow it a little), so that holding a part never
+    // takes twice its size while the buffer grows.
+    const uint64_t declared = opened.entry.uncompressed_size;
+    prepared.data.reserve(static_cast<size_t>(declared + (declared >> 10) + 1024));
+    const ZipResult data =
+        WriteEntryData(opened, limits, [&](const unsigned char* bytes, size_t size) {
+          prepared.data.insert(prepared.data.end(), bytes, bytes + size);
+          return true;
+        });
+    if (data != ZipOk) {
+      prepared.result = ZipErrWrite;
+      prepared.error = EIO;
+    }
+  }
+  prepared.entry = std::move(opened.entry);
+  return prepared;
+}
+
 std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path, const ZipLimits& limits) {
   ::tzset();
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -157,119 +331,26 @@ bool ZipWriter::WriteAll(const void* data, size_t size) {
   return false;
 }
 
-size_t ZipWriter::ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry) {
-  // A source that grew past what its header can say while being read ends there.
-  const uint64_t most = entry.zip64_local ? UINT64_MAX : limits_.largest_classic;
-  size = static_cast<size_t>(std::min<uint64_t>(size, most - entry.uncompressed_size));
-  ssize_t got = ReadFullyAt(source, block, size, entry.uncompressed_size);
-  if (got <= 0) {
-    return 0;
-  }
-  entry.crc = Crc32(entry.crc, block, static_cast<size_t>(got));
-  entry.uncompressed_size += static_cast<uint64_t>(got);
-  return static_cast<size_t>(got);
-}
-
-ZipResult ZipWriter::StoreData(int source, ZipEntryRecord& entry) {
-  size_t got;
-  while ((got = ReadSource(source, io_buffer_.data(), io_buffer_.size(), entry)) > 0) {
-    if (!WriteAll(io_buffer_.data(), got)) {
-      return ZipErrSize;
-    }
-    entry.compressed_size += got;
-  }
-  return ZipOk;
-}
-
-ZipResult ZipWriter::DeflateData(int source, ZipEntryRecord& entry) {
-  RawDeflater deflater(kDeflateLevel);
-  if (!deflater.ok()) {
-    return ZipErrDeflate;
-  }
-  z_stream& z = deflater.z();
-  entry.flags |= zip::kFlagMaximumCompression;
-  std::vector<unsigned char> block(io_buffer_.size());
-  ZipResult result = ZipOk;
-  int flush = Z_NO_FLUSH;
-  do {
-    size_t got = ReadSource(source, block.data(), block.size(), entry);
-    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-    z.next_in = block.data();
-    z.avail_in = static_cast<uInt>(got);
-    do {
-      z.next_out = io_buffer_.data();
-      z.avail_out = static_cast<uInt>(io_buffer_.size());
-      if (deflate(&z, flush) == Z_STREAM_ERROR) {
-        result = ZipErrDeflate;
-        break;
-      }
-      size_t produced = io_buffer_.size() - z.avail_out;
-      if (produced > 0 && !WriteAll(io_buffer_.data(), produced)) {
-        result = ZipErrWrite;
-        break;
-      }
-      entry.compressed_size += produced;
-    } while (z.avail_out == 0);
-  } while (result == ZipOk && flush != Z_FINISH);
-  return result;
-}
-
 ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& sourceFile) {
   if (central_written_) {
     return Fail(ZipErrClosed, EINVAL);
   }
-  std::optional<std::string> name = NarrowLatin1(archiveName);
-  if (!name || name->empty()) {
-    return Fail(ZipErrArgs, EILSEQ);
+  OpenedEntry opened = OpenEntry(archiveName, sourceFile, limits_);
+  if (opened.result != ZipOk) {
+    return Fail(opened.result, opened.error);
   }
-  if (name->size() > kMaxZipNameBytes) {
-    return Fail(ZipErrArgs, ENAMETOOLONG);
-  }
-  std::replace(name->begin(), name->end(), '\\', '/');
-
-  UniqueFd source(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  SourceFileInfo info;
-  struct stat st {};
-  if (!source.Valid() || ::fstat(source.Get(), &st) != 0) {
-    return Fail(ZipErrOpen, errno);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return Fail(ZipErrOpen, EINVAL);
-  }
-  if (!GetSourceFileInfo(source.Get(), info)) {
-    return Fail(ZipErrOpen, errno);
-  }
-  const bool stored = HasArchiveSuffix(*name);
-  // Deflate can grow incompressible data a little; a file that may not fit the classic size
-  // fields has its sizes in a ZIP64 field of its local header.
-  const uint64_t declared = static_cast<uint64_t>(info.declared_size);
-  const uint64_t largest_data = stored ? declared : declared + (declared >> 10) + 1024;
-
-  ZipEntryRecord entry;
-  entry.zip64_local = largest_data > limits_.largest_classic;
-  entry.flags = zip::kFlagDataDescriptor;
-  entry.method = stored ? zip::kMethodStored : zip::kMethodDeflated;
-  entry.dos_date_time = info.dos_date_time;
-  entry.compressed_size = stored ? declared : 0;
-  entry.uncompressed_size = declared;
-  entry.external_attributes = info.external_attributes;
+  ZipEntryRecord& entry = opened.entry;
   entry.local_header_offset = written_;
-  entry.unix_write = info.unix_write;
-  entry.unix_access = info.unix_access;
-  entry.unix_creation = info.unix_creation;
-  entry.name = *name;
-
+  // The header goes first with provisional values and is written again, in place and of the
+  // same length, once the data has given the final ones.
   std::string provisional = LocalHeaderRecord(entry);
   if (!WriteAll(provisional.data(), provisional.size())) {
     return Fail(ZipErrWrite, errno);
   }
   written_ += provisional.size();
-
-  entry.crc = 0;
-  entry.compressed_size = 0;
-  entry.uncompressed_size = 0;
-  ZipResult data = stored ? StoreData(source.Get(), entry) : DeflateData(source.Get(), entry);
-  source.Reset();
+  const ZipResult data = WriteEntryData(
+      opened, limits_,
+      [this](const unsigned char* bytes, size_t size) { return WriteAll(bytes, size); });
   written_ += entry.compressed_size;
   if (data != ZipOk) {
     return Fail(ZipErrWrite, last_error_ != 0 ? last_error_ : EIO);
@@ -278,14 +359,34 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
     // Deflate grew the data past what the header can say: the package cannot be finished.
     return Fail(ZipErrWrite, EFBIG);
   }
-
-  entry.flags &= static_cast<uint16_t>(~zip::kFlagDataDescriptor);
   std::string final_header = LocalHeaderRecord(entry);
   ssize_t rewritten = ::pwrite(fd_.Get(), final_header.data(), final_header.size(),
                                static_cast<off_t>(entry.local_header_offset));
   if (rewritten != static_cast<ssize_t>(final_header.size())) {
     return Fail(ZipErrWrite, rewritten < 0 ? errno : EIO);
   }
+  entries_.push_back(std::move(entry));
+  return ZipOk;
+}
+
+ZipResult ZipWriter::AddPrepared(PreparedEntry& prepared) {
+  if (central_written_) {
+    return Fail(ZipErrClosed, EINVAL);
+  }
+  if (prepared.result != ZipOk) {
+    return Fail(prepared.result, prepared.error);
+  }
+  ZipEntryRecord& entry = prepared.entry;
+  if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
+    return Fail(ZipErrWrite, EFBIG);
+  }
+  entry.local_header_offset = written_;
+  const std::string header = LocalHeaderRecord(entry);
+  if (!WriteAll(header.data(), header.size()) ||
+      !WriteAll(prepared.data.data(), prepared.data.size())) {
+    return Fail(ZipErrWrite, last_error_);
+  }
+  written_ += header.size() + prepared.data.size();
   entries_.push_back(std::move(entry));
   return ZipOk;
 }

@@ -53,6 +53,21 @@ int32_t FileTimeToUnixTime(std::time_t shifted);
 // DOS date and time of a (shifted) time; years before 1980 become 1980-01-01 00:00.
 uint32_t DosDateTime(std::time_t shifted);
 
+// One entry made ready apart from the package, on any thread: its records with the final sizes
+// and CRC-32, and its data (stored or deflated) in memory, exactly as AddFile would write them.
+struct PreparedEntry {
+  ZipResult result = ZipOk;  // ZipErrArgs or ZipErrOpen: nothing to write; others fail the package
+  int error = 0;
+  ZipEntryRecord entry;
+  std::vector<unsigned char> data;
+};
+
+// Prepares `sourceFile` as the entry `archiveName`: the checks AddFile makes, then the data read
+// and, unless the name says it is compressed already, deflated at the writer's level. The whole
+// part is held in memory: meant for parts of a few megabytes.
+PreparedEntry PrepareEntry(const std::string& archiveName, const std::string& sourceFile,
+                           const ZipLimits& limits = ZipLimits());
+
 class ZipWriter {
  public:
   // Creates or truncates the archive at `path`; nothing when it cannot be created.
@@ -65,6 +80,11 @@ class ZipWriter {
   // Adds the contents of `sourceFile` under `archiveName` (backslashes become '/').
   ZipResult AddFile(const std::string& archiveName, const std::string& sourceFile);
 
+  // Appends an entry PrepareEntry made, with the same bytes and results AddFile gives.
+  ZipResult AddPrepared(PreparedEntry& prepared);
+
+  const ZipLimits& Limits() const { return limits_; }
+
   // Writes the central directory and end record (once) and closes the file.
   ZipResult Close();
 
@@ -75,11 +95,6 @@ class ZipWriter {
  private:
   ZipWriter(UniqueFd fd, const ZipLimits& limits) : fd_(std::move(fd)), limits_(limits) {}
   bool WriteAll(const void* data, size_t size);
-  ZipResult StoreData(int source, ZipEntryRecord& entry);
-  ZipResult DeflateData(int source, ZipEntryRecord& entry);
-  // Reads the next block of the source, updating the CRC and the count of bytes read. A read
-  // error ends the data as the end of the file would.
-  size_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry);
 
   ZipResult Fail(ZipResult result, int error) {
     last_error_ = error;
@@ -92,7 +107,6 @@ class ZipWriter {
   uint64_t written_ = 0;
   bool central_written_ = false;
   std::vector<ZipEntryRecord> entries_;
-  std::vector<unsigned char> io_buffer_ = std::vector<unsigned char>(16384);
 };
 
 }  // namespace zizo

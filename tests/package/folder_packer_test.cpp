@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "platform/folder_listing.h"
+#include "support/corpus.h"
 #include "support/files.h"
 #include "support/zip_reader.h"
 
@@ -131,6 +133,95 @@ TEST_F(FolderPackerTest, FileThePackageCannotTakeIsLeftOutAndTheRestWritten) {
   EXPECT_EQ(result.leftOut[0].error, ENAMETOOLONG);
   EXPECT_EQ(result.leftOut[1].error, EILSEQ);
   EXPECT_EQ(EntryNames(ReadFile(Out())), std::vector<std::string>{"ppt/slides/slide1.xml"});
+}
+
+// Work folders holding every part of each corpus package (a cut of them where the test only
+// needs a few), as a repair would leave them.
+void UnpackInto(const fs::path& archive, const fs::path& folder) {
+  for (const auto& [name, part] : ReadZipParts(ReadFile(archive))) {
+    if (name.empty() || name.back() == '/' || name.find("..") != std::string::npos)
+      continue;
+    const fs::path path = folder / name;
+    fs::create_directories(path.parent_path());
+    WriteFile(path, part.data);
+  }
+}
+
+// Parts deflated on several threads give the package one thread writes, byte for byte: over
+// every corpus package, and over parts too large to hold in memory between small ones.
+TEST_F(FolderPackerTest, ParallelPackageIsTheOneThreadPackageByteForByte) {
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  if (corpus.empty())
+    std::cout << "[ SKIPPED  ] no corpus at " << ZIZO_CORPUS_DIR << ": only the made-up folder\n";
+  FolderPacker one(1), four(4);
+  ASSERT_EQ(four.Threads(), 4u);
+  auto compare = [&](const fs::path& folder, const std::string& what) {
+    SCOPED_TRACE(what);
+    const std::string a = (out_.path() / "one.zizo").string(),
+                      b = (out_.path() / "four.zizo").string();
+    // The headers carry each file's access time, which the first reading of a new file moves;
+    // a first package lets it settle before the two that are compared.
+    ASSERT_TRUE(one.PackFolder(folder.string(), a));
+    ASSERT_TRUE(one.PackFolder(folder.string(), a));
+    ASSERT_TRUE(four.PackFolder(folder.string(), b));
+    EXPECT_TRUE(ReadFile(a) == ReadFile(b)) << "the packages differ";
+  };
+  for (const fs::path& archive : corpus) {
+    TempDir folder;
+    UnpackInto(archive, folder.path());
+    compare(folder.path(), archive.filename().string());
+  }
+  std::string noise(9 << 20, '\0');
+  uint32_t state = 7;
+  for (char& c : noise)
+    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  for (int i = 0; i < 40; ++i)
+    File("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(3000 + i * 97, 's'));
+  File("ppt/media/image1.png", noise);                  // held by no worker: written from its file
+  File("ppt/media/video1.mp4", noise.substr(1 << 20));  // held, near the limit
+  File("ppt/embeddings/old.zip", noise.substr(0, 1000));  // stored, by its name
+  compare(work_.path(), "made-up folder");
+}
+
+// A part left out, or a package that fails in the middle, ends the same on several threads as
+// on one: the same parts left out with the same reasons, the same errno for the package.
+TEST_F(FolderPackerTest, FailuresInTheMiddleEndAsOnOneThread) {
+  for (int i = 0; i < 30; ++i)
+    File("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(4000, 'a' + i % 26));
+  File("ppt/slides/slide15\xE2\x82\xAC.xml", "a name no package spells");
+  File(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c'),
+       "a name too long");
+  std::vector<PackResult> results;
+  std::vector<std::string> packages;
+  FolderPacker(1).PackFolder(work_.path().string(), Out());  // access times settle
+  for (unsigned threads : {1u, 4u}) {
+    FolderPacker packer(threads);
+    results.push_back(packer.PackFolder(work_.path().string(), Out()));
+    packages.push_back(ReadFile(Out()));
+  }
+  ASSERT_TRUE(results[0] && results[1]);
+  ASSERT_EQ(results[0].leftOut.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[1].leftOut[i].entryName, results[0].leftOut[i].entryName);
+    EXPECT_EQ(results[1].leftOut[i].error, results[0].leftOut[i].error);
+  }
+  EXPECT_TRUE(packages[0] == packages[1]);
+
+  std::string noise(60000, '\0');
+  uint32_t state = 3;
+  for (char& c : noise)
+    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  File("ppt/media/image2.png", noise);  // cannot fit below the size limit
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    WriteFile(Out(), "an earlier good package");
+    FolderPacker packer(threads);
+    FileSizeLimit limit(40000);  // the package cannot grow past it, as on a full disk
+    const PackResult full = packer.PackFolder(work_.path().string(), Out());
+    EXPECT_FALSE(full);
+    EXPECT_EQ(full.error, EFBIG);
+    EXPECT_EQ(ReadFile(Out()), "an earlier good package");
+  }
 }
 
 }  // namespace
