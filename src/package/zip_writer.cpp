@@ -1,5 +1,6 @@
-// Writes a new ZIP archive: local header, data, the same header again with the final values,
-// and at the end the central directory and the end record.
+// Writes a new ZIP archive: local header, data, the same header again with the final values (or
+// header and data at once for a prepared entry), and at the end the central directory and the
+// end record.
 #include "package/zip_writer.h"
 
 #include <fcntl.h>

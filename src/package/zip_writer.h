@@ -1,6 +1,7 @@
-// Writes a new ZIP archive into a file, one source file at a time, and finishes it with a
-// central directory. Sizes are always known by rewriting each local header in place, so no
-// entry ever carries a data descriptor.
+// Writes a new ZIP archive into a file and finishes it with a central directory. An entry is
+// streamed from its file, its local header rewritten in place once the sizes are known, or
+// appended whole after PrepareEntry made it ready on another thread; either way the bytes are
+// the same and no entry carries a data descriptor.
 #pragma once
 
 #include <cstdint>
