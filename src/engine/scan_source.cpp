@@ -10,22 +10,31 @@ namespace zizo {
 
 namespace {
 
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
 
-// The first index in [from, last] where "PK" starts; last + 1 when there is none. Sixteen
+// Whether "PK" starts anywhere in base[i .. i + 64), reading base[i .. i + 65).
+inline bool BlockHasPk(const unsigned char* base, size_t i) {
+  Bytes32 any{};
+  for (size_t k = 0; k < 64; k += 32) {
+    Bytes32 here, next;
+    std::memcpy(&here, base + i + k, 32);
+    std::memcpy(&next, base + i + k + 1, 32);
+    any |= (here == 'P') & (next == 'K');
+  }
+  uint64_t lanes[4];
+  std::memcpy(lanes, &any, sizeof lanes);
+  return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
+}
+
+// The first index in [from, last] where "PK" starts; last + 1 when there is none. Sixty-four
 // positions are tested at once ("PK" is rare in compressed and random data), the rest one by
-// one. Bytes up to last + 1 are read.
-size_t FindPk(const unsigned char* base, size_t from, size_t last) {
+// one. Bytes up to last + 1 are read. Built for the wide vectors of newer processors too, and
+// the one that fits the machine is chosen when the program starts.
+__attribute__((target_clones("avx2", "default"))) size_t FindPk(const unsigned char* base,
+                                                                size_t from, size_t last) {
   size_t i = from;
-  for (; i + 16 <= last; i += 16) {  // base[i .. i + 16] are all readable
-    Bytes16 here, next;
-    std::memcpy(&here, base + i, 16);
-    std::memcpy(&next, base + i + 1, 16);
-    const auto hits = (here == 'P') & (next == 'K');
-    uint64_t low, high;
-    std::memcpy(&low, &hits, 8);
-    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + 8, 8);
-    if ((low | high) != 0) {
+  for (; i + 64 <= last; i += 64) {  // base[i .. i + 64] are all readable
+    if (BlockHasPk(base, i)) {
       break;  // found in this block: the byte-wise loop below pins it down
     }
   }
