@@ -1,6 +1,8 @@
 // Buffered reading of the input file for the salvage scan.
 #include "engine/scan_source.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,40 +12,76 @@ namespace zizo {
 
 namespace {
 
-using Bytes32 = unsigned char __attribute__((vector_size(32)));
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// Whether "PK" starts anywhere in base[i .. i + 64), reading base[i .. i + 65).
-inline bool BlockHasPk(const unsigned char* base, size_t i) {
-  Bytes32 any{};
-  for (size_t k = 0; k < 64; k += 32) {
-    Bytes32 here, next;
-    std::memcpy(&here, base + i + k, 32);
-    std::memcpy(&next, base + i + k + 1, 32);
-    any |= (here == 'P') & (next == 'K');
-  }
-  uint64_t lanes[4];
-  std::memcpy(lanes, &any, sizeof lanes);
-  return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
-}
-
-// The first index in [from, last] where "PK" starts; last + 1 when there is none. Sixty-four
-// positions are tested at once ("PK" is rare in compressed and random data), the rest one by
-// one. Bytes up to last + 1 are read. Built for the wide vectors of newer processors too, and
-// the one that fits the machine is chosen when the program starts.
-__attribute__((target_clones("avx2", "default"))) size_t FindPk(const unsigned char* base,
-                                                                size_t from, size_t last) {
-  size_t i = from;
-  for (; i + 64 <= last; i += 64) {  // base[i .. i + 64] are all readable
-    if (BlockHasPk(base, i)) {
-      break;  // found in this block: the byte-wise loop below pins it down
-    }
-  }
+// The first index in [i, last] where "PK" starts, one byte at a time; last + 1 when none.
+size_t FindPkBytewise(const unsigned char* base, size_t i, size_t last) {
   for (; i <= last; ++i) {
     if (base[i] == 'P' && base[i + 1] == 'K') {
       return i;
     }
   }
   return last + 1;
+}
+
+// The first index in [from, last] where "PK" starts; last + 1 when there is none. Bytes up to
+// last + 1 are read. Sixteen positions are tested at a time ("PK" is rare in compressed and
+// random data), the rest one by one.
+size_t FindPkPortable(const unsigned char* base, size_t from, size_t last) {
+  size_t i = from;
+  for (; i + 16 <= last; i += 16) {  // base[i .. i + 16] are all readable
+    Bytes16 here, next;
+    std::memcpy(&here, base + i, 16);
+    std::memcpy(&next, base + i + 1, 16);
+    const auto hits = (here == 'P') & (next == 'K');
+    uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + 8, 8);
+    if ((low | high) != 0) {
+      break;  // found in this block: the byte-wise loop pins it down
+    }
+  }
+  return FindPkBytewise(base, i, last);
+}
+
+// The same with the wide vectors of processors that have them: each 64 bytes are loaded once
+// and give one mask of their "P"s and one of their "K"s; a "P" whose "K" starts the next block
+// is carried over.
+__attribute__((target("avx2"))) uint64_t Mask64(const unsigned char* at, __m256i byte) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  const uint64_t l = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte)));
+  const uint64_t h = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)));
+  return l | h << 32;
+}
+
+__attribute__((target("avx2"))) size_t FindPkWide(const unsigned char* base, size_t from,
+                                                  size_t last) {
+  const __m256i p = _mm256_set1_epi8('P'), k = _mm256_set1_epi8('K');
+  size_t i = from;
+  uint64_t carried_p = 0;
+  for (; i + 64 <= last; i += 64) {
+    const uint64_t ps = Mask64(base + i, p);
+    const uint64_t ks = Mask64(base + i, k);
+    const uint64_t hits = ps & (ks >> 1);
+    if (((carried_p & ks) | hits) != 0) {
+      return (carried_p & ks) != 0 ? i - 1 : i + static_cast<size_t>(__builtin_ctzll(hits));
+    }
+    carried_p = ps >> 63;
+  }
+  // A "P" that ended the last block is looked at again with the bytes after it.
+  return FindPkBytewise(base, i > from ? i - 1 : i, last);
+}
+
+// Asked once, when the program starts (the processor's features are read first, as another
+// starting-up part of the program may not have done so yet).
+const bool kHasWideVectors = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+size_t FindPk(const unsigned char* base, size_t from, size_t last) {
+  return kHasWideVectors ? FindPkWide(base, from, last) : FindPkPortable(base, from, last);
 }
 
 }  // namespace

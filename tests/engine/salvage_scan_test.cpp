@@ -261,6 +261,21 @@ TEST(SalvageScanTest, AgreesWithLiteralReadingOnDamagedPackages) {
   }
 }
 
+// A header is found at every offset, also where its "P" ends one block of the search and its
+// "K" begins the next, and after runs of "P" that start no header.
+TEST(SalvageScanTest, HeaderIsFoundAtEveryOffset) {
+  ZipBuilder zip;
+  zip.Add("a.xml", "aaaa", Method::Stored);
+  const std::string entry = zip.LocalPart();
+  for (size_t offset = 0; offset < 200; ++offset) {
+    for (char filler : {'P', 'x'}) {
+      const std::string bytes = std::string(offset, filler) + entry + std::string(70, 'P');
+      ASSERT_EQ(Rows(ScanBytes(bytes, 1 << 20)), LiteralScan(bytes))
+          << "offset " << offset << " after '" << filler << "'";
+    }
+  }
+}
+
 TEST(SalvageScanTest, ClearedRunFlagEndsTheScanAtOnce) {
   ZipBuilder zip;
   zip.Add("a.xml", "aaaa");
