@@ -1,7 +1,10 @@
 // Buffered reading of the input file for the salvage scan.
 #include "engine/scan_source.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define ZIZO_WIDE_VECTORS 1
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +47,8 @@ size_t FindPkPortable(const unsigned char* base, size_t from, size_t last) {
   return FindPkBytewise(base, i, last);
 }
 
+#ifdef ZIZO_WIDE_VECTORS
+
 // The same with the wide vectors of processors that have them: each 64 bytes are loaded once
 // and give one mask of their "P"s and one of their "K"s; a "P" whose "K" starts the next block
 // is carried over.
@@ -83,6 +88,14 @@ const bool kHasWideVectors = [] {
 size_t FindPk(const unsigned char* base, size_t from, size_t last) {
   return kHasWideVectors ? FindPkWide(base, from, last) : FindPkPortable(base, from, last);
 }
+
+#else
+
+size_t FindPk(const unsigned char* base, size_t from, size_t last) {
+  return FindPkPortable(base, from, last);
+}
+
+#endif
 
 }  // namespace
 
