@@ -61,6 +61,8 @@ BenchArgs ParseBenchArgs(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--megabytes")
       args.megabytes = std::stoul(argv[i + 1]);
+    if (name == "--parts")
+      args.parts = std::max(1, std::stoi(argv[i + 1]));
     if (name == "--rounds")
       args.rounds = std::stoi(argv[i + 1]);
   }

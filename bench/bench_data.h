@@ -25,9 +25,10 @@ struct Package {
 // bytes.
 Package MakePackage(size_t target);
 
-// "--megabytes N --rounds N" of a benchmark's command line.
+// "--megabytes N --parts N --rounds N" of a benchmark's command line.
 struct BenchArgs {
   size_t megabytes = 256;
+  int parts = 20000;
   int rounds = 3;
 };
 BenchArgs ParseBenchArgs(int argc, char** argv);

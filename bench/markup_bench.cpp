@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "bench_data.h"
 #include "richmsg/html/velo_html_drawer.h"
@@ -64,9 +63,7 @@ double MeasureAndDraw(const QString& markup, int max_width, int rounds) {
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
-  int rounds = 3;
-  if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0)
-    rounds = std::max(1, std::atoi(argv[2]));
+  const int rounds = bench::ParseBenchArgs(argc, argv).rounds;
   const double text_small = MeasureAndDraw(PlainText(10'000), 400, rounds);
   const double text_large = MeasureAndDraw(PlainText(100'000), 400, rounds);
   std::printf("text    10 KB %8.2f ms  100 KB %9.2f ms  ratio %6.1f\n", text_small * 1e3,

@@ -112,7 +112,9 @@ void Report(const char* what, double mb, double floor, double measured, double t
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto [megabytes, rounds] = ParseBenchArgs(argc, argv);
+  const BenchArgs args = ParseBenchArgs(argc, argv);
+  const size_t megabytes = args.megabytes;
+  const int rounds = args.rounds;
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
   const size_t bytes = megabytes << 20;

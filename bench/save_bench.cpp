@@ -85,7 +85,9 @@ bool Installed(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto [megabytes, rounds] = ParseBenchArgs(argc, argv);
+  const BenchArgs args = ParseBenchArgs(argc, argv);
+  const size_t megabytes = args.megabytes;
+  const int rounds = args.rounds;
   TempDir dir;
   ScopedTmpDir scoped(dir.path());
   const std::string damaged = dir / "package.zizo";

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,22 +21,6 @@ using namespace zizo::bench;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct WindowArgs {
-  int parts = 20000;
-  int rounds = 3;
-};
-
-WindowArgs ParseWindowArgs(int argc, char** argv) {
-  WindowArgs args;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--parts") == 0)
-      args.parts = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--rounds") == 0)
-      args.rounds = std::max(1, std::atoi(argv[i + 1]));
-  }
-  return args;
-}
 
 // A deck of `parts` small slides, as a generator of many tiny parts would write it.
 std::string ManyPartPackage(int parts) {
@@ -105,7 +88,7 @@ double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMo
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  const WindowArgs args = ParseWindowArgs(argc, argv);
+  const BenchArgs args = ParseBenchArgs(argc, argv);
   TempDir scratch;
   const std::string package = (scratch.path() / "many.zizo").string();
   WriteFile(package, ManyPartPackage(args.parts));

@@ -46,6 +46,14 @@ class StopSignalsBlocked {
   sigset_t previous_;
 };
 
+// Removes the folder at `path` and all in it with the stop signals held back, so that a second
+// Ctrl+C cannot leave half a folder behind. Whether the folder is gone.
+bool RemoveWholeFolder(const std::string& path) {
+  StopSignalsBlocked blocked;
+  DeleteTreeContents(path);
+  return RemoveEmptyFolder(path);
+}
+
 // The folder at `path`, locked, when it is an abandoned run folder of ours; else nothing.
 UniqueFd LockIfAbandoned(const std::string& path) {
   struct stat st {};
@@ -84,9 +92,7 @@ std::unique_ptr<RunFolder> RunFolder::Create(const std::filesystem::path& parent
 }
 
 void RunFolder::Remove() {
-  StopSignalsBlocked blocked;
-  DeleteTreeContents(path_);
-  RemoveEmptyFolder(path_);
+  RemoveWholeFolder(path_);
   lock_.Reset();
 }
 
@@ -103,9 +109,7 @@ int RemoveAbandonedRunFolders(const std::filesystem::path& parent) {
     }
     const std::string path = (parent / item.name).string();
     if (const UniqueFd locked = LockIfAbandoned(path); locked.Valid()) {
-      StopSignalsBlocked blocked;
-      DeleteTreeContents(path);
-      removed += RemoveEmptyFolder(path) ? 1 : 0;
+      removed += RemoveWholeFolder(path) ? 1 : 0;
     }
   }
   return removed;

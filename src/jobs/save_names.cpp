@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "jobs/save_job.h"
 #include "platform/entry_path.h"
 
@@ -11,15 +13,13 @@ namespace zizo {
 namespace {
 
 // The identity of the file at `path` itself (a link is its own file: replacing it replaces the
-// link, not what it points at).
-bool IdentityOf(const std::string& path, dev_t& device, ino_t& inode) {
+// link, not what it points at); nothing when there is no file.
+std::optional<SaveNames::FileId> IdentityOf(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    return false;
+    return std::nullopt;
   }
-  device = st.st_dev;
-  inode = st.st_ino;
-  return true;
+  return SaveNames::FileId{st.st_dev, st.st_ino};
 }
 
 }  // namespace
@@ -34,31 +34,26 @@ std::string NumberedName(const std::string& fileName, int number) {
 }
 
 void SaveNames::ProtectInput(const std::string& path) {
-  dev_t device;
-  ino_t inode;
-  if (IdentityOf(path, device, inode)) {
-    inputs_.insert({device, inode});
+  if (const std::optional<FileId> id = IdentityOf(path)) {
+    inputs_.insert(*id);
   }
 }
 
 void SaveNames::Wrote(const std::string& path) {
-  dev_t device;
-  ino_t inode;
-  if (IdentityOf(path, device, inode)) {
-    written_.insert({device, inode});
+  if (const std::optional<FileId> id = IdentityOf(path)) {
+    written_.insert(*id);
   }
 }
 
 SaveNames::Taken SaveNames::TakenBy(const std::string& path) const {
-  dev_t device;
-  ino_t inode;
-  if (!IdentityOf(path, device, inode)) {
+  const std::optional<FileId> id = IdentityOf(path);
+  if (!id) {
     return Taken::No;
   }
-  if (inputs_.count({device, inode}) != 0) {
+  if (inputs_.count(*id) != 0) {
     return Taken::ByAnInput;
   }
-  return written_.count({device, inode}) != 0 ? Taken::ByThisJob : Taken::No;
+  return written_.count(*id) != 0 ? Taken::ByThisJob : Taken::No;
 }
 
 SaveNames::Choice SaveNames::NameFor(const std::string& destination,

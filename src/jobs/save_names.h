@@ -29,8 +29,10 @@ class SaveNames {
   // "VORNEX_" + that names a protected file, else the first free numbered one.
   Choice NameFor(const std::string& destination, const std::string& rowText) const;
 
- private:
+  // A file's device and inode.
   using FileId = std::pair<dev_t, ino_t>;
+
+ private:
   Taken TakenBy(const std::string& path) const;
 
   std::set<FileId> inputs_;

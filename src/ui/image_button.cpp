@@ -65,4 +65,21 @@ void CImageButton::paintEvent(QPaintEvent*) {
                        content.text, QPalette::ButtonText);
 }
 
+void ShareCaptionFont(std::initializer_list<CImageButton*> buttons) {
+  QFont shared;
+  int smallest = 0;
+  for (CImageButton* button : buttons) {
+    const QFont needed = button->Layout().font;
+    const int pixels = QFontInfo(needed).pixelSize();
+    if (smallest == 0 || pixels < smallest) {
+      smallest = pixels;
+      shared = needed;
+    }
+  }
+  for (CImageButton* button : buttons) {
+    if (button->font() != shared)
+      button->setFont(shared);
+  }
+}
+
 }  // namespace zizo

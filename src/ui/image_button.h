@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPushButton>
 #include <QRect>
+#include <initializer_list>
 
 namespace zizo {
 
@@ -35,5 +36,8 @@ class CImageButton : public QPushButton {
  private:
   QImage picture_;
 };
+
+// Buttons of one row show their captions in one font: the smallest any of them needs to fit.
+void ShareCaptionFont(std::initializer_list<CImageButton*> buttons);
 
 }  // namespace zizo

@@ -12,7 +12,6 @@
 #include "engine/workspace.h"
 #include "jobs/repair_job.h"
 #include "platform/private_folder.h"
-#include "ui/image_button.h"
 #include "ui/memory_dc.h"
 #include "ui/transparent_static.h"
 
@@ -31,29 +30,11 @@ QImage Art(const char* name) {
   return QImage(QStringLiteral(":/artwork/") + QLatin1String(name));
 }
 
-QPushButton* ImageButton(QWidget* parent, const QString& text, const QString& tip,
-                         const char* image) {
+CImageButton* ImageButton(QWidget* parent, const QString& text, const QString& tip,
+                          const char* image) {
   auto* button = new CImageButton(text, Art(image), parent);
   button->setToolTip(tip);
   return button;
-}
-
-// Buttons of one row show their captions in one font: the smallest any of them needs to fit.
-void ShareCaptionFont(std::initializer_list<QPushButton*> buttons) {
-  QFont shared;
-  int smallest = 0;
-  for (QPushButton* button : buttons) {
-    const QFont needed = static_cast<CImageButton*>(button)->Layout().font;
-    const int pixels = QFontInfo(needed).pixelSize();
-    if (smallest == 0 || pixels < smallest) {
-      smallest = pixels;
-      shared = needed;
-    }
-  }
-  for (QPushButton* button : buttons) {
-    if (button->font() != shared)
-      button->setFont(shared);
-  }
 }
 
 }  // namespace

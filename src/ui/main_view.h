@@ -20,6 +20,7 @@
 #include "jobs/view_ops.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
+#include "ui/image_button.h"
 #include "ui/pending_positions.h"
 #include "ui/picture_box.h"
 #include "ui/tarvos_list_ctrl.h"
@@ -152,16 +153,16 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   QLabel* preview_label_ = nullptr;
   QLabel* destination_label_ = nullptr;
-  QPushButton* exit_button_ = nullptr;
+  CImageButton* exit_button_ = nullptr;
   CPictureBox* preview_box_ = nullptr;
-  QPushButton* repair_button_ = nullptr;
+  CImageButton* repair_button_ = nullptr;
   QTextEdit* log_view_ = nullptr;
-  QPushButton* remove_button_ = nullptr;
-  QPushButton* select_button_ = nullptr;
-  QPushButton* stop_button_ = nullptr;
-  QPushButton* save_button_ = nullptr;
+  CImageButton* remove_button_ = nullptr;
+  CImageButton* select_button_ = nullptr;
+  CImageButton* stop_button_ = nullptr;
+  CImageButton* save_button_ = nullptr;
   CXEditPrompt* destination_edit_ = nullptr;
-  QPushButton* browse_button_ = nullptr;
+  CImageButton* browse_button_ = nullptr;
   QTextEdit* instruction_view_ = nullptr;
   QCheckBox* extract_media_check_ = nullptr;
   CTarvosListCtrl* file_list_ = nullptr;

@@ -39,7 +39,8 @@ void CTarvosMSOfficeZIzoProjView::StartWorker(std::function<void()> job) {
     job();
     worker_running_.store(false);
     // Wakes a WaitForWorker that sleeps until the next event.
-    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
   });
 }
 

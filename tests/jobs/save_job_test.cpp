@@ -260,10 +260,7 @@ class SaveFailureTest : public SaveJobTest {
 };
 
 TEST_F(SaveFailureTest, PackageTheDestinationCannotHoldIsFailedWithTheReason) {
-  std::string noise(60000, '\0');
-  uint32_t state = 7;
-  for (char& c : noise)
-    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  const std::string noise = Incompressible(60000, 7);
   AddRepairedRow("/in/a.zizo", {{"ppt/embeddings/blob.bin", noise}});
   WriteFile(out_ / "VORNEX_a.zizo", "an earlier package");
   {

@@ -106,10 +106,7 @@ TEST_F(FolderPackerTest, FailuresKeepAnEarlierPackageAndLeaveNoTemporaryFile) {
   EXPECT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error, ENOENT);
   {
-    std::string noise(50000, '\0');
-    uint32_t state = 1;
-    for (char& c : noise)
-      c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    const std::string noise = Incompressible(50000, 1);
     File("ppt/media/image1.png", noise);  // does not compress below the limit
     FileSizeLimit limit(20000);           // the package cannot grow past it, as on a full disk
     const PackResult full = packer_.PackFolder(work_.path().string(), Out());
@@ -171,10 +168,7 @@ TEST_F(FolderPackerTest, ParallelPackageIsTheOneThreadPackageByteForByte) {
     UnpackInto(archive, folder.path());
     compare(folder.path(), archive.filename().string());
   }
-  std::string noise(9 << 20, '\0');
-  uint32_t state = 7;
-  for (char& c : noise)
-    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  const std::string noise = Incompressible(9 << 20, 7);
   for (int i = 0; i < 40; ++i)
     File("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(3000 + i * 97, 's'));
   File("ppt/media/image1.png", noise);                  // held by no worker: written from its file
@@ -207,10 +201,7 @@ TEST_F(FolderPackerTest, FailuresInTheMiddleEndAsOnOneThread) {
   }
   EXPECT_TRUE(packages[0] == packages[1]);
 
-  std::string noise(60000, '\0');
-  uint32_t state = 3;
-  for (char& c : noise)
-    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  const std::string noise = Incompressible(60000, 3);
   File("ppt/media/image2.png", noise);  // cannot fit below the size limit
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);

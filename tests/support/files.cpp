@@ -75,6 +75,14 @@ std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+std::string Incompressible(size_t bytes, uint32_t seed) {
+  std::string noise(bytes, '\0');
+  uint32_t state = seed;
+  for (char& c : noise)
+    c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  return noise;
+}
+
 std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {

@@ -51,5 +51,7 @@ std::string ReadFile(const std::filesystem::path& path);
 std::map<std::string, std::string> ReadTree(const std::filesystem::path& root);
 // Names in `folder` that start with `prefix`.
 int CountFilesWithPrefix(const std::filesystem::path& folder, const std::string& prefix);
+// `bytes` bytes that deflate cannot shrink, the same for the same `seed`.
+std::string Incompressible(size_t bytes, uint32_t seed);
 
 }  // namespace zizo::testing
