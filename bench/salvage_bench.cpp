@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         ScanEntries(source, run, table);
       },
       rounds);
-  Report("scan", mb, read_floor, scan, 3.0);
+  Report("scan", mb, read_floor, scan, 1.5);
   fs::remove(random_file);
 
   const std::string package_file = dir / "package.zizo";

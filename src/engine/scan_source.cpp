@@ -49,33 +49,35 @@ size_t FindPkPortable(const unsigned char* base, size_t from, size_t last) {
 
 #ifdef ZIZO_WIDE_VECTORS
 
-// The same with the wide vectors of processors that have them: each 64 bytes are loaded once
-// and give one mask of their "P"s and one of their "K"s; a "P" whose "K" starts the next block
-// is carried over.
-__attribute__((target("avx2"))) uint64_t Mask64(const unsigned char* at, __m256i byte) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const uint64_t l = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte)));
-  const uint64_t h = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)));
-  return l | h << 32;
+// The same with the wide vectors of processors that have them. Each 32 positions are tested
+// with two overlapping loads (the bytes and the bytes one further on), and four such tests are
+// folded into one branch: in compressed and random data a "PK" shows about once in 64 KiB, so
+// the loop's cost is its loads. A block with a hit is pinned down 32 positions at a time.
+__attribute__((target("avx2"))) __m256i PkAt32(const unsigned char* at, __m256i p, __m256i k) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(here, p), _mm256_cmpeq_epi8(next, k));
 }
 
 __attribute__((target("avx2"))) size_t FindPkWide(const unsigned char* base, size_t from,
                                                   size_t last) {
   const __m256i p = _mm256_set1_epi8('P'), k = _mm256_set1_epi8('K');
   size_t i = from;
-  uint64_t carried_p = 0;
-  for (; i + 64 <= last; i += 64) {
-    const uint64_t ps = Mask64(base + i, p);
-    const uint64_t ks = Mask64(base + i, k);
-    const uint64_t hits = ps & (ks >> 1);
-    if (((carried_p & ks) | hits) != 0) {
-      return (carried_p & ks) != 0 ? i - 1 : i + static_cast<size_t>(__builtin_ctzll(hits));
+  for (; i + 128 <= last; i += 128) {  // base[i .. i + 128] are all readable
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(PkAt32(base + i, p, k), PkAt32(base + i + 32, p, k)),
+                        _mm256_or_si256(PkAt32(base + i + 64, p, k), PkAt32(base + i + 96, p, k)));
+    if (_mm256_testz_si256(any, any) == 0) {
+      break;
     }
-    carried_p = ps >> 63;
   }
-  // A "P" that ended the last block is looked at again with the bytes after it.
-  return FindPkBytewise(base, i > from ? i - 1 : i, last);
+  for (; i + 32 <= last; i += 32) {
+    const auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(PkAt32(base + i, p, k)));
+    if (hits != 0) {
+      return i + static_cast<size_t>(__builtin_ctz(hits));
+    }
+  }
+  return FindPkBytewise(base, i, last);
 }
 
 // Asked once, when the program starts (the processor's features are read first, as another

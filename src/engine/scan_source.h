@@ -1,7 +1,6 @@
 // Buffered reading of the input file for the salvage scan. The scan tests one four-byte window
-// at each position; this reader finds the next matching window sixteen positions at a time over
-// a large buffer instead of one seek and one read per position, and tests exactly the same
-// positions.
+// at each position; this reader finds the next matching window many positions at a time over a
+// buffer instead of one seek and one read per position, and tests exactly the same positions.
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +17,10 @@ namespace zizo {
 
 class ScanSource {
  public:
-  static constexpr size_t kDefaultBufferSize = 1 << 20;
+  // Small enough to stay in the processor's second-level cache between the read that fills it
+  // and the search through it (a larger buffer is searched from slower memory), large enough
+  // that the reads cost no more than one large read.
+  static constexpr size_t kDefaultBufferSize = 512 << 10;
 
   // `buffer_size` is at least 4 (one window); tests use tiny sizes to cross every boundary.
   ScanSource(int fd, uint64_t length, size_t buffer_size = kDefaultBufferSize);
