@@ -1,5 +1,6 @@
 // draw-artwork: draws the desktop program's bitmaps and button images as PNG files.
-// The PNGs are committed beside this source; run it again after changing a drawing:
+// The PNGs are committed beside this source, the desktop icons under icons/hicolor; run it
+// again after changing a drawing:
 //   build/res/artwork/draw-artwork res/artwork
 #include <QApplication>
 #include <QDir>
@@ -316,6 +317,46 @@ QImage AboutBackground() {
   return image;
 }
 
+// The application's icon at `size` pixels: the product mark on the orange of the logo.
+QImage AppIcon(int size) {
+  QImage image = Canvas(size, size);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QRectF tile(s * 0.03, s * 0.03, s * 0.94, s * 0.94);
+  QLinearGradient g(tile.topLeft(), tile.bottomRight());
+  g.setColorAt(0, kOrange);
+  g.setColorAt(1, kDeepOrange);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRoundedRect(tile, s * 0.2, s * 0.2);
+  DrawPage(p, QRectF(s * 0.2, s * 0.12, s * 0.5, s * 0.68));
+  DrawTick(p, QRectF(s * 0.5, s * 0.48, s * 0.42, s * 0.42));
+  return image;
+}
+
+// The icon of the file type: a presentation page carrying the application's mark.
+QImage FileTypeIcon(int size) {
+  QImage image = Canvas(size, size);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  DrawPage(p, QRectF(s * 0.14, s * 0.04, s * 0.66, s * 0.9));
+  p.drawImage(QRectF(s * 0.5, s * 0.5, s * 0.48, s * 0.48), AppIcon(size));
+  return image;
+}
+
+// Both icons in the hicolor theme's layout under `folder`, at every usual size.
+void SaveIcons(const QString& folder) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString theme = QStringLiteral("%1/hicolor/%2x%2/").arg(folder).arg(size);
+    QDir().mkpath(theme + "apps");
+    QDir().mkpath(theme + "mimetypes");
+    Save(AppIcon(size), theme + "apps", "com.example.brenlow.PptmRepair");
+    Save(FileTypeIcon(size), theme + "mimetypes", "application-x-zizo");
+  }
+}
+
 // A toolbar image at 48 x 48: a soft tile with the command's symbol drawn large.
 QImage ToolbarImage(const std::function<void(QPainter&)>& draw) {
   QImage image = Canvas(48, 48);
@@ -465,5 +506,6 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, draw] : tools)
     Save(ToolbarImage(draw), folder, name);
+  SaveIcons(folder + QStringLiteral("/icons"));
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "app/about_dlg.h"
 #include "app/app_settings.h"
+#include "app/help_files.h"
 
 namespace zizo {
 
@@ -41,6 +42,7 @@ QKeySequence SequenceOf(const QKeyEvent* key) {
 FrameSeams DesktopFrameSeams() {
   FrameSeams seams;
   seams.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  seams.can_open = DesktopCanOpen;
   seams.show_about = [](QWidget* parent) {
     CAboutDlg about(parent);
     about.exec();
@@ -245,21 +247,46 @@ void CMainFrame::OnAccelerator(const QKeySequence& keys) {
   UpdateCommandUI();
 }
 
-QString CMainFrame::HelpFilePath() const {
-  const QString folder = frame_seams_.help_folder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                            : frame_seams_.help_folder;
-  return folder + QStringLiteral("/Brenlow for pptm Repair.chm");
-}
-
 void CMainFrame::OnHelp() {
-  const QString path = HelpFilePath();
-  if (!QFileInfo::exists(path)) {
+  const QStringList folders =
+      frame_seams_.help_folder.isEmpty() ? DataFolders() : QStringList{frame_seams_.help_folder};
+  const HelpFiles help = FindHelp(folders);
+  if (help.compiled.isEmpty() && help.html_index.isEmpty()) {
     view_->AppMessageBox(
         BoxOwner::None, "Brenlow pptm Repair help file not found, please re-install the software. ",
         kBoxInformationOk);
     return;
   }
-  frame_seams_.open_url(QUrl::fromLocalFile(path));
+  // Few Linux desktops have a program for the compiled help; the same pages as HTML open in
+  // the browser instead.
+  const bool compiled =
+      !help.compiled.isEmpty() && (help.html_index.isEmpty() ||
+                                   (frame_seams_.can_open && frame_seams_.can_open(help.compiled)));
+  const QString page = compiled ? help.compiled : help.html_index;
+  if (!frame_seams_.open_url(QUrl::fromLocalFile(page))) {
+    const QString text =
+        QStringLiteral("The help could not be opened: no program of this desktop shows ") + page;
+    view_->AppMessageBox(BoxOwner::None, text.toStdString(), kBoxInformationOk);
+  }
+}
+
+void CMainFrame::OpenFilesAtStart(const QStringList& files) {
+  if (files.isEmpty()) {
+    RunCommand(kCmdSelect);
+    return;
+  }
+  view_->AddFilesFromCommandLine(files);
+  UpdateCommandUI();
+}
+
+void CMainFrame::TakeHandedFiles(const QStringList& files) {
+  if (isMinimized()) {
+    showMaximized();
+  }
+  raise();
+  activateWindow();
+  view_->AddFilesFromCommandLine(files);
+  UpdateCommandUI();
 }
 
 void CMainFrame::OnVisitWebPage() {

@@ -21,8 +21,10 @@ namespace zizo {
 struct FrameSeams {
   std::function<bool(const QUrl& url)> open_url;
   std::function<void(QWidget* parent)> show_about;
-  // Folder of the help file; empty: the program's folder.
+  // Folder of the help file and its HTML pages; empty: the program's data folders.
   QString help_folder;
+  // Whether the desktop has a program for a file's type.
+  std::function<bool(const QString& path)> can_open;
 };
 FrameSeams DesktopFrameSeams();
 
@@ -68,8 +70,12 @@ class CMainFrame : public QMainWindow {
   void OnHelp();
   void OnVisitWebPage();
   void OnLogoClicked();
-  // The help file: "Brenlow for pptm Repair.chm" beside the program.
-  QString HelpFilePath() const;
+  // The files named when the program starts: taken into the list, or, when there are none, the
+  // select dialog opens.
+  void OpenFilesAtStart(const QStringList& files);
+  // Files a later start of the program handed over: the window comes to the front and takes
+  // them as the start would.
+  void TakeHandedFiles(const QStringList& files);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

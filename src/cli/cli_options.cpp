@@ -34,12 +34,17 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
       options.mode = SalvageMode::Plain;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else {
       error = "unknown option '" + arg + "'";
       return false;
     }
   }
-  if (!options.help && options.files.empty()) {
+  if (options.help || options.version) {
+    return true;  // answered before anything else is looked at
+  }
+  if (options.files.empty()) {
     error = "no input file given";
     return false;
   }
@@ -67,12 +72,21 @@ std::string CliUsage() {
          "  --out DIR    save each repaired file into the existing folder DIR\n"
          "  --media      also copy each file's pictures into DIR/<file name>_MediaContent\n"
          "  -h, --help   show this help\n"
+         "  --version    show the version\n"
          "\n"
          "Ctrl+C stops the job: the file in hand is finished, later files are not repaired\n"
          "or saved.\n"
          "Exit status: 0 every file repaired (and saved); 1 a file could not be opened, a\n"
          "package could not be written or the job was stopped; 2 usage error or DIR is not\n"
          "a folder.\n";
+}
+
+std::string CliVersion() {
+  return std::string("zizo-repair ") + ZIZO_VERSION + "\n";
+}
+
+std::string CliUsageError(const std::string& error) {
+  return "zizo-repair: " + error + "\nTry 'zizo-repair --help'.\n";
 }
 
 }  // namespace zizo

@@ -16,6 +16,7 @@ struct CliOptions {
   // Deep salvage unless --plain asks for the plain scan; the last of --plain and --deep counts.
   SalvageMode mode = SalvageMode::Deep;
   bool help = false;
+  bool version = false;
   std::vector<std::string> files;
 };
 
@@ -24,5 +25,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 
 // The usage text, ending in a line break.
 std::string CliUsage();
+
+// "zizo-repair VERSION", ending in a line break.
+std::string CliVersion();
+
+// What a usage error prints: the error on one line and where the help is, ending in a line
+// break.
+std::string CliUsageError(const std::string& error);
 
 }  // namespace zizo

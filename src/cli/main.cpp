@@ -13,8 +13,12 @@ int main(int argc, char** argv) {
   zizo::CliOptions options;
   std::string error;
   if (!zizo::ParseCliOptions(args, options, error)) {
-    std::fprintf(stderr, "zizo-repair: %s\n%s", error.c_str(), zizo::CliUsage().c_str());
+    std::fputs(zizo::CliUsageError(error).c_str(), stderr);
     return 2;
+  }
+  if (options.version) {
+    std::fputs(zizo::CliVersion().c_str(), stdout);
+    return 0;
   }
   if (options.help) {
     std::fputs(zizo::CliUsage().c_str(), stdout);

@@ -20,6 +20,13 @@ class SingleInstance {
   // The lock file used for `name`.
   static std::string LockPath(const std::string& name);
 
+  // Where the instance holding the guard `name` listens for what a later start hands over: in
+  // the user's private runtime folder when the session has one, else beside the lock file.
+  static std::string HandOffPath(const std::string& name);
+
+  // True when the process at the other end of the local socket `fd` runs as this user.
+  static bool PeerIsThisUser(int fd);
+
  private:
   UniqueFd fd_;
   bool another_running_ = false;

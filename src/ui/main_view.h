@@ -67,6 +67,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   // Commands.
   void OnSelectFiles();
+  // What Select files does with the names chosen in its dialog.
+  void TakeSelection(const QStringList& names);
   void OnRemoveFiles();
   void OnRepairFiles();
   void OnStop();
@@ -75,6 +77,10 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void OnPreviewItem(int row);
   // Files dropped on the window: every name containing ".zizo" becomes a row.
   void AddDroppedFiles(const QStringList& paths);
+  // Files named on the command line (at start or by a second start): taken into the list as
+  // Select files takes a selection. While a job runs the list is not changed, and a box says
+  // so. False when the files were not taken.
+  bool AddFilesFromCommandLine(const QStringList& paths);
   // The shutdown the Exit button and the frame share: refused while a job runs, confirmed by
   // the user, then the work root is deleted. True when the program may close.
   bool ConfirmClose();

@@ -75,6 +75,10 @@ void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {
   if (names.isEmpty()) {
     return;  // cancelled: nothing changes
   }
+  TakeSelection(names);
+}
+
+void CTarvosMSOfficeZIzoProjView::TakeSelection(const QStringList& names) {
   // The wait cursor shows while the selection is taken into the list (not over the dialog).
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct RestoreCursor {
@@ -163,6 +167,24 @@ void CTarvosMSOfficeZIzoProjView::OnSaveFiles() {
 
 void CTarvosMSOfficeZIzoProjView::OnPreviewItem(int row) {
   zizo::OnPreviewItem(*this, row, WorkRoot(), preview_found_);
+}
+
+bool CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& paths) {
+  if (paths.isEmpty()) {
+    return false;
+  }
+  if (run_flag_.load() != 0 || worker_running_.load()) {
+    AppMessageBox(BoxOwner::None,
+                  QString(QStringLiteral("Files are being repaired or saved, so ") +
+                          paths.join(QStringLiteral(", ")) +
+                          QStringLiteral(" cannot be added to the list now. Please add them "
+                                         "when the job is done."))
+                      .toStdString(),
+                  kBoxInformationOk);
+    return false;
+  }
+  TakeSelection(paths);
+  return true;
 }
 
 void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {

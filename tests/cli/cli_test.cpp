@@ -124,9 +124,9 @@ TEST_F(CliTest, InputInTheDestinationIsNeverReplaced) {
   const std::string a = Package("a.zizo");
   const std::string second = Package("VORNEX_a.zizo");
   const std::string before = ReadFile(second);
-  ToolRun run = RunTool("--out " + Quote(inputs_.path().string()) + " " + Quote(a) + " " +
-                            Quote(second),
-                        tmp_.path());
+  ToolRun run =
+      RunTool("--out " + Quote(inputs_.path().string()) + " " + Quote(a) + " " + Quote(second),
+              tmp_.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(second), before);
   EXPECT_NE(run.out.find(a + " is saved as VORNEX_a (2).zizo, as VORNEX_a.zizo is a file of the "
@@ -178,22 +178,33 @@ TEST_F(CliTest, PackageThatCannotBeWrittenGivesStatusOne) {
   EXPECT_EQ(run.out.find("saving of file done"), std::string::npos);
 }
 
-TEST_F(CliTest, UsageErrorsGiveStatusTwo) {
+// A usage error is one line and a pointer to the help, not the whole help.
+TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
   struct Case {
     std::string args;
     std::string message;
-  } cases[] = {{"", "zizo-repair: no input file given\nUsage: zizo-repair"},
-               {"--bogus x.zizo", "zizo-repair: unknown option '--bogus'\nUsage: zizo-repair"},
-               {"--media x.zizo", "zizo-repair: --media needs --out\nUsage: zizo-repair"},
-               {"x.zizo --out", "zizo-repair: --out needs a folder\nUsage: zizo-repair"}};
+  } cases[] = {{"", "no input file given"},
+               {"--bogus x.zizo", "unknown option '--bogus'"},
+               {"--media x.zizo", "--media needs --out"},
+               {"x.zizo --out", "--out needs a folder"}};
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args, tmp_.path());
     EXPECT_EQ(run.status, 2) << c.args;
-    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "zizo-repair: " + c.message + "\nTry 'zizo-repair --help'.\n") << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
   }
   ToolRun help = RunTool("--help", tmp_.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, CliUsage());
+}
+
+TEST_F(CliTest, VersionIsOneLineOnStandardOutput) {
+  for (const char* args : {"--version", "--version a.zizo", "--plain --version"}) {
+    ToolRun run = RunTool(args, tmp_.path());
+    EXPECT_EQ(run.status, 0) << args;
+    EXPECT_EQ(run.out, "zizo-repair 1.0\n") << args;
+    EXPECT_EQ(run.err, "") << args;
+  }
 }
 
 TEST(CliOptionsTest, FilesAfterDoubleDashAndDashNames) {

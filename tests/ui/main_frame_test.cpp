@@ -1,11 +1,14 @@
 // The application frame: commands and their enabling, accelerators, shutdown, settings, help,
-// web links, About box, hyperlinks and splash.
+// web links, About box, hyperlinks and splash, and the files named when the program starts.
 #include "app/main_frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 #include <deque>
@@ -14,7 +17,9 @@
 
 #include "app/about_dlg.h"
 #include "app/app_settings.h"
+#include "app/file_hand_off.h"
 #include "app/splash_screen.h"
+#include "platform/single_instance.h"
 #include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
@@ -325,6 +330,142 @@ TEST_F(MainFrameTest, HelpWebPageAndLogo) {
   EXPECT_EQ(opened_.back().host(), "brenlow.example.com");
   frame_->RunCommand(kCmdAbout);
   EXPECT_EQ(abouts_, 1);
+}
+
+// The compiled help opens where the desktop has a program for it; elsewhere the same pages open
+// as HTML, and a help that cannot be shown at all is said, never nothing.
+TEST(MainFrameHelpTest, CompiledHelpOrItsHtmlPagesOrABox) {
+  struct Case {
+    const char* name;
+    bool compiled, html, desktop_opens_compiled, browser_opens;
+    const char* opened;  // the file the help command opens; empty: none
+    const char* box;     // the start of the box's text; empty: no box
+  } cases[] = {
+      {"compiled help with a program for it", true, true, true, true, "Brenlow for pptm Repair.chm",
+       ""},
+      {"no program for the compiled help", true, true, false, true, "help/index.html", ""},
+      {"only the compiled help", true, false, false, true, "Brenlow for pptm Repair.chm", ""},
+      {"only the pages", false, true, false, true, "help/index.html", ""},
+      {"nothing to show", false, false, false, true, "", "Brenlow pptm Repair help file not found"},
+      {"no browser either", true, true, false, false, "help/index.html",
+       "The help could not be opened: no program of this desktop shows "},
+  };
+  for (const Case& c : cases) {
+    TempDir settings, tmp, help;
+    ScopedTmpDir scoped(tmp.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(settings.path().string()));
+    if (c.compiled)
+      WriteFile(help / "Brenlow for pptm Repair.chm", "chm");
+    if (c.html) {
+      fs::create_directories(help / "help");
+      WriteFile(help / "help/index.html", "<p>help</p>");
+    }
+    std::vector<QString> boxes;
+    std::vector<QUrl> opened;
+    UiSeams seams;
+    seams.message_box = [&](QWidget*, const QString& text, uint32_t) {
+      boxes.push_back(text);
+      return 1;
+    };
+    FrameSeams frame_seams;
+    frame_seams.open_url = [&](const QUrl& url) {
+      opened.push_back(url);
+      return c.browser_opens;
+    };
+    frame_seams.can_open = [&](const QString&) { return c.desktop_opens_compiled; };
+    frame_seams.help_folder = QString::fromStdString(help.path().string());
+    CMainFrame frame(seams, (tmp.path() / "ptmTmp").string(), frame_seams);
+    frame.RunCommand(kCmdHelp);
+    if (*c.opened) {
+      ASSERT_EQ(opened.size(), 1u) << c.name;
+      EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(help / c.opened))) << c.name;
+    } else {
+      EXPECT_TRUE(opened.empty()) << c.name;
+    }
+    if (*c.box) {
+      ASSERT_EQ(boxes.size(), 1u) << c.name;
+      EXPECT_TRUE(boxes[0].startsWith(QString::fromLatin1(c.box)))
+          << c.name << ": " << boxes[0].toStdString();
+    } else {
+      EXPECT_TRUE(boxes.empty()) << c.name;
+    }
+  }
+}
+
+QStringList ListedFiles(CTarvosMSOfficeZIzoProjView* view) {
+  QStringList files;
+  for (int row = 0; row < view->FileList()->topLevelItemCount(); ++row)
+    files << view->FileList()->topLevelItem(row)->text(0);
+  return files;
+}
+
+TEST_F(MainFrameTest, FilesNamedAtStartAreListedWithoutTheSelectDialog) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo");
+  frame_->OpenFilesAtStart({a, b});
+  EXPECT_EQ(dialogs_, 0);
+  EXPECT_EQ(ListedFiles(View()), QStringList({a, b}));
+  EXPECT_TRUE(frame_->Action(kCmdRepair)->isEnabled());
+  // The same checks as a selection: a file already listed is said once and not listed twice.
+  frame_->OpenFilesAtStart({a});
+  EXPECT_EQ(ListedFiles(View()), QStringList({a, b}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], a + "already exist in the list.");
+  // Without files the select dialog opens, as it always has.
+  selections_.push_back({});
+  frame_->OpenFilesAtStart({});
+  EXPECT_EQ(dialogs_, 1);
+}
+
+TEST_F(MainFrameTest, FilesHandedOverDuringAJobAreRefusedWithABox) {
+  const QString a = Package("a.zizo");
+  frame_->Flag().store(1);
+  frame_->TakeHandedFiles({a});
+  frame_->Flag().store(0);
+  EXPECT_TRUE(ListedFiles(View()).isEmpty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_[0].contains(a)) << boxes_[0].toStdString();
+  EXPECT_TRUE(boxes_[0].startsWith("Files are being repaired or saved")) << boxes_[0].toStdString();
+}
+
+// A second start of the real program with a file, while this test holds the instance guard and
+// listens as the running window does: the file (named relative to the second start's folder)
+// arrives in this window's list and the second start ends at once.
+TEST_F(MainFrameTest, SecondStartHandsItsFilesToTheRunningWindow) {
+  TempDir runtime;
+  ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+  const QByteArray previous_runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+  const QString a = Package("a.zizo"), c = Package("c d.zizo");
+  SingleInstance guard(kInstanceGuardName);
+  ASSERT_FALSE(guard.AnotherIsRunning());
+  const QString path = QString::fromStdString(SingleInstance::HandOffPath(kInstanceGuardName));
+  EXPECT_TRUE(path.startsWith(QString::fromStdString(runtime.path().string())));
+  FileHandOff hand_off(path, [this](const QStringList& files) { frame_->TakeHandedFiles(files); });
+  ASSERT_TRUE(hand_off.Listening());
+
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+  environment.insert("TMPDIR", QString::fromStdString(tmp_.path().string()));
+  second.setProcessEnvironment(environment);
+  second.setWorkingDirectory(QString::fromStdString(inputs_.path().string()));
+  second.start(QStringLiteral(ZIZO_GUI_BINARY), {a, QStringLiteral("c d.zizo")});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QElapsedTimer waited;
+  waited.start();
+  while ((second.state() != QProcess::NotRunning || ListedFiles(View()).size() < 2) &&
+         waited.elapsed() < 30000)
+    QTest::qWait(20);
+  EXPECT_EQ(second.state(), QProcess::NotRunning);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(ListedFiles(View()), QStringList({a, c}));
+  EXPECT_EQ(dialogs_, 0);
+  if (previous_runtime.isNull())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", previous_runtime);
 }
 
 TEST(AboutDlgTest, CaptionTextsAndKeys) {
