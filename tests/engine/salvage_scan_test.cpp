@@ -252,7 +252,7 @@ TEST(SalvageScanTest, AgreesWithLiteralReadingOnDamagedPackages) {
           break;
       }
       if (bytes.empty())
-        bytes = "P";
+        bytes.push_back('P');
     }
     std::vector<ScanRow> expected = LiteralScan(bytes);
     for (size_t size : {size_t{4}, size_t{7}, size_t{31}, size_t{1 << 20}}) {

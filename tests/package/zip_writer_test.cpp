@@ -331,11 +331,18 @@ bool ReadersAreInstalled() {
   return Shell("command -v unzip") == 0 && Shell("command -v bsdtar") == 0;
 }
 
+// "e<number>", built by appending (GCC 12 at -O3 sees a false overlap in "e" + std::string).
+std::string NumberedName(int i) {
+  std::string name(1, 'e');
+  name += std::to_string(i);
+  return name;
+}
+
 TEST_F(ZipWriterTest, EntriesPastTheClassicCountGetZip64EndRecords) {
   const std::string small = Source("small", "s");
   auto writer = Writer();
   for (int i = 0; i < 65535; ++i) {
-    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
+    ASSERT_EQ(writer->AddFile(NumberedName(i), small), ZipOk) << i;
   }
   ASSERT_EQ(writer->Close(), ZipOk);
   const std::string classic = Archive();
@@ -345,7 +352,7 @@ TEST_F(ZipWriterTest, EntriesPastTheClassicCountGetZip64EndRecords) {
 
   writer = Writer();
   for (int i = 0; i < 65537; ++i) {
-    ASSERT_EQ(writer->AddFile("e" + std::to_string(i), small), ZipOk) << i;
+    ASSERT_EQ(writer->AddFile(NumberedName(i), small), ZipOk) << i;
   }
   ASSERT_EQ(writer->Close(), ZipOk);
   const std::string many = Archive();
