@@ -1,5 +1,6 @@
 // brenlow-pptm-repair: the desktop repair tool.
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Brenlow pptm Repair"));
   QApplication::setOrganizationName(QStringLiteral("Brenlow pptm Repair"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.example.brenlow.PptmRepair"));
+  QIcon icon;
+  for (const char* size : {"32", "48", "256"})
+    icon.addFile(QStringLiteral(":/artwork/app_icon_%1.png").arg(QLatin1String(size)));
+  QApplication::setWindowIcon(icon);
   const QStringList files = zizo::FilesFromArguments(QApplication::arguments().mid(1));
   const QString hand_off_path =
       QString::fromStdString(zizo::SingleInstance::HandOffPath(guard_name));
