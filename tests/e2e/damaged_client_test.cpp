@@ -78,7 +78,7 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
       if (KeepsPresentationPart(archive, damaged))
         with_presentation.insert(corpus[i].stem().string() + "-" + kind.tag);
       WriteFile(work.path() / "damaged" / name, damaged);
-      files += " " + Quote((work.path() / "damaged" / name).string());
+      AppendQuoted(files, (work.path() / "damaged" / name).string());
       saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
     }
   }

@@ -69,7 +69,7 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const std::string name = stem + "-" + kVariants[v].tag + ".zizo";
       WriteFile(work.path() / "damaged" / name, damaged[v]);
-      files += " " + Quote((work.path() / "damaged" / name).string());
+      AppendQuoted(files, (work.path() / "damaged" / name).string());
       saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
     }
   }

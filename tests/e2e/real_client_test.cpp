@@ -40,7 +40,7 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
     std::string stem = file.stem().string();
     WriteFile(work.path() / "damaged" / (stem + ".zizo"),
               archive.substr(0, CentralDirectoryOffset(archive)));
-    files += " " + Quote((work.path() / "damaged" / (stem + ".zizo")).string());
+    AppendQuoted(files, (work.path() / "damaged" / (stem + ".zizo")).string());
     originals.push_back(work.path() / "originals" / (stem + file.extension().string()));
     fs::copy_file(file, originals.back());
     saved.push_back(work.path() / "saved" / ("VORNEX_" + stem + ".zizo"));

@@ -20,6 +20,11 @@ std::string Quote(const std::string& s) {
   return "'" + s + "'";
 }
 
+void AppendQuoted(std::string& command, const std::string& argument) {
+  command += ' ';
+  command += Quote(argument);
+}
+
 std::string OfficeUnavailableReason() {
   if (std::getenv("ZIZO_SKIP_OFFICE") != nullptr)
     return "ZIZO_SKIP_OFFICE is set: the office suite is not used in this run";
@@ -88,7 +93,7 @@ void ConvertBatch(const std::vector<fs::path>& inputs, const fs::path& out,
   std::string command = "timeout 900 soffice -env:UserInstallation=file://" + profile.string() +
                         " --headless --norestore --convert-to pdf --outdir " + Quote(out.string());
   for (const fs::path& input : inputs)
-    command += " " + Quote(input.string());
+    AppendQuoted(command, input.string());
   Shell(command + " >/dev/null 2>&1");
 }
 

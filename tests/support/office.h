@@ -12,6 +12,9 @@ namespace zizo::testing {
 int Shell(const std::string& command);
 // `s` in single quotes for the shell.
 std::string Quote(const std::string& s);
+// Appends a space and `argument` in single quotes to the shell command `command` (built by
+// appending: GCC 12 at -O3 sees a false overlap in " " + std::string).
+void AppendQuoted(std::string& command, const std::string& argument);
 
 // Why the office suite cannot be used here, or empty when it can: soffice or pdfinfo missing,
 // or ZIZO_SKIP_OFFICE set (the sanitizer run, where the repairs before it still run).
