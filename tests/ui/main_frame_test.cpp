@@ -428,6 +428,16 @@ TEST_F(MainFrameTest, FilesHandedOverDuringAJobAreRefusedWithABox) {
   EXPECT_TRUE(boxes_[0].startsWith("Files are being repaired or saved")) << boxes_[0].toStdString();
 }
 
+// What a desktop passes: paths relative to the folder the program starts in, absolute paths
+// and file URLs (with their escapes), all taken as absolute paths.
+TEST(FilesFromArgumentsTest, RelativePathsAndFileUrlsBecomeAbsolutePaths) {
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(FilesFromArguments({QStringLiteral("a.zizo"), QStringLiteral("/in/b c.zizo"),
+                                QStringLiteral("file:///in/d%20e.zizo"), QString()}),
+            QStringList({here + "/a.zizo", "/in/b c.zizo", "/in/d e.zizo"}));
+  EXPECT_TRUE(FilesFromArguments({}).isEmpty());
+}
+
 // A second start of the real program with a file, while this test holds the instance guard and
 // listens as the running window does: the file (named relative to the second start's folder)
 // arrives in this window's list and the second start ends at once.
