@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QThread>
 #include <QUrl>
 #include <memory>
 #include <utility>
@@ -18,6 +19,8 @@ constexpr char kEnd = '\0';
 // More than any list of files a desktop passes; a connection that sends more is dropped.
 constexpr qsizetype kMaxMessage = 4 << 20;
 constexpr int kWaitMs = 3000;
+constexpr int kConnectTries = 10;
+constexpr unsigned long kConnectPauseMs = 200;
 
 QByteArray Encode(const QStringList& files) {
   QByteArray message;
@@ -76,8 +79,15 @@ void FileHandOff::TakeConnection() {
 
 bool HandFilesOver(const QString& path, const QStringList& files) {
   QLocalSocket socket;
-  socket.connectToServer(path);
-  if (!socket.waitForConnected(kWaitMs) ||
+  // The running instance may be starting up still: it holds the guard before it listens.
+  for (int tries = kConnectTries; tries > 0; --tries) {
+    socket.connectToServer(path);
+    if (socket.waitForConnected(kWaitMs)) {
+      break;
+    }
+    QThread::msleep(kConnectPauseMs);
+  }
+  if (socket.state() != QLocalSocket::ConnectedState ||
       !SingleInstance::PeerIsThisUser(static_cast<int>(socket.socketDescriptor()))) {
     return false;
   }

@@ -446,32 +446,52 @@ TEST_F(MainFrameTest, SecondStartHandsItsFilesToTheRunningWindow) {
   ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
   const QByteArray previous_runtime = qgetenv("XDG_RUNTIME_DIR");
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
-  const QString a = Package("a.zizo"), c = Package("c d.zizo");
+  const QString a = Package("a.zizo"), c = Package("c d.zizo"), e = Package("e.zizo");
   SingleInstance guard(kInstanceGuardName);
   ASSERT_FALSE(guard.AnotherIsRunning());
   const QString path = QString::fromStdString(SingleInstance::HandOffPath(kInstanceGuardName));
   EXPECT_TRUE(path.startsWith(QString::fromStdString(runtime.path().string())));
-  FileHandOff hand_off(path, [this](const QStringList& files) { frame_->TakeHandedFiles(files); });
-  ASSERT_TRUE(hand_off.Listening());
+  auto listen = [&] {
+    return std::make_unique<FileHandOff>(
+        path, [this](const QStringList& files) { frame_->TakeHandedFiles(files); });
+  };
+  auto start_second = [&](QProcess& second, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    environment.insert("TMPDIR", QString::fromStdString(tmp_.path().string()));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(inputs_.path().string()));
+    second.start(QStringLiteral(ZIZO_GUI_BINARY), arguments);
+    return second.waitForStarted(10000);
+  };
+  auto wait_for = [&](QProcess& second, int listed) {
+    QElapsedTimer waited;
+    waited.start();
+    while ((second.state() != QProcess::NotRunning || ListedFiles(View()).size() < listed) &&
+           waited.elapsed() < 30000)
+      QTest::qWait(20);
+    EXPECT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  };
 
+  auto hand_off = listen();
+  ASSERT_TRUE(hand_off->Listening());
   QProcess second;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-  environment.insert("TMPDIR", QString::fromStdString(tmp_.path().string()));
-  second.setProcessEnvironment(environment);
-  second.setWorkingDirectory(QString::fromStdString(inputs_.path().string()));
-  second.start(QStringLiteral(ZIZO_GUI_BINARY), {a, QStringLiteral("c d.zizo")});
-  ASSERT_TRUE(second.waitForStarted(10000));
-  QElapsedTimer waited;
-  waited.start();
-  while ((second.state() != QProcess::NotRunning || ListedFiles(View()).size() < 2) &&
-         waited.elapsed() < 30000)
-    QTest::qWait(20);
-  EXPECT_EQ(second.state(), QProcess::NotRunning);
-  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  ASSERT_TRUE(start_second(second, {a, QStringLiteral("c d.zizo")}));
+  wait_for(second, 2);
   EXPECT_EQ(ListedFiles(View()), QStringList({a, c}));
   EXPECT_EQ(dialogs_, 0);
+
+  // A start while the window is still starting up (it holds the guard but does not listen yet)
+  // waits for it.
+  hand_off.reset();
+  QProcess early;
+  ASSERT_TRUE(start_second(early, {e}));
+  QTest::qWait(300);
+  hand_off = listen();
+  wait_for(early, 3);
+  EXPECT_EQ(ListedFiles(View()), QStringList({a, c, e}));
   if (previous_runtime.isNull())
     qunsetenv("XDG_RUNTIME_DIR");
   else
