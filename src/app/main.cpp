@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brenlow pptm Repair"));
   QApplication::setOrganizationName(QStringLiteral("Brenlow pptm Repair"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("com.example.brenlow.PptmRepair"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(ZIZO_APP_ID));
   QIcon icon;
   for (const char* size : {"32", "48", "256"})
     icon.addFile(QStringLiteral(":/artwork/app_icon_%1.png").arg(QLatin1String(size)));

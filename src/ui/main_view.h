@@ -67,8 +67,6 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   // Commands.
   void OnSelectFiles();
-  // What Select files does with the names chosen in its dialog.
-  void TakeSelection(const QStringList& names);
   void OnRemoveFiles();
   void OnRepairFiles();
   void OnStop();
@@ -79,8 +77,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void AddDroppedFiles(const QStringList& paths);
   // Files named on the command line (at start or by a second start): taken into the list as
   // Select files takes a selection. While a job runs the list is not changed, and a box says
-  // so. False when the files were not taken.
-  bool AddFilesFromCommandLine(const QStringList& paths);
+  // so.
+  void AddFilesFromCommandLine(const QStringList& paths);
   // The shutdown the Exit button and the frame share: refused while a job runs, confirmed by
   // the user, then the work root is deleted. True when the program may close.
   bool ConfirmClose();
@@ -123,6 +121,10 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What Select files does with the names chosen in its dialog.
+  void TakeSelection(const QStringList& names);
+  // A repair or save is under way, or its worker is still finishing.
+  bool JobRunning() const { return run_flag_.load() != 0 || worker_running_.load(); }
   void CreateControls();
   void LayOut(int width, int height);
   void StartWorker(std::function<void()> job);

@@ -145,7 +145,7 @@ void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {
 }
 
 void CTarvosMSOfficeZIzoProjView::SetSalvageMode(SalvageMode mode) {
-  if (run_flag_.load() == 0 && !worker_running_.load()) {
+  if (!JobRunning()) {
     params_.mode = mode;
   }
 }
@@ -169,11 +169,11 @@ void CTarvosMSOfficeZIzoProjView::OnPreviewItem(int row) {
   zizo::OnPreviewItem(*this, row, WorkRoot(), preview_found_);
 }
 
-bool CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& paths) {
+void CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& paths) {
   if (paths.isEmpty()) {
-    return false;
+    return;
   }
-  if (run_flag_.load() != 0 || worker_running_.load()) {
+  if (JobRunning()) {
     AppMessageBox(BoxOwner::None,
                   QString(QStringLiteral("Files are being repaired or saved, so ") +
                           paths.join(QStringLiteral(", ")) +
@@ -181,10 +181,9 @@ bool CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& pat
                                          "when the job is done."))
                       .toStdString(),
                   kBoxInformationOk);
-    return false;
+    return;
   }
   TakeSelection(paths);
-  return true;
 }
 
 void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {

@@ -57,21 +57,28 @@ QString BuiltInCaption(int id) {
   }
 }
 
+QStringList CustomCaptions(const RichMessageBoxParams& params) {
+  QString lines = params.custom_buttons;
+  lines.remove(QLatin1Char('\r'));
+  QStringList captions;
+  for (const QString& line : lines.split(QLatin1Char('\n'))) {
+    if (line.isEmpty())
+      continue;
+    if (captions.size() == 4)
+      break;
+    captions << line;
+  }
+  return captions;
+}
+
 QVector<int> ButtonsFor(const RichMessageBoxParams& params, bool has_owner, bool* close_allowed) {
   QVector<int> ids;
   const int set = static_cast<int>(params.style & 0xF);
   *close_allowed = false;
   if (!params.custom_buttons.isEmpty()) {
-    QString lines = params.custom_buttons;
-    lines.remove(QLatin1Char('\r'));
-    int next = kIdCustom1;
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
-      if (line.isEmpty())
-        continue;
-      if (next > kIdCustom1 + 3)
-        break;
-      ids.append(next++);
-    }
+    const qsizetype count = CustomCaptions(params).size();
+    for (int i = 0; i < count; ++i)
+      ids.append(kIdCustom1 + i);
   } else {
     const bool yes_all = params.style & kRmbYesToAll, no_all = params.style & kRmbNoToAll;
     auto yes_no = [&] {

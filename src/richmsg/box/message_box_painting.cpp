@@ -12,6 +12,22 @@ namespace zizo {
 
 using namespace message_box;
 
+namespace {
+
+// A separator's line from `from` to `to` at `y`: etched (1), black (2) or white (3).
+void DrawSeparatorLine(DeviceContext& dc, int separator, int from, int to, int y) {
+  if (to <= from)
+    return;
+  if (separator == 1)
+    dc.DrawEtchedEdge(QRect(from, y, to - from, 2));
+  if (separator == 2)
+    dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(0, 0, 0));
+  if (separator == 3)
+    dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(255, 255, 255));
+}
+
+}  // namespace
+
 void CVeloMessageBoxTemplate::DrawSeparator(DeviceContext& dc, const AreaStyle& area, int y) {
   if (area.separator == 0 && area.separator_text.isEmpty())
     return;
@@ -38,29 +54,12 @@ void CVeloMessageBoxTemplate::DrawSeparator(DeviceContext& dc, const AreaStyle& 
       dc.DrawDisabledText(x, y - h / 2, text);
     }
     if (area.separator_align == 2) {
-      auto line = [&](int from, int to) {
-        if (to <= from)
-          return;
-        if (area.separator == 1)
-          dc.DrawEtchedEdge(QRect(from, y, to - from, 2));
-        if (area.separator == 2)
-          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(0, 0, 0));
-        if (area.separator == 3)
-          dc.FillSolidRect(QRect(from, y, to - from, 1), Rgb(255, 255, 255));
-      };
-      line(left, x - 5);
-      line(x + w + 5, right);
+      DrawSeparatorLine(dc, area.separator, left, x - 5, y);
+      DrawSeparatorLine(dc, area.separator, x + w + 5, right, y);
       return;
     }
   }
-  if (right <= left)
-    return;
-  if (area.separator == 1)
-    dc.DrawEtchedEdge(QRect(left, y, right - left, 2));
-  if (area.separator == 2)
-    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(0, 0, 0));
-  if (area.separator == 3)
-    dc.FillSolidRect(QRect(left, y, right - left, 1), Rgb(255, 255, 255));
+  DrawSeparatorLine(dc, area.separator, left, right, y);
 }
 
 void CVeloMessageBoxTemplate::DrawBackground(DeviceContext& dc) {

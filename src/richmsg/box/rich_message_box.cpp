@@ -68,16 +68,7 @@ CVeloMessageBoxTemplate::~CVeloMessageBoxTemplate() = default;
 
 QString CVeloMessageBoxTemplate::Caption(int id) const {
   if (id >= kIdCustom1 && id < kIdCustom1 + 4) {
-    QString lines = params_.custom_buttons;
-    lines.remove(QLatin1Char('\r'));
-    int next = kIdCustom1;
-    for (const QString& line : lines.split(QLatin1Char('\n'))) {
-      if (line.isEmpty())
-        continue;
-      if (next++ == id)
-        return line;
-    }
-    return {};
+    return CustomCaptions(params_).value(id - kIdCustom1);
   }
   const QString over = params_.button_captions.value(id);
   if (!over.isEmpty())

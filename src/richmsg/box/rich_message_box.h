@@ -105,6 +105,9 @@ inline constexpr int kCaptionCountdown = static_cast<int>(0x80000000u);
 // The built-in English caption of a button or caption key.
 QString BuiltInCaption(int id);
 
+// The captions of the custom buttons of `params`: its non-empty lines, at most four.
+QStringList CustomCaptions(const RichMessageBoxParams& params);
+
 // The buttons of `params` in order, and whether Escape and the close box may end the box.
 QVector<int> ButtonsFor(const RichMessageBoxParams& params, bool has_owner, bool* close_allowed);
 
