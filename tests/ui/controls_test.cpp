@@ -80,6 +80,10 @@ TEST(EstProgressCtrlTest, BarIsFilledInProportion) {
 // Over the filled part the text is white and nothing else: no coloured fringe around it.
 TEST(EstProgressCtrlTest, TextOverTheFilledPartIsWhite) {
   CEstProgressCtrl bar;
+  // A still clock: on the real one the estimate taken at the paint may have passed (and so not
+  // be shown) by the time the test reads it back.
+  const std::time_t now = LocalClock(9, 0, 0);
+  bar.SetClock([now] { return now; });
   bar.resize(400, 20);
   bar.SetRange(1);
   bar.SetPos(1);
