@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "engine/deep_salvage.h"
-#include "engine/salvage_scan.h"
 #include "jobs/repair_job.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
+#include "zip/deep_salvage.h"
+#include "zip/salvage_scan.h"
 
 using namespace zizo;
 using namespace zizo::testing;

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/deep_salvage.h"
-#include "engine/salvage_scan.h"
 #include "jobs/repair_job.h"
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
@@ -17,6 +15,8 @@
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
+#include "zip/deep_salvage.h"
+#include "zip/salvage_scan.h"
 
 namespace fs = std::filesystem;
 using namespace zizo;

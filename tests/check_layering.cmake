@@ -1,6 +1,9 @@
-# Fails when a file of the lower layers reaches above itself: platform, engine and package
-# include no Qt header and nothing of the jobs, and the engine and the platform know nothing of
-# the package code.
+# Fails when a file of the lower layers reaches above itself or sideways. None of platform, xml,
+# zip, workspace, completion and package includes a Qt header or anything of the jobs or the
+# layers above. Below that: platform knows none of the others; xml knows only platform; zip
+# (reading damaged ZIP files) knows xml and platform, and hands its parts to a store without
+# knowing the work folder; workspace knows zip; completion knows xml and workspace but reads no
+# ZIP; the package writer knows zip and workspace but not completion.
 set(bad "")
 function(check_layer layer regex what)
   file(GLOB_RECURSE sources "${ROOT}/src/${layer}/*.h" "${ROOT}/src/${layer}/*.cpp")
@@ -12,15 +15,24 @@ function(check_layer layer regex what)
   endforeach()
   set(bad "${bad}" PARENT_SCOPE)
 endfunction()
-foreach(layer platform engine package)
+function(check_not_including layer)
+  foreach(other ${ARGN})
+    check_layer(${layer} "#[ \t]*include[ \t]*\"${other}/" "includes ${other}")
+  endforeach()
+  set(bad "${bad}" PARENT_SCOPE)
+endfunction()
+foreach(layer platform xml zip workspace completion package)
   check_layer(${layer} "#[ \t]*include[ \t]*<Q" "Qt")
-  check_layer(${layer} "#[ \t]*include[ \t]*\"(jobs|ui|app|cli|richmsg)/" "a layer above")
+  check_not_including(${layer} jobs ui app cli richmsg)
 endforeach()
-foreach(layer platform engine)
-  check_layer(${layer} "#[ \t]*include[ \t]*\"package/" "the package code")
-endforeach()
-check_layer(platform "#[ \t]*include[ \t]*\"engine/" "the engine")
+check_not_including(platform xml zip workspace completion package engine)
+check_not_including(xml zip workspace completion package engine)
+check_not_including(zip workspace completion package engine)
+check_not_including(workspace completion package engine)
+check_not_including(completion zip package engine)
+check_not_including(package completion engine)
 if(bad)
   message(FATAL_ERROR "Layering broken: ${bad}")
 endif()
-message(STATUS "layering: no Qt below the jobs; platform -> engine -> package -> jobs")
+message(STATUS "layering: no Qt below the jobs; platform -> xml -> zip -> workspace -> "
+               "{completion, package} -> jobs")

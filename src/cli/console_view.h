@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/entry_table.h"
 #include "jobs/progress_estimate.h"
 #include "jobs/view_ops.h"
+#include "zip/entry_table.h"
 
 namespace zizo {
 

@@ -1,7 +1,8 @@
 // The deep strategy's view side.
 #include "jobs/deep_extraction.h"
 
-#include "engine/entry_table.h"
+#include "workspace/folder_part_store.h"
+#include "zip/entry_table.h"
 
 namespace zizo {
 
@@ -78,7 +79,10 @@ DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
   view.SetPos(ProgressBar::File, 0);
   int shown = 0;
   const uint64_t length = source.Length();
-  return DeepSalvage(source, workFolder, run_flag, view.Entries(), [&](uint64_t position) {
+  DiscardingPartStore nothing;
+  FolderPartStore folder(workFolder);
+  PartStore& store = workFolder.empty() ? static_cast<PartStore&>(nothing) : folder;
+  return DeepSalvage(source, store, run_flag, view.Entries(), [&](uint64_t position) {
     const int step =
         length == 0
             ? kFileBarSteps

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/deep_salvage.h"
-#include "engine/package_completion.h"
+#include "completion/package_completion.h"
 #include "jobs/view_ops.h"
+#include "zip/deep_salvage.h"
 
 namespace zizo {
 

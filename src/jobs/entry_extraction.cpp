@@ -1,13 +1,13 @@
 // The plain extraction of one work folder.
 #include "jobs/entry_extraction.h"
 
-#include "engine/content_types.h"
-#include "engine/entry_table.h"
-#include "engine/extract_entry.h"
-#include "engine/part_spelling.h"
-#include "engine/workspace.h"
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
+#include "workspace/content_types.h"
+#include "workspace/extract_entry.h"
+#include "workspace/workspace.h"
+#include "zip/entry_table.h"
+#include "zip/part_spelling.h"
 
 namespace zizo {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/part_failure.h"
-#include "engine/run_flag.h"
 #include "jobs/view_ops.h"
 #include "platform/exclusive_file.h"
+#include "zip/part_failure.h"
+#include "zip/run_flag.h"
 
 namespace zizo {
 

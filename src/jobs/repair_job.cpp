@@ -1,14 +1,14 @@
 // The repair job.
 #include "jobs/repair_job.h"
 
-#include "engine/entry_table.h"
-#include "engine/workspace.h"
 #include "jobs/file_scan.h"
 #include "jobs/log_text.h"
 #include "jobs/salvage_strategy.h"
 #include "jobs/view_states.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
+#include "workspace/workspace.h"
+#include "zip/entry_table.h"
 
 namespace zizo {
 

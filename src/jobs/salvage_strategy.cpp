@@ -1,9 +1,9 @@
 // The two salvage strategies.
 #include "jobs/salvage_strategy.h"
 
-#include "engine/salvage_scan.h"
 #include "jobs/deep_extraction.h"
 #include "jobs/entry_extraction.h"
+#include "zip/salvage_scan.h"
 
 namespace zizo {
 

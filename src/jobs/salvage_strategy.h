@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/part_failure.h"
-#include "engine/scan_source.h"
 #include "jobs/view_ops.h"
 #include "platform/exclusive_file.h"
+#include "zip/part_failure.h"
+#include "zip/scan_source.h"
 
 namespace zizo {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/run_flag.h"
+#include "zip/run_flag.h"
 
 namespace zizo {
 

@@ -1,8 +1,8 @@
 // The work root as the commands and jobs use it.
 #include "jobs/work_root.h"
 
-#include "engine/workspace.h"
 #include "platform/private_folder.h"
+#include "workspace/workspace.h"
 
 namespace zizo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/part_failure.h"
+#include "zip/part_failure.h"
 
 namespace zizo {
 

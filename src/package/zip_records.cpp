@@ -1,7 +1,7 @@
 // Records of a new archive.
 #include "package/zip_records.h"
 
-#include "engine/zip_format.h"
+#include "zip/zip_format.h"
 
 namespace zizo {
 

@@ -13,11 +13,11 @@
 #include <functional>
 #include <optional>
 
-#include "engine/crc32.h"
-#include "engine/raw_deflater.h"
-#include "engine/zip_format.h"
 #include "platform/file_io.h"
 #include "platform/latin1.h"
+#include "zip/crc32.h"
+#include "zip/raw_deflater.h"
+#include "zip/zip_format.h"
 
 namespace zizo {
 

@@ -9,11 +9,11 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "engine/workspace.h"
 #include "jobs/repair_job.h"
 #include "platform/private_folder.h"
 #include "ui/memory_dc.h"
 #include "ui/transparent_static.h"
+#include "workspace/workspace.h"
 
 // The artwork is compiled into this static library; its resources must be registered once.
 static void RegisterArtwork() {

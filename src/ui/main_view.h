@@ -16,7 +16,6 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/entry_table.h"
 #include "jobs/view_ops.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
@@ -26,6 +25,7 @@
 #include "ui/tarvos_list_ctrl.h"
 #include "ui/ui_seams.h"
 #include "ui/ui_thread.h"
+#include "zip/entry_table.h"
 
 namespace zizo {
 

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
-#include "engine/workspace.h"
 #include "jobs/preview.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
@@ -13,6 +12,7 @@
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
 #include "ui/main_view.h"
+#include "workspace/workspace.h"
 
 namespace zizo {
 

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "engine/content_types.h"
 #include "jobs/repair_job.h"
 #include "support/corpus.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
+#include "workspace/content_types.h"
 
 namespace zizo::testing {
 namespace {

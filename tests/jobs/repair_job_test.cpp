@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/content_types.h"
-#include "engine/part_spelling.h"
 #include "jobs/log_text.h"
 #include "platform/space_reserve.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
+#include "workspace/content_types.h"
+#include "zip/part_spelling.h"
 
 namespace zizo::testing {
 namespace {

@@ -1,18 +1,18 @@
 // The workspace: entry paths stay inside the work folder, the extraction loop drives the file
 // bar, and deletion leaves nothing behind.
-#include "engine/workspace.h"
+#include "workspace/workspace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/content_types.h"
 #include "jobs/entry_extraction.h"
 #include "jobs/work_root.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
+#include "workspace/content_types.h"
 
 namespace zizo::testing {
 namespace {

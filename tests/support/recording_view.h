@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/entry_table.h"
 #include "jobs/view_ops.h"
+#include "zip/entry_table.h"
 
 namespace zizo::testing {
 

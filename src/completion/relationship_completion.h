@@ -1,0 +1,15 @@
+// Relationships made to hold in a salvaged package: the package relationships and the document
+// properties they name written anew when lost, and relationships to lost parts removed from
+// every relationships part, with the presentation's list entries that used them.
+#pragma once
+
+#include <filesystem>
+
+#include "completion/package_parts.h"
+
+namespace zizo::completion {
+
+void CompleteRelationships(const std::filesystem::path& folder, PartList& parts,
+                           PackageCompletion& result);
+
+}  // namespace zizo::completion

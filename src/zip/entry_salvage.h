@@ -1,0 +1,60 @@
+// Deep salvage of one entry: its data checked against its header as it is extracted, a header
+// whose sizes lie told from one whose data is damaged, and what is left of damaged XML made
+// whole. Each entry's data is read once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zip/entry_table.h"
+#include "zip/local_header.h"
+#include "zip/part_sink.h"
+#include "zip/part_spelling.h"
+#include "zip/resync.h"
+#include "zip/run_flag.h"
+#include "zip/scan_source.h"
+#include "zip/streamed_entry.h"
+
+namespace zizo {
+
+// What the entries of one file share while they are salvaged.
+struct SalvageContext {
+  SalvageContext(ScanSource& source, const RunFlag& run_flag, PartStore& store)
+      : source(source),
+        run_flag(run_flag),
+        store(store),
+        budget(source.Length()),
+        repair_budget(2 * source.Length() + (16ull << 20)) {}
+
+  ScanSource& source;
+  const RunFlag& run_flag;
+  PartStore& store;
+  StoredEntryMeasure stored;
+  SpeculationBudget budget;
+  // Inflated bytes the search for flipped bits may still spend in this file.
+  uint64_t repair_budget;
+  // The check of the part kept under each name: a later entry of the same name replaces it
+  // only when it is no worse.
+  std::unordered_map<std::string, EntryCheck> kept;
+  // Names that differ only in case are one part, under the first spelling.
+  PartSpelling spelling;
+};
+
+struct EntryOutcome {
+  std::optional<SalvagedEntry> row;  // an entry the package had, with what became of it
+  uint64_t next = 0;                 // where the scan goes on
+  // errno of each failure of the file system while its part was written.
+  std::vector<int> errors;
+};
+
+// Whether deep salvage takes the header at all: a name of printable bytes, and a method it can
+// read (stored or deflated). Anything else is bytes that only look like a header.
+bool IsPlausibleHeader(const LocalHeader& header);
+
+// Salvages the entry of `header` into context.store.
+EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header);
+
+}  // namespace zizo

@@ -1,0 +1,54 @@
+// Package completion over work folders made in the test.
+#include "completion/package_completion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/files.h"
+
+namespace zizo::testing {
+namespace fs = std::filesystem;
+namespace {
+
+TEST(PackageCompletionTest, CompletePackageChangesNothingThatIsWhole) {
+  TempDir folder;
+  const std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/PPT/Presentation.xml\" "
+      "ContentType=\"application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml\"/>"
+      "</Types>";
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/officeDocument\" Target=\"/ppt/presentation.xml\"/></Relationships>";
+  const std::string slide_rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image%201.png\"/>"
+      "<Relationship Id=\"rId2\" Type=\"t\" Target=\"https://example.org/x.png\" "
+      "TargetMode=\"External\"/></Relationships>";
+  fs::create_directories(folder.path() / "_rels");
+  fs::create_directories(folder.path() / "ppt/slides/_rels");
+  fs::create_directories(folder.path() / "ppt/media");
+  WriteFile(folder / "[Content_Types].xml", types);
+  WriteFile(folder / "_rels/.rels", rels);
+  WriteFile(folder / "ppt/presentation.xml", "<p/>");
+  WriteFile(folder / "ppt/vbaProject.bin", "vba");
+  WriteFile(folder / "ppt/media/image 1.png", "png");
+  WriteFile(folder / "ppt/slides/_rels/slide1.xml.rels", slide_rels);
+
+  PackageCompletion result = CompletePackage(folder.path().string());
+  EXPECT_TRUE(result.synthesised.empty()) << "nothing the package names was lost";
+  EXPECT_TRUE(result.dropped.empty()) << "escaped and external targets are not lost parts";
+  EXPECT_EQ(result.typesAdded, std::vector<std::string>{"*.png"});
+  EXPECT_EQ(ReadFile(folder / "_rels/.rels"), rels);
+  EXPECT_EQ(ReadFile(folder / "ppt/slides/_rels/slide1.xml.rels"), slide_rels);
+}
+
+}  // namespace
+}  // namespace zizo::testing

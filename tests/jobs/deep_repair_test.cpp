@@ -1,0 +1,228 @@
+// Deep repair of packages built in code, as the job runs it and the log says it: a truncated
+// package made to open, content types made from the parts present, a damaged part reported by
+// its CRC-32, and the plain scan's own log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "jobs/repair_job.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+#include "support/xml_values.h"
+#include "support/zip_builder.h"
+#include "xml/xml_document.h"
+#include "zip/entry_table.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The parts of a three-slide presentation in the order office suites write them.
+ZipBuilder ThreeSlidePackage() {
+  const std::string rels_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string r_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/ppt/presentation.xml\" "
+      "ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
+      "<Override PartName=\"/ppt/slides/slide1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>"
+      "</Types>";
+  std::string root_rels =
+      "<Relationships xmlns=\"" + rels_ns +
+      "\"><Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"ppt/presentation.xml\"/><Relationship Id=\"rId2\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+      "core-properties\" "
+      "Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "extended-properties\" "
+      "Target=\"docProps/app.xml\"/></Relationships>";
+  std::string presentation =
+      "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+      "xmlns:r=\"" +
+      r_ns +
+      "\"><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
+      "<p:sldId id=\"258\" r:id=\"rId4\"/></p:sldIdLst></p:presentation>";
+  std::string presentation_rels = "<Relationships xmlns=\"" + rels_ns + "\">";
+  for (int i = 1; i <= 3; ++i) {
+    presentation_rels += "<Relationship Id=\"rId" + std::to_string(i + 1) +
+                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/slide\" Target=\"slides/slide" +
+                         std::to_string(i) + ".xml\"/>";
+  }
+  presentation_rels +=
+      "<Relationship Id=\"rId9\" Type=\"http://example.org/hyperlink\" "
+      "Target=\"https://example.org/\" TargetMode=\"External\"/></Relationships>";
+  ZipBuilder zip;
+  zip.Add("[Content_Types].xml", types)
+      .Add("_rels/.rels", root_rels)
+      .Add("ppt/presentation.xml", presentation)
+      .Add("ppt/_rels/presentation.xml.rels", presentation_rels)
+      .Add("ppt/media/image1.png", std::string(2000, 'p'), Method::Stored)
+      .Add("ppt/slides/slide1.xml", std::string(3000, '1'))
+      .Add("ppt/slides/slide2.xml", std::string(3000, '2'))
+      .Add("ppt/slides/slide3.xml", std::string(3000, '3'))
+      .Add("docProps/core.xml", "<core/>")
+      .Add("docProps/app.xml", "<app/>");
+  return zip;
+}
+
+class DeepRepairTest : public ::testing::Test {
+ protected:
+  // Repairs `bytes` in deep mode and returns the work folder.
+  fs::path Repair(const std::string& bytes) {
+    input_ = inputs_ / "deck.zizo";
+    WriteFile(input_, bytes);
+    view_.AddFiles({input_});
+    params_.mode = SalvageMode::Deep;
+    OnRepairFiles(params_, [this] { RepairWorker(params_); });
+    return view_.rows[0].work_folder;
+  }
+
+  bool Logged(const std::string& text, Colour colour) const {
+    return std::find(view_.log.begin(), view_.log.end(), LogLine{input_ + text, colour}) !=
+           view_.log.end();
+  }
+
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  std::string input_;
+  RecordingView view_;
+  RunFlag run_flag_{0};
+  JobParams params_{&run_flag_, &view_, {}, {}, {}, {}};
+};
+
+TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
+  ZipBuilder zip = ThreeSlidePackage();
+  // Cut in the middle of the last slide: slide 3 and the document properties are gone.
+  const auto& slide3 = zip.Entries()[7];
+  fs::path folder = Repair(zip.LocalPart().substr(0, slide3.data_offset + 10));
+
+  auto tree = ReadTree(folder);
+  EXPECT_EQ(tree["ppt/slides/slide2.xml"], std::string(3000, '2'));
+  ASSERT_TRUE(ReadXmlFile((folder / "ppt/slides/slide3.xml").string()))
+      << "the lost slide keeps its place as an empty slide";
+  EXPECT_EQ(ChildAttributes(folder / "ppt/_rels/presentation.xml.rels", "Relationship", "Target"),
+            (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml", "slides/slide3.xml",
+                                      "https://example.org/"}));
+  EXPECT_EQ(ChildAttributes(folder / "ppt/presentation.xml", "sldId", "id",
+                            "http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+            (std::vector<std::string>{"rId2", "rId3", "rId4"}));
+  // The package had no design: the slides get a plain one.
+  EXPECT_EQ(ChildAttributes(folder / "ppt/slides/_rels/slide3.xml.rels", "Relationship", "Target"),
+            std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
+  ASSERT_TRUE(ReadXmlFile((folder / "ppt/slideMasters/slideMaster1.xml").string()));
+  // The document properties are written anew and the kept content types cover every part.
+  ASSERT_TRUE(ReadXmlFile((folder / "docProps/core.xml").string()));
+  ASSERT_TRUE(ReadXmlFile((folder / "docProps/app.xml").string()));
+  std::vector<std::string> overrides =
+      ChildAttributes(folder / "[Content_Types].xml", "Override", "PartName");
+  for (const char* part :
+       {"/ppt/slides/slide2.xml", "/ppt/slides/slide3.xml", "/ppt/slideMasters/slideMaster1.xml",
+        "/docProps/core.xml", "/docProps/app.xml"}) {
+    EXPECT_NE(std::find(overrides.begin(), overrides.end(), part), overrides.end()) << part;
+  }
+  EXPECT_EQ(ChildAttributes(folder / "[Content_Types].xml", "Default", "Extension"),
+            (std::vector<std::string>{"rels", "xml", "png"}));
+
+  EXPECT_TRUE(
+      Logged(" slide ppt/slides/slide3.xml was lost and keeps its place as an empty "
+             "slide....\r\n",
+             kRed));
+  EXPECT_TRUE(Logged(" part docProps/app.xml was missing and is written anew....\r\n", kBlack));
+  EXPECT_TRUE(
+      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, "
+             "6 synthesised, 0 relationships dropped....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
+}
+
+TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
+  ZipBuilder zip;
+  zip.Add("[Content_Types].xml", "<Types xmlns=\"x\"><Default Extension=")  // cut short
+      .Add("ppt/presentation.xml", "<p:presentation xmlns:p=\"urn:p\"/>")
+      .Add("ppt/vbaProject.bin", "vba", Method::Stored)
+      .Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.JPG", "jpg", Method::Stored);
+  fs::path folder = Repair(zip.LocalPart());
+
+  XmlDoc types = ReadXmlFile((folder / "[Content_Types].xml").string());
+  ASSERT_TRUE(types);
+  std::map<std::string, std::string> by_key;
+  for (xmlNode* n = xmlDocGetRootElement(types.get())->children; n; n = n->next) {
+    std::string key =
+        IsElement(n, "Default") ? AttributeText(n, "Extension") : AttributeText(n, "PartName");
+    by_key[key] = AttributeText(n, "ContentType");
+  }
+  EXPECT_EQ(by_key["/ppt/presentation.xml"],
+            "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml");
+  EXPECT_EQ(by_key["/ppt/slides/slide1.xml"],
+            "application/vnd.openxmlformats-officedocument.presentationml.slide+xml");
+  EXPECT_EQ(by_key["/ppt/vbaProject.bin"], "application/vnd.ms-office.vbaProject");
+  EXPECT_EQ(by_key["jpg"], "image/jpeg");
+  EXPECT_EQ(by_key["rels"], "application/vnd.openxmlformats-package.relationships+xml");
+  // The package relationships and both property parts were lost with nothing naming them.
+  EXPECT_EQ(
+      ChildAttributes(folder / "_rels/.rels", "Relationship", "Target"),
+      (std::vector<std::string>{"ppt/presentation.xml", "docProps/core.xml", "docProps/app.xml"}));
+  EXPECT_TRUE(Logged(" part [Content_Types].xml was missing and is written anew....\r\n", kBlack));
+}
+
+TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
+  // Deflated as stored blocks, one byte changed inside a block: it still inflates to its
+  // declared size, but not to the bytes its CRC-32 was taken of.
+  const std::string data(4000, 'd');
+  std::string deflated = DeflateRaw(data, 0);
+  deflated[100] = 'X';
+  LocalHeaderFields header;
+  header.method = 8;
+  header.crc = Crc32(data);
+  header.compressed_size = static_cast<uint32_t>(deflated.size());
+  header.uncompressed_size = static_cast<uint32_t>(data.size());
+  header.name = "ppt/slides/slide1.xml";
+  ZipBuilder good;
+  good.Add("ppt/slides/slide2.xml", std::string(500, 'g'));
+  fs::path folder = Repair(LocalHeaderBytes(header) + deflated + good.LocalPart());
+
+  std::string kept = ReadFile(folder / "ppt/slides/slide1.xml");
+  EXPECT_EQ(kept.size(), data.size());
+  EXPECT_NE(kept, data);
+  EXPECT_EQ(view_.entries.EntryAt(0).check, EntryCheck::CrcMismatch);
+  EXPECT_EQ(view_.entries.EntryAt(1).check, EntryCheck::Good);
+  EXPECT_TRUE(
+      Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 and is kept as "
+             "found....\r\n",
+             kRed));
+  EXPECT_TRUE(
+      Logged(" deep salvage: 2 parts found, 2 recovered, 1 CRC-32 mismatch, "
+             "9 synthesised, 0 relationships dropped....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
+}
+
+TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {
+  ZipBuilder zip = ThreeSlidePackage();
+  params_.mode = SalvageMode::Plain;
+  input_ = inputs_ / "deck.zizo";
+  WriteFile(input_, zip.LocalPart());
+  view_.AddFiles({input_});
+  OnRepairFiles(params_, [this] { RepairWorker(params_); });
+  for (const LogLine& line : view_.log) {
+    EXPECT_EQ(line.text.find("deep salvage"), std::string::npos);
+  }
+  EXPECT_EQ(view_.entries.EntryAt(0).check, EntryCheck::NotChecked);
+}
+
+}  // namespace
+}  // namespace zizo::testing
