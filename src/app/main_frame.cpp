@@ -181,11 +181,11 @@ void CMainFrame::UpdateCommandUI() {
   actions_.at(kCmdRepair)->setEnabled(flag(EnableFlag::Repair));
   actions_.at(kCmdBrowse)->setEnabled(flag(EnableFlag::Save));
   actions_.at(kCmdSave)->setEnabled(flag(EnableFlag::Save));
-  actions_.at(kCmdDeepSalvage)->setEnabled(run_flag_.load() == 0 && !view_->WorkerRunning());
+  actions_.at(kCmdDeepSalvage)->setEnabled(!JobHoldsFlag(run_flag_) && !view_->WorkerRunning());
 }
 
 void CMainFrame::OnDeepSalvage(bool checked) {
-  if (run_flag_.load() != 0 || view_->WorkerRunning()) {
+  if (JobHoldsFlag(run_flag_) || view_->WorkerRunning()) {
     // A job is running: the command keeps its state until the job has ended.
     QSignalBlocker keep(actions_.at(kCmdDeepSalvage));
     actions_.at(kCmdDeepSalvage)->setChecked(!checked);

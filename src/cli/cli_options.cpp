@@ -76,9 +76,12 @@ std::string CliUsage() {
          "\n"
          "Ctrl+C stops the job: the file in hand is finished, later files are not repaired\n"
          "or saved.\n"
-         "Exit status: 0 every file repaired (and saved); 1 a file could not be opened, a\n"
-         "package could not be written or the job was stopped; 2 usage error or DIR is not\n"
-         "a folder.\n";
+         "Exit status:\n"
+         "  0  every file repaired whole (and saved)\n"
+         "  1  a failure: a file could not be opened, held nothing of a presentation, lost a\n"
+         "     part to the machine or could not be saved, or the job was stopped\n"
+         "  2  usage error, or DIR is not a folder\n"
+         "  3  repaired, with parts lost to damage or kept damaged (--list names them)\n";
 }
 
 std::string CliVersion() {

@@ -14,15 +14,15 @@ int main(int argc, char** argv) {
   std::string error;
   if (!zizo::ParseCliOptions(args, options, error)) {
     std::fputs(zizo::CliUsageError(error).c_str(), stderr);
-    return 2;
+    return zizo::kExitUsage;
   }
   if (options.version) {
     std::fputs(zizo::CliVersion().c_str(), stdout);
-    return 0;
+    return zizo::kExitWhole;
   }
   if (options.help) {
     std::fputs(zizo::CliUsage().c_str(), stdout);
-    return 0;
+    return zizo::kExitWhole;
   }
   return zizo::RunRepairCommand(options, stdout, stderr);
 }

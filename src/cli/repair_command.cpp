@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -91,7 +92,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   if (!options.out.empty() && !IsValidDestination(options.out)) {
     std::fprintf(err, "zizo-repair: %s: not a folder. Please select a valid folder path.\n",
                  PrintableText(options.out).c_str());
-    return 2;
+    return kExitUsage;
   }
   // Work folders of runs that were killed (and so never removed theirs) go first.
   RemoveAbandonedRunFolders(TempFolder());
@@ -102,7 +103,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   if (!run_folder) {
     std::fprintf(err, "zizo-repair: cannot create a work folder in %s: %s\n",
                  PrintableText(TempFolder().string()).c_str(), error.c_str());
-    return 1;
+    return kExitFailure;
   }
   const std::string& base = run_folder->Path();
 
@@ -123,10 +124,11 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     };
   }
 
-  // A file counts as repaired only when it came out whole.
-  bool all_whole = true;
-  params.on_repaired = [&all_whole](const std::string&, bool whole) {
-    all_whole = all_whole && whole;
+  // The worst of what the repair made of each file: whole, repaired with losses to the
+  // damage, or a failure.
+  RepairOutcome worst = RepairOutcome::Whole;
+  params.on_repaired = [&worst](const std::string&, RepairOutcome outcome) {
+    worst = std::max(worst, outcome);
   };
 
   bool all_saved = true;
@@ -163,7 +165,10 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   } else {
     run_folder->Remove();
   }
-  return all_repaired && all_whole && saved ? 0 : 1;
+  if (!all_repaired || !saved || worst == RepairOutcome::Failed) {
+    return kExitFailure;
+  }
+  return worst == RepairOutcome::WithLosses ? kExitRepairedWithLosses : kExitWhole;
 }
 
 }  // namespace zizo

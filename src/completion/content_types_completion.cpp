@@ -70,15 +70,16 @@ std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
 
 }  // namespace
 
-void CompleteContentTypes(const fs::path& folder, const PartList& parts,
-                          PackageCompletion& result) {
-  const fs::path path = folder / kContentTypesName;
-  XmlDoc doc = ReadXmlFile(path.string());
+void CompleteContentTypes(FolderEdits& folder) {
+  const PartList& parts = folder.Parts();
+  XmlDoc doc = folder.Read(kContentTypesName);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root != nullptr && IsElement(root, "Types")) {
-    result.typesAdded = CoverParts(root, parts);
-    if (!result.typesAdded.empty())
-      WriteXmlFile(doc.get(), path.string());
+    const std::vector<std::string> added = CoverParts(root, parts);
+    if (!added.empty() && folder.WriteChanged(doc.get(), kContentTypesName, std::string())) {
+      for (const std::string& covered : added)
+        folder.Note({EditKind::ContentTypeAdded, kContentTypesName, {}, covered});
+    }
     return;
   }
   // Missing or not well-formed: made from the parts that are actually there.
@@ -87,8 +88,7 @@ void CompleteContentTypes(const fs::path& folder, const PartList& parts,
   AddType(root, "Default", "Extension", "rels", DefaultContentType("rels"));
   AddType(root, "Default", "Extension", "xml", DefaultContentType("xml"));
   CoverParts(root, parts);
-  if (WriteXmlFile(doc.get(), path.string()))
-    result.synthesised.push_back(kContentTypesName);
+  folder.WriteNew(doc.get(), kContentTypesName);
 }
 
 }  // namespace zizo::completion

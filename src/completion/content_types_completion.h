@@ -8,7 +8,6 @@
 
 namespace zizo::completion {
 
-void CompleteContentTypes(const std::filesystem::path& folder, const PartList& parts,
-                          PackageCompletion& result);
+void CompleteContentTypes(FolderEdits& folder);
 
 }  // namespace zizo::completion

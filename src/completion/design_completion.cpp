@@ -35,60 +35,23 @@ std::string FreeName(const PartList& parts, const std::string& folder, const std
   }
 }
 
-// The relationships part of `part` as it stands, or a new empty one.
-XmlDoc RelationshipsFor(const fs::path& folder, const std::string& part) {
-  if (XmlDoc rels = ReadXmlFile((folder / RelsPartOf(part)).string())) {
-    xmlNode* root = xmlDocGetRootElement(rels.get());
-    if (root != nullptr && IsElement(root, "Relationships"))
-      return rels;
-  }
-  return NewXmlDocument("Relationships", kRelsNs);
-}
-
-// Makes the relationship of `type` from `part` point at `target`: the first of that type is
-// turned to it, or a new one added. The relationship's id.
-std::string PointRelationship(xmlDoc* rels, const std::string& part, const std::string& type,
-                              const std::string& target) {
-  std::set<std::string> used;
-  for (const Relationship& rel : RelationshipsOf(rels, FolderOf(part))) {
-    used.insert(rel.id);
-    if (rel.type == type) {
-      xmlSetProp(rel.node, X("Target"), X(RelativeTarget(FolderOf(part), target).c_str()));
-      return rel.id;
-    }
-  }
-  const std::string id = NewRelationshipId(used);
-  AddRelationship(xmlDocGetRootElement(rels), id, type, RelativeTarget(FolderOf(part), target));
-  return id;
-}
-
-// An added relationship of `type` from `part` to `target`; its id.
-std::string AddRelationshipTo(xmlDoc* rels, const std::string& part, const std::string& type,
-                              const std::string& target) {
-  std::set<std::string> used;
-  for (const Relationship& rel : RelationshipsOf(rels, FolderOf(part)))
-    used.insert(rel.id);
-  const std::string id = NewRelationshipId(used);
-  AddRelationship(xmlDocGetRootElement(rels), id, type, RelativeTarget(FolderOf(part), target));
-  return id;
-}
-
-void WriteRelationships(xmlDoc* rels, const fs::path& folder, const std::string& part,
-                        PartList& parts) {
-  std::error_code error;
-  fs::create_directories((folder / RelsPartOf(part)).parent_path(), error);
-  if (WriteXmlFile(rels, (folder / RelsPartOf(part)).string()))
-    parts.Add(RelsPartOf(part));
-}
-
-bool HasTarget(const fs::path& folder, const PartList& parts, const std::string& part,
-               const char* last) {
-  XmlDoc rels = ReadXmlFile((folder / RelsPartOf(part)).string());
+bool HasTarget(const FolderEdits& folder, const std::string& part, const char* last) {
+  XmlDoc rels = folder.Read(RelsPartOf(part));
   for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(part))) {
-    if (IsOfficeRel(rel.type, last) && parts.Has(rel.target))
+    if (IsOfficeRel(rel.type, last) && folder.Parts().Has(rel.target))
       return true;
   }
   return false;
+}
+
+// The part that the first relationship of `type` from `part` names although it was lost.
+std::string LostTarget(const FolderEdits& folder, const std::string& part, const char* last) {
+  XmlDoc rels = folder.Read(RelsPartOf(part));
+  for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(part))) {
+    if (IsOfficeRel(rel.type, last) && !rel.target.empty() && !folder.Parts().Has(rel.target))
+      return rel.target;
+  }
+  return {};
 }
 
 // Every layout and master id the design uses so far, so that new ones differ from them all.
@@ -115,8 +78,9 @@ uint32_t NextDesignId(const fs::path& folder, const PartList& parts) {
   return highest + 1;
 }
 
-// Adds `layout` (whose relationship id from the master is `rel_id`) to the master's layout list.
-void ListLayout(xmlDoc* master, const std::string& rel_id, uint32_t id) {
+// Adds the layout whose relationship id from the master is `rel_id` to the master's layout
+// list, unless the list names it already. Whether it was added.
+bool ListLayout(xmlDoc* master, const std::string& rel_id, uint32_t id) {
   xmlNode* root = xmlDocGetRootElement(master);
   xmlNode* list = nullptr;
   xmlNode* clr_map = nullptr;
@@ -133,42 +97,52 @@ void ListLayout(xmlDoc* master, const std::string& rel_id, uint32_t id) {
     else
       xmlAddChild(root, list);
   }
+  for (xmlNode* entry = list->children; entry != nullptr; entry = entry->next) {
+    if (IsElement(entry, "sldLayoutId") && AttributeText(entry, "id", kRNs) == rel_id)
+      return false;
+  }
   xmlNs* r = xmlSearchNsByHref(master, root, X(kRNs));
   if (r == nullptr)
     r = xmlNewNs(root, X(kRNs), X("r"));
   xmlNode* entry = xmlNewChild(list, root->ns, X("sldLayoutId"), nullptr);
   xmlNewProp(entry, X("id"), X(std::to_string(id).c_str()));
   xmlNewNsProp(entry, r, X("id"), X(rel_id.c_str()));
+  return true;
 }
 
-std::string WriteTheme(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  const std::string theme = FreeName(parts, "ppt/theme/", "theme");
+std::string WriteTheme(FolderEdits& folder) {
+  const std::string theme = FreeName(folder.Parts(), "ppt/theme/", "theme");
   XmlDoc doc = Template(kDesignThemeBytes);
-  return doc && WritePart(doc.get(), folder, theme, parts, result) ? theme : std::string();
+  return doc && folder.WriteNew(doc.get(), theme) ? theme : std::string();
 }
 
-// A blank layout on `master`.
-std::string WriteLayout(const fs::path& folder, PartList& parts, PackageCompletion& result,
-                        const std::string& master) {
-  const std::string layout = FreeName(parts, "ppt/slideLayouts/", "slideLayout");
+// A blank layout on `master`, at `name` (the first free layout name when empty).
+std::string WriteLayout(FolderEdits& folder, const std::string& master, std::string name) {
+  const std::string layout =
+      name.empty() ? FreeName(folder.Parts(), "ppt/slideLayouts/", "slideLayout") : name;
   XmlDoc doc = Template(kDesignSlideLayoutBytes);
-  if (!doc || !WritePart(doc.get(), folder, layout, parts, result))
+  if (!doc || !folder.WriteNew(doc.get(), layout))
     return {};
-  XmlDoc rels = NewXmlDocument("Relationships", kRelsNs);
-  AddRelationshipTo(rels.get(), layout, OfficeRel("slideMaster"), master);
-  WriteRelationships(rels.get(), folder, layout, parts);
+  RelationshipsPart rels(folder, layout, "the layout written anew names its master alone");
+  rels.Point(OfficeRel("slideMaster"), master);
+  rels.Save();
   return layout;
+}
+
+std::string FirstThemeOrNew(FolderEdits& folder) {
+  std::vector<std::string> themes = NumberedParts(folder.Parts(), "ppt/theme/", "theme");
+  return themes.empty() ? WriteTheme(folder) : themes.front();
 }
 
 // Slides without any master: a plain master on a plain theme, listing the surviving layouts,
 // or a blank one when none survived.
-void WriteMaster(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  const std::string master = FreeName(parts, "ppt/slideMasters/", "slideMaster");
-  std::vector<std::string> layouts = NumberedParts(parts, "ppt/slideLayouts/", "slideLayout");
-  std::vector<std::string> themes = NumberedParts(parts, "ppt/theme/", "theme");
-  const std::string theme = themes.empty() ? WriteTheme(folder, parts, result) : themes.front();
+void WriteMaster(FolderEdits& folder) {
+  const std::string master = FreeName(folder.Parts(), "ppt/slideMasters/", "slideMaster");
+  std::vector<std::string> layouts =
+      NumberedParts(folder.Parts(), "ppt/slideLayouts/", "slideLayout");
+  const std::string theme = FirstThemeOrNew(folder);
   if (layouts.empty()) {
-    const std::string layout = WriteLayout(folder, parts, result, master);
+    const std::string layout = WriteLayout(folder, master, std::string());
     if (layout.empty())
       return;
     layouts.push_back(layout);
@@ -176,53 +150,55 @@ void WriteMaster(const fs::path& folder, PartList& parts, PackageCompletion& res
   XmlDoc doc = Template(kDesignSlideMasterBytes);
   if (!doc)
     return;
-  XmlDoc rels = NewXmlDocument("Relationships", kRelsNs);
-  uint32_t id = NextDesignId(folder, parts);
+  RelationshipsPart rels(folder, master,
+                         "the master written anew names the layouts and theme that survived");
+  uint32_t id = NextDesignId(folder.Folder(), folder.Parts());
   for (const std::string& layout : layouts) {
-    ListLayout(doc.get(), AddRelationshipTo(rels.get(), master, OfficeRel("slideLayout"), layout),
-               id++);
-    XmlDoc layout_rels = RelationshipsFor(folder, layout);
-    PointRelationship(layout_rels.get(), layout, OfficeRel("slideMaster"), master);
-    WriteRelationships(layout_rels.get(), folder, layout, parts);
+    ListLayout(doc.get(), rels.Add(OfficeRel("slideLayout"), layout), id++);
+    RelationshipsPart layout_rels(folder, layout);
+    layout_rels.Point(OfficeRel("slideMaster"), master);
+    layout_rels.Save();
   }
   if (!theme.empty())
-    AddRelationshipTo(rels.get(), master, OfficeRel("theme"), theme);
-  if (WritePart(doc.get(), folder, master, parts, result))
-    WriteRelationships(rels.get(), folder, master, parts);
+    rels.Add(OfficeRel("theme"), theme);
+  if (rels.Save())
+    folder.WriteNew(doc.get(), master);
 }
 
-// A surviving master left without layouts or theme gets them.
-void CompleteMaster(const fs::path& folder, PartList& parts, PackageCompletion& result,
-                    const std::string& master) {
-  const bool has_layout = HasTarget(folder, parts, master, "slideLayout");
-  const bool has_theme = HasTarget(folder, parts, master, "theme");
+// A surviving master left without layouts or theme gets them. A layout it names but lost is
+// made anew at its place, so the master's relationship and list entry hold again and name it
+// once.
+void CompleteMaster(FolderEdits& folder, const std::string& master) {
+  const bool has_layout = HasTarget(folder, master, "slideLayout");
+  const bool has_theme = HasTarget(folder, master, "theme");
   if (has_layout && has_theme)
     return;
-  XmlDoc doc = ReadXmlFile((folder / master).string());
+  XmlDoc doc = folder.Read(master);
   if (!doc)
     return;
-  XmlDoc rels = RelationshipsFor(folder, master);
+  RelationshipsPart rels(folder, master);
   if (!has_layout) {
-    const std::string layout = WriteLayout(folder, parts, result, master);
+    const std::string layout =
+        WriteLayout(folder, master, LostTarget(folder, master, "slideLayout"));
     if (!layout.empty()) {
-      ListLayout(doc.get(), AddRelationshipTo(rels.get(), master, OfficeRel("slideLayout"), layout),
-                 NextDesignId(folder, parts));
-      WriteXmlFile(doc.get(), (folder / master).string());
+      const std::string rel_id = rels.Point(OfficeRel("slideLayout"), layout);
+      if (rels.Save() &&
+          ListLayout(doc.get(), rel_id, NextDesignId(folder.Folder(), folder.Parts())))
+        folder.WriteChanged(doc.get(), master, "layout " + layout + " is added to its layout list");
     }
   }
   if (!has_theme) {
-    std::vector<std::string> themes = NumberedParts(parts, "ppt/theme/", "theme");
-    const std::string theme = themes.empty() ? WriteTheme(folder, parts, result) : themes.front();
+    const std::string theme = FirstThemeOrNew(folder);
     if (!theme.empty())
-      PointRelationship(rels.get(), master, OfficeRel("theme"), theme);
+      rels.Point(OfficeRel("theme"), theme);
   }
-  WriteRelationships(rels.get(), folder, master, parts);
+  rels.Save();
 }
 
 // Whether the presentation's relationships name slides: their places need a layout even when
 // no slide survived.
-bool PresentationListsSlides(const fs::path& folder) {
-  XmlDoc rels = ReadXmlFile((folder / kPresentationRels).string());
+bool PresentationListsSlides(const FolderEdits& folder) {
+  XmlDoc rels = folder.Read(kPresentationRels);
   for (const Relationship& rel : RelationshipsOf(rels.get(), "ppt/")) {
     if (IsOfficeRel(rel.type, "slide"))
       return true;
@@ -232,41 +208,43 @@ bool PresentationListsSlides(const fs::path& folder) {
 
 }  // namespace
 
-void CompleteDesign(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  if (NumberedParts(parts, "ppt/slides/", "slide").empty() && !PresentationListsSlides(folder))
+void CompleteDesign(FolderEdits& folder) {
+  if (NumberedParts(folder.Parts(), "ppt/slides/", "slide").empty() &&
+      !PresentationListsSlides(folder))
     return;
-  const std::vector<std::string> masters = NumberedParts(parts, "ppt/slideMasters/", "slideMaster");
+  const std::vector<std::string> masters =
+      NumberedParts(folder.Parts(), "ppt/slideMasters/", "slideMaster");
   if (masters.empty()) {
-    WriteMaster(folder, parts, result);
+    WriteMaster(folder);
     return;
   }
   for (const std::string& master : masters)
-    CompleteMaster(folder, parts, result, master);
+    CompleteMaster(folder, master);
   // A layout that no master lists and whose own master was lost joins the first master.
   std::set<std::string> listed;
   for (const std::string& master : masters) {
-    XmlDoc rels = ReadXmlFile((folder / RelsPartOf(master)).string());
+    XmlDoc rels = folder.Read(RelsPartOf(master));
     for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(master))) {
       if (IsOfficeRel(rel.type, "slideLayout"))
         listed.insert(AsciiLower(rel.target));
     }
   }
-  for (const std::string& layout : NumberedParts(parts, "ppt/slideLayouts/", "slideLayout")) {
-    if (listed.count(AsciiLower(layout)) != 0 || HasTarget(folder, parts, layout, "slideMaster"))
+  const std::string& first = masters.front();
+  for (const std::string& layout :
+       NumberedParts(folder.Parts(), "ppt/slideLayouts/", "slideLayout")) {
+    if (listed.count(AsciiLower(layout)) != 0 || HasTarget(folder, layout, "slideMaster"))
       continue;
-    XmlDoc layout_rels = RelationshipsFor(folder, layout);
-    PointRelationship(layout_rels.get(), layout, OfficeRel("slideMaster"), masters.front());
-    WriteRelationships(layout_rels.get(), folder, layout, parts);
-    XmlDoc master = ReadXmlFile((folder / masters.front()).string());
+    RelationshipsPart layout_rels(folder, layout);
+    layout_rels.Point(OfficeRel("slideMaster"), first);
+    layout_rels.Save();
+    XmlDoc master = folder.Read(first);
     if (!master)
       continue;
-    XmlDoc master_rels = RelationshipsFor(folder, masters.front());
-    ListLayout(
-        master.get(),
-        AddRelationshipTo(master_rels.get(), masters.front(), OfficeRel("slideLayout"), layout),
-        NextDesignId(folder, parts));
-    WriteXmlFile(master.get(), (folder / masters.front()).string());
-    WriteRelationships(master_rels.get(), folder, masters.front(), parts);
+    RelationshipsPart master_rels(folder, first);
+    const std::string rel_id = master_rels.Add(OfficeRel("slideLayout"), layout);
+    if (master_rels.Save() &&
+        ListLayout(master.get(), rel_id, NextDesignId(folder.Folder(), folder.Parts())))
+      folder.WriteChanged(master.get(), first, "layout " + layout + " is added to its layout list");
   }
 }
 

@@ -10,7 +10,6 @@
 
 namespace zizo::completion {
 
-void CompleteDesign(const std::filesystem::path& folder, PartList& parts,
-                    PackageCompletion& result);
+void CompleteDesign(FolderEdits& folder);
 
 }  // namespace zizo::completion

@@ -1,6 +1,8 @@
 // Making a salvaged work folder open as a presentation.
 #include "completion/package_completion.h"
 
+#include <algorithm>
+
 #include "completion/content_types_completion.h"
 #include "completion/design_completion.h"
 #include "completion/package_parts.h"
@@ -10,16 +12,29 @@
 
 namespace zizo {
 
+std::vector<std::string> PackageCompletion::PartsOf(EditKind kind) const {
+  std::vector<std::string> parts;
+  for (const CompletionEdit& edit : edits) {
+    if (edit.kind == kind)
+      parts.push_back(edit.part);
+  }
+  return parts;
+}
+
+int PackageCompletion::Count(EditKind kind) const {
+  return static_cast<int>(std::count_if(
+      edits.begin(), edits.end(), [kind](const CompletionEdit& e) { return e.kind == kind; }));
+}
+
 PackageCompletion CompletePackage(const std::string& workFolder) {
   using namespace completion;
   PackageCompletion result;
-  const std::filesystem::path folder(workFolder);
-  PartList parts = ListParts(folder);
-  CompleteDesign(folder, parts, result);
-  RebuildPresentation(folder, parts, result);
-  KeepSlidePlaces(folder, parts, result);
-  CompleteRelationships(folder, parts, result);
-  CompleteContentTypes(folder, parts, result);
+  FolderEdits folder{std::filesystem::path(workFolder), result};
+  CompleteDesign(folder);
+  RebuildPresentation(folder);
+  KeepSlidePlaces(folder);
+  CompleteRelationships(folder);
+  CompleteContentTypes(folder);
   return result;
 }
 

@@ -1,28 +1,60 @@
 // Making a salvaged work folder open as a presentation: content types for the parts that are
 // actually there, the package relationships and document properties written anew when lost,
-// and relationships to lost parts removed with the slide-list entries that used them.
+// the presentation part and the design completed, every slide kept in its place, and
+// relationships to lost parts removed with the list entries that used them. Every change it
+// makes is returned as an edit, and every part it could not write as a failure.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/part_failure.h"
 
 namespace zizo {
 
-struct DroppedRelationship {
-  std::string relsPart;  // "ppt/_rels/presentation.xml.rels"
-  std::string id;        // "rId7"
-  std::string target;    // the lost part it pointed at, "ppt/slides/slide3.xml"
+enum class EditKind : uint8_t {
+  WrittenAnew,            // a part the package lost, written anew
+  Replaced,               // a part that was there, written anew: it could not be read, or
+                          // `detail` says why
+  EmptySlide,             // a lost slide written anew as an empty slide on its layout
+  Edited,                 // a kept part changed in place; `detail` says how
+  SlideAdopted,           // a surviving slide put back into the slide list
+  RelationshipAdded,      // `id` of the relationships part `part`, to `target`
+  RelationshipRepointed,  // `id` of `part` now points at `target` in place of `was`
+  RelationshipDropped,    // `id` of `part` pointed at the lost part `target`
+  ContentTypeAdded,       // "[Content_Types].xml" covers `target` ("/ppt/x.xml" or "*.png")
+};
+
+struct CompletionEdit {
+  CompletionEdit() = default;
+  CompletionEdit(EditKind kind, std::string part, std::string id = {}, std::string target = {},
+                 std::string was = {}, std::string detail = {})
+      : kind(kind),
+        part(std::move(part)),
+        id(std::move(id)),
+        target(std::move(target)),
+        was(std::move(was)),
+        detail(std::move(detail)) {}
+
+  EditKind kind = EditKind::WrittenAnew;
+  std::string part;  // '/'-separated, relative to the package root
+  std::string id;
+  std::string target;
+  std::string was;
+  std::string detail;
+  bool operator==(const CompletionEdit&) const = default;
 };
 
 struct PackageCompletion {
-  std::vector<std::string> synthesised;  // parts written anew, "docProps/app.xml"
-  // Slides lost with nothing left of them, written anew as empty slides on their layout so
-  // that the deck keeps its pages: "ppt/slides/slide3.xml".
-  std::vector<std::string> emptySlides;
-  // Surviving slides that the slide list had lost, put back into it.
-  std::vector<std::string> adoptedSlides;
-  std::vector<std::string> typesAdded;  // entries added to a kept "[Content_Types].xml"
-  std::vector<DroppedRelationship> dropped;
+  std::vector<CompletionEdit> edits;  // in the order they were made
+  // Parts that could not be written or changed, with the errno.
+  std::vector<PartFailure> failures;
+
+  // The parts of the edits of `kind`, in order.
+  std::vector<std::string> PartsOf(EditKind kind) const;
+  int Count(EditKind kind) const;
 };
 
 // Completes the package in `workFolder` in place. Only XML the folder holds is read, through a

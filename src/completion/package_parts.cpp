@@ -157,18 +157,6 @@ void AddRelationship(xmlNode* root, const std::string& id, const std::string& ty
   xmlNewProp(rel, X("Target"), X(target.c_str()));
 }
 
-bool WritePart(xmlDoc* doc, const fs::path& folder, const std::string& name, PartList& parts,
-               PackageCompletion& result) {
-  const fs::path path = folder / name;
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error || !WriteXmlFile(doc, path.string()))
-    return false;
-  parts.Add(name);
-  result.synthesised.push_back(name);
-  return true;
-}
-
 std::vector<std::string> NumberedParts(const PartList& parts, const std::string& folder,
                                        const std::string& stem) {
   std::vector<std::pair<unsigned long, std::string>> numbered;
@@ -189,6 +177,105 @@ std::vector<std::string> NumberedParts(const PartList& parts, const std::string&
   for (auto& [number, name] : numbered)
     ordered.push_back(name);
   return ordered;
+}
+
+FolderEdits::FolderEdits(fs::path folder, PackageCompletion& result)
+    : folder_(std::move(folder)), parts_(ListParts(folder_)), result_(result) {}
+
+XmlDoc FolderEdits::Read(const std::string& part) const {
+  return ReadXmlFile((folder_ / part).string());
+}
+
+bool FolderEdits::Write(xmlDoc* doc, const std::string& part) {
+  const fs::path path = folder_ / part;
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  const int failure = error ? error.value() : WriteXmlFile(doc, path.string());
+  if (failure != 0) {
+    result_.failures.push_back({part, failure});
+    return false;
+  }
+  return true;
+}
+
+bool FolderEdits::WriteNew(xmlDoc* doc, const std::string& part, EditKind kind,
+                           const std::string& why) {
+  std::error_code error;
+  const bool was_there = parts_.Has(part) || fs::is_regular_file(folder_ / part, error);
+  if (!Write(doc, part))
+    return false;
+  parts_.Add(part);
+  if (kind == EditKind::WrittenAnew && was_there) {
+    Note({EditKind::Replaced, part, {}, {}, {}, why});
+  } else {
+    Note({kind, part});
+  }
+  return true;
+}
+
+bool FolderEdits::WriteChanged(xmlDoc* doc, const std::string& part, const std::string& detail) {
+  if (!Write(doc, part))
+    return false;
+  if (!detail.empty())
+    Note({EditKind::Edited, part, {}, {}, {}, detail});
+  return true;
+}
+
+RelationshipsPart::RelationshipsPart(FolderEdits& edits, std::string owner,
+                                     std::string anew_because)
+    : edits_(edits),
+      owner_(std::move(owner)),
+      name_(RelsPartOf(owner_)),
+      anew_because_(std::move(anew_because)) {
+  if (anew_because_.empty()) {
+    doc_ = edits_.Read(name_);
+    xmlNode* root = doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr;
+    existed_ = root != nullptr && IsElement(root, "Relationships");
+  }
+  if (!existed_)
+    doc_ = NewXmlDocument("Relationships", kRelsNs);
+}
+
+std::vector<Relationship> RelationshipsPart::All() const {
+  return RelationshipsOf(doc_.get(), FolderOf(owner_));
+}
+
+std::string RelationshipsPart::Add(const std::string& type, const std::string& target) {
+  std::set<std::string> used;
+  for (const Relationship& rel : All())
+    used.insert(rel.id);
+  const std::string id = NewRelationshipId(used);
+  AddRelationship(xmlDocGetRootElement(doc_.get()), id, type,
+                  RelativeTarget(FolderOf(owner_), target));
+  changed_ = true;
+  if (existed_)
+    edits_.Note({EditKind::RelationshipAdded, name_, id, target});
+  return id;
+}
+
+std::string RelationshipsPart::Point(const std::string& type, const std::string& target) {
+  for (const Relationship& rel : All()) {
+    if (rel.type != type)
+      continue;
+    if (AsciiLower(rel.target) != AsciiLower(target)) {
+      xmlSetProp(rel.node, X("Target"), X(RelativeTarget(FolderOf(owner_), target).c_str()));
+      changed_ = true;
+      if (existed_)
+        edits_.Note({EditKind::RelationshipRepointed, name_, rel.id, target, rel.target});
+    }
+    return rel.id;
+  }
+  return Add(type, target);
+}
+
+bool RelationshipsPart::Save() {
+  if (existed_)
+    return !changed_ || edits_.WriteChanged(doc_.get(), name_, std::string());
+  if (!edits_.WriteNew(doc_.get(), name_, EditKind::WrittenAnew, anew_because_))
+    return false;
+  existed_ = true;  // from now on a change is an edit of a part that is there
+  changed_ = false;
+  return true;
 }
 
 }  // namespace zizo::completion

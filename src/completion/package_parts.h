@@ -1,6 +1,6 @@
 // The parts of a work folder as package completion sees them: which parts are there, where a
-// relationship points, the relationships of a part, and writing a part made anew. Shared by
-// the pieces of package completion.
+// relationship points, the relationships of a part, and the folder being completed, through
+// which every part is written and every edit noted. Shared by the pieces of package completion.
 #pragma once
 
 #include <libxml/tree.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "completion/package_completion.h"
+#include "xml/xml_document.h"
 
 namespace zizo::completion {
 
@@ -86,13 +87,72 @@ std::string NewRelationshipId(std::set<std::string>& used);
 void AddRelationship(xmlNode* root, const std::string& id, const std::string& type,
                      const std::string& target);
 
-// Writes `doc` as the part `name` of `folder`, adds it to `parts` and notes it as synthesised.
-bool WritePart(xmlDoc* doc, const std::filesystem::path& folder, const std::string& name,
-               PartList& parts, PackageCompletion& result);
-
 // The parts of `parts` whose name is `folder` + `stem` + a number + ".xml", in number order:
 // ("ppt/slides/", "slide") gives slide1.xml, slide2.xml, slide10.xml.
 std::vector<std::string> NumberedParts(const PartList& parts, const std::string& folder,
                                        const std::string& stem);
+
+// The work folder being completed: its parts, and every edit and failure so far. Every part
+// completion writes goes through here, so that none is written without its edit or lost
+// without its failure.
+class FolderEdits {
+ public:
+  FolderEdits(std::filesystem::path folder, PackageCompletion& result);
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  PartList& Parts() { return parts_; }
+  const PartList& Parts() const { return parts_; }
+
+  // The well-formed document of `part`, or null when it is missing or not well-formed.
+  XmlDoc Read(const std::string& part) const;
+
+  // Writes a part made anew: noted as `kind`, or as replaced where the folder held the part
+  // (which could not be read, unless `why` says why it is replaced). False when it could not
+  // be written (noted as a failure).
+  bool WriteNew(xmlDoc* doc, const std::string& part, EditKind kind = EditKind::WrittenAnew,
+                const std::string& why = std::string());
+  // Writes back a part that was read and changed. `detail` says how, for an Edited edit; an
+  // empty one notes nothing (the change was noted already, relationship by relationship).
+  bool WriteChanged(xmlDoc* doc, const std::string& part, const std::string& detail);
+
+  void Note(CompletionEdit edit) { result_.edits.push_back(std::move(edit)); }
+
+ private:
+  bool Write(xmlDoc* doc, const std::string& part);
+
+  std::filesystem::path folder_;
+  PartList parts_;
+  PackageCompletion& result_;
+};
+
+// The relationships part of `owner` as the folder holds it, or a new one when it holds none
+// that can be read. Relationships added to or re-pointed in a part that was there are noted
+// one by one; a part made anew is noted once, as written anew, when it is saved.
+class RelationshipsPart {
+ public:
+  // `anew_because`, when not empty, makes a new part whatever the folder holds (the owner is
+  // itself written anew), and says why one found is replaced.
+  RelationshipsPart(FolderEdits& edits, std::string owner, std::string anew_because = {});
+
+  bool Existed() const { return existed_; }
+  xmlDoc* Doc() const { return doc_.get(); }
+  std::vector<Relationship> All() const;
+
+  // A new relationship of `type` to the part `target`; its id.
+  std::string Add(const std::string& type, const std::string& target);
+  // Makes the first relationship of `type` point at `target`, or adds one; its id.
+  std::string Point(const std::string& type, const std::string& target);
+  // Writes the part when it is new or was changed. False when it could not be written.
+  bool Save();
+
+ private:
+  FolderEdits& edits_;
+  std::string owner_;
+  std::string name_;
+  std::string anew_because_;
+  XmlDoc doc_;
+  bool existed_ = false;
+  bool changed_ = false;
+};
 
 }  // namespace zizo::completion

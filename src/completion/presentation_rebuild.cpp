@@ -238,17 +238,16 @@ long SlideWidthFor(const fs::path& folder, const PartList& parts) {
   return widest == 0 || widest > kNarrowSlide ? kWideSlide : kNarrowSlide;
 }
 
-void RebuildPresentation(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  XmlDoc presentation =
-      parts.Has(kPresentation) ? ReadXmlFile((folder / kPresentation).string()) : XmlDoc();
+void RebuildPresentation(FolderEdits& folder) {
+  const PartList& parts = folder.Parts();
+  XmlDoc presentation = parts.Has(kPresentation) ? folder.Read(kPresentation) : XmlDoc();
   xmlNode* root = presentation ? xmlDocGetRootElement(presentation.get()) : nullptr;
   if (root != nullptr && !IsElement(root, "presentation"))
     root = nullptr;
-  const bool rels_whole =
-      parts.Has(kPresentationRels) && ReadXmlFile((folder / kPresentationRels).string()) != nullptr;
+  const bool rels_whole = parts.Has(kPresentationRels) && folder.Read(kPresentationRels) != nullptr;
   if (root != nullptr && rels_whole)
     return;
-  const PresentationParts found = Gather(folder, parts);
+  const PresentationParts found = Gather(folder.Folder(), parts);
   if (found.masters.empty() && found.slides.empty())
     return;  // nothing is left that a presentation could show
 
@@ -256,19 +255,23 @@ void RebuildPresentation(const fs::path& folder, PartList& parts, PackageComplet
   XmlDoc rels = PresentationRelationships(found, ids);
   const bool made_anew = root == nullptr;
   if (made_anew) {
-    presentation = NewPresentation(SlideWidthFor(folder, parts));
+    presentation = NewPresentation(SlideWidthFor(folder.Folder(), parts));
     root = xmlDocGetRootElement(presentation.get());
   } else {
     RemoveLists(root);
   }
   WriteLists(presentation.get(), root, found, ids, kFirstMasterId,
-             LayoutIds(folder, found.masters));
+             LayoutIds(folder.Folder(), found.masters));
+  // The relationships go first: a presentation part whose relationships could not be written
+  // would name parts by ids that hold nothing.
+  if (!folder.WriteNew(rels.get(), kPresentationRels))
+    return;
   if (made_anew) {
-    WritePart(presentation.get(), folder, kPresentation, parts, result);
+    folder.WriteNew(presentation.get(), kPresentation);
   } else {
-    WriteXmlFile(presentation.get(), (folder / kPresentation).string());
+    folder.WriteChanged(presentation.get(), kPresentation,
+                        "its lists of masters and slides name the parts that survived");
   }
-  WritePart(rels.get(), folder, kPresentationRels, parts, result);
 }
 
 }  // namespace zizo::completion

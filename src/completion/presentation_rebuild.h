@@ -10,8 +10,7 @@
 
 namespace zizo::completion {
 
-void RebuildPresentation(const std::filesystem::path& folder, PartList& parts,
-                         PackageCompletion& result);
+void RebuildPresentation(FolderEdits& folder);
 
 // The slide width that the shapes of the masters and layouts in `folder` fit: 9144000 (4:3)
 // when they all fit in it, else (and when no shape gives its place) 12192000 (16:9).

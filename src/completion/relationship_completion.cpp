@@ -6,11 +6,9 @@
 
 namespace zizo::completion {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-void WriteCoreProperties(const fs::path& folder, PartList& parts, PackageCompletion& result) {
+void WriteCoreProperties(FolderEdits& folder) {
   XmlDoc doc(xmlNewDoc(X("1.0")));
   xmlNode* root = xmlNewDocNode(doc.get(), nullptr, X("coreProperties"), nullptr);
   xmlNs* cp = xmlNewNs(
@@ -21,46 +19,55 @@ void WriteCoreProperties(const fs::path& folder, PartList& parts, PackageComplet
   xmlNewNs(root, X("http://purl.org/dc/dcmitype/"), X("dcmitype"));
   xmlNewNs(root, X("http://www.w3.org/2001/XMLSchema-instance"), X("xsi"));
   xmlDocSetRootElement(doc.get(), root);
-  WritePart(doc.get(), folder, kCoreProps, parts, result);
+  folder.WriteNew(doc.get(), kCoreProps);
 }
 
-void WriteAppProperties(const fs::path& folder, PartList& parts, PackageCompletion& result) {
+void WriteAppProperties(FolderEdits& folder) {
   XmlDoc doc = NewXmlDocument(
       "Properties", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
   xmlNewNs(xmlDocGetRootElement(doc.get()),
            X("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"), X("vt"));
-  WritePart(doc.get(), folder, kAppProps, parts, result);
+  folder.WriteNew(doc.get(), kAppProps);
 }
 
-void WriteRootRelationships(const fs::path& folder, PartList& parts, PackageCompletion& result) {
+// The package relationships made anew: to the presentation part (only when there is one: a
+// relationship to a part that is not there would stop the package from opening), the document
+// properties (written anew when lost) and the thumbnail.
+void WriteRootRelationships(FolderEdits& folder) {
+  const PartList& parts = folder.Parts();
   if (!parts.Has(kCoreProps))
-    WriteCoreProperties(folder, parts, result);
+    WriteCoreProperties(folder);
   if (!parts.Has(kAppProps))
-    WriteAppProperties(folder, parts, result);
+    WriteAppProperties(folder);
   XmlDoc doc = NewXmlDocument("Relationships", kRelsNs);
   xmlNode* root = xmlDocGetRootElement(doc.get());
-  AddRelationship(root, "rId1", kOfficeDocumentRel, kPresentation);
-  AddRelationship(root, "rId2", kCoreRel, kCoreProps);
-  AddRelationship(root, "rId3", kAppRel, kAppProps);
+  std::set<std::string> used;
+  auto add = [&](const char* type, const std::string& target) {
+    if (parts.Has(target))
+      AddRelationship(root, NewRelationshipId(used), type, target);
+  };
+  add(kOfficeDocumentRel, kPresentation);
+  add(kCoreRel, kCoreProps);
+  add(kAppRel, kAppProps);
   for (const char* thumbnail : {"docProps/thumbnail.jpeg", "docProps/thumbnail.png"}) {
     if (parts.Has(thumbnail)) {
-      AddRelationship(root, "rId4", kThumbnailRel, thumbnail);
+      add(kThumbnailRel, thumbnail);
       break;
     }
   }
-  WritePart(doc.get(), folder, kRootRels, parts, result);
+  folder.WriteNew(doc.get(), kRootRels);
 }
 
 // Removes the internal relationships of `relsName` whose target part is missing; returns the
 // ids removed.
-std::set<std::string> PruneRelationships(const fs::path& folder, const std::string& relsName,
-                                         const std::string& base, const PartList& parts,
-                                         PackageCompletion& result) {
+std::set<std::string> PruneRelationships(FolderEdits& folder, const std::string& relsName,
+                                         const std::string& base) {
   std::set<std::string> removed;
-  XmlDoc doc = ReadXmlFile((folder / relsName).string());
+  XmlDoc doc = folder.Read(relsName);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root == nullptr || !IsElement(root, "Relationships"))
     return removed;
+  std::vector<CompletionEdit> dropped;
   xmlNode* next = nullptr;
   for (xmlNode* rel = root->children; rel != nullptr; rel = next) {
     next = rel->next;
@@ -68,16 +75,18 @@ std::set<std::string> PruneRelationships(const fs::path& folder, const std::stri
       continue;
     }
     const std::string target = ResolveTarget(base, AttributeText(rel, "Target"));
-    if (target.empty() || parts.Has(target))
+    if (target.empty() || folder.Parts().Has(target))
       continue;
     const std::string id = AttributeText(rel, "Id");
-    result.dropped.push_back({relsName, id, target});
+    dropped.push_back({EditKind::RelationshipDropped, relsName, id, target});
     removed.insert(id);
     xmlUnlinkNode(rel);
     xmlFreeNode(rel);
   }
-  if (!removed.empty())
-    WriteXmlFile(doc.get(), (folder / relsName).string());
+  if (removed.empty() || !folder.WriteChanged(doc.get(), relsName, std::string()))
+    return {};
+  for (CompletionEdit& edit : dropped)
+    folder.Note(std::move(edit));
   return removed;
 }
 
@@ -101,13 +110,33 @@ bool RemoveReferences(xmlNode* node, const std::set<std::string>& ids) {
   return changed;
 }
 
+// The list entries of `part` that named the relationships just dropped go too.
+void RemoveListEntries(FolderEdits& folder, const std::string& part,
+                       const std::set<std::string>& ids) {
+  XmlDoc doc = folder.Read(part);
+  if (doc && RemoveReferences(xmlDocGetRootElement(doc.get()), ids))
+    folder.WriteChanged(doc.get(), part,
+                        "its list entries of the dropped relationships are removed");
+}
+
+// Whether `name` is the relationships part of some part other than the package and the
+// presentation: "<folder>/_rels/<file>.rels".
+bool IsOtherRelationshipsPart(const std::string& name) {
+  const std::string lower = AsciiLower(name);
+  const size_t rels_folder = lower.rfind("_rels/");
+  return lower != kRootRels && lower != AsciiLower(kPresentationRels) &&
+         rels_folder != std::string::npos && (rels_folder == 0 || lower[rels_folder - 1] == '/') &&
+         lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0 &&
+         lower.find('/', rels_folder + 6) == std::string::npos;
+}
+
 }  // namespace
 
-void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  XmlDoc root_rels = ReadXmlFile((folder / kRootRels).string());
+void CompleteRelationships(FolderEdits& folder) {
+  XmlDoc root_rels = folder.Read(kRootRels);
   xmlNode* root = root_rels ? xmlDocGetRootElement(root_rels.get()) : nullptr;
   if (root == nullptr || !IsElement(root, "Relationships")) {
-    WriteRootRelationships(folder, parts, result);
+    WriteRootRelationships(folder);
   } else {
     // Document properties the package names but lost are written anew at their place.
     for (xmlNode* rel = root->children; rel != nullptr; rel = rel->next) {
@@ -115,43 +144,32 @@ void CompleteRelationships(const fs::path& folder, PartList& parts, PackageCompl
         continue;
       const std::string type = AttributeText(rel, "Type");
       const std::string target = ResolveTarget("", AttributeText(rel, "Target"));
-      if (type == kCoreRel && target == kCoreProps && !parts.Has(target)) {
-        WriteCoreProperties(folder, parts, result);
-      } else if (type == kAppRel && target == kAppProps && !parts.Has(target)) {
-        WriteAppProperties(folder, parts, result);
+      if (type == kCoreRel && target == kCoreProps && !folder.Parts().Has(target)) {
+        WriteCoreProperties(folder);
+      } else if (type == kAppRel && target == kAppProps && !folder.Parts().Has(target)) {
+        WriteAppProperties(folder);
       }
     }
-    PruneRelationships(folder, kRootRels, "", parts, result);
+    PruneRelationships(folder, kRootRels, "");
   }
 
-  std::set<std::string> lost = PruneRelationships(folder, kPresentationRels, "ppt/", parts, result);
-  if (!lost.empty()) {
-    XmlDoc presentation = ReadXmlFile((folder / kPresentation).string());
-    if (presentation && RemoveReferences(xmlDocGetRootElement(presentation.get()), lost)) {
-      WriteXmlFile(presentation.get(), (folder / kPresentation).string());
-    }
-  }
+  std::set<std::string> lost = PruneRelationships(folder, kPresentationRels, "ppt/");
+  if (!lost.empty())
+    RemoveListEntries(folder, kPresentation, lost);
   // Every other part's relationships to lost parts go too: an office suite refuses a package
   // whose relationship names a part that is not there, but passes over a reference to an id
   // that has no relationship.
-  for (const std::string& name : parts.names) {
-    const std::string lower = AsciiLower(name);
-    const size_t rels_folder = lower.rfind("_rels/");
-    if (lower == kRootRels || lower == AsciiLower(kPresentationRels) ||
-        rels_folder == std::string::npos || (rels_folder > 0 && lower[rels_folder - 1] != '/') ||
-        lower.size() < 5 || lower.compare(lower.size() - 5, 5, ".rels") != 0 ||
-        lower.find('/', rels_folder + 6) != std::string::npos) {
+  const std::vector<std::string> names = folder.Parts().names;
+  for (const std::string& name : names) {
+    if (!IsOtherRelationshipsPart(name))
       continue;
-    }
+    const size_t rels_folder = AsciiLower(name).rfind("_rels/");
     const std::set<std::string> dropped =
-        PruneRelationships(folder, name, name.substr(0, rels_folder), parts, result);
+        PruneRelationships(folder, name, name.substr(0, rels_folder));
     // A master's layout list names its layouts by relationship id: entries of lost ones go.
     const std::string owner = PartOfRels(name);
-    if (!dropped.empty() && AsciiLower(owner).rfind("ppt/slidemasters/", 0) == 0) {
-      XmlDoc master = ReadXmlFile((folder / owner).string());
-      if (master && RemoveReferences(xmlDocGetRootElement(master.get()), dropped))
-        WriteXmlFile(master.get(), (folder / owner).string());
-    }
+    if (!dropped.empty() && AsciiLower(owner).rfind("ppt/slidemasters/", 0) == 0)
+      RemoveListEntries(folder, owner, dropped);
   }
 }
 

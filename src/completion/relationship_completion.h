@@ -9,7 +9,6 @@
 
 namespace zizo::completion {
 
-void CompleteRelationships(const std::filesystem::path& folder, PartList& parts,
-                           PackageCompletion& result);
+void CompleteRelationships(FolderEdits& folder);
 
 }  // namespace zizo::completion

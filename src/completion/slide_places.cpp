@@ -112,60 +112,29 @@ XmlDoc EmptySlide() {
   return doc;
 }
 
-XmlDoc LayoutRelationships(const std::string& slide, const std::string& layout) {
-  XmlDoc doc = NewXmlDocument("Relationships", kRelsNs);
-  AddRelationship(xmlDocGetRootElement(doc.get()), "rId1", OfficeRel("slideLayout"),
-                  RelativeTarget(FolderOf(slide), layout));
-  return doc;
-}
-
 // Writes an empty slide at `slide` on `layout`; its relationships name the layout alone.
-bool WriteEmptySlide(const fs::path& folder, const std::string& slide, const std::string& layout,
-                     PartList& parts) {
-  std::error_code error;
-  fs::create_directories((folder / RelsPartOf(slide)).parent_path(), error);
+bool WriteEmptySlide(FolderEdits& folder, const std::string& slide, const std::string& layout) {
+  // Relationships the lost slide had are not the empty slide's: they are written anew.
+  XmlDoc rels = NewXmlDocument("Relationships", kRelsNs);
+  AddRelationship(xmlDocGetRootElement(rels.get()), "rId1", OfficeRel("slideLayout"),
+                  RelativeTarget(FolderOf(slide), layout));
   XmlDoc doc = EmptySlide();
-  XmlDoc rels = LayoutRelationships(slide, layout);
-  if (error || !WriteXmlFile(doc.get(), (folder / slide).string()) ||
-      !WriteXmlFile(rels.get(), (folder / RelsPartOf(slide)).string()))
-    return false;
-  parts.Add(slide);
-  parts.Add(RelsPartOf(slide));
-  return true;
+  return folder.WriteNew(rels.get(), RelsPartOf(slide), EditKind::WrittenAnew,
+                         "the empty slide in place of the lost one names its layout alone") &&
+         folder.WriteNew(doc.get(), slide, EditKind::EmptySlide);
 }
 
 // A surviving slide whose layout is lost (or whose relationships are) gets the layout that
 // fits its placeholders best, or `fallback`.
-void GiveLayout(const fs::path& folder, PartList& parts, const std::string& slide,
-                const std::string& fallback) {
-  const std::string rels_part = RelsPartOf(slide);
-  XmlDoc rels = parts.Has(rels_part) ? ReadXmlFile((folder / rels_part).string()) : XmlDoc();
-  const std::vector<Relationship> found = RelationshipsOf(rels.get(), FolderOf(slide));
-  const Relationship* layout_rel = nullptr;
-  for (const Relationship& rel : found) {
-    if (IsOfficeRel(rel.type, "slideLayout")) {
-      layout_rel = &rel;
-      break;
-    }
+void GiveLayout(FolderEdits& folder, const std::string& slide, const std::string& fallback) {
+  RelationshipsPart rels(folder, slide);
+  for (const Relationship& rel : rels.All()) {
+    if (IsOfficeRel(rel.type, "slideLayout") && folder.Parts().Has(rel.target))
+      return;
   }
-  if (rels && layout_rel != nullptr && parts.Has(layout_rel->target))
-    return;
-  const std::string layout = BestLayoutFor(folder, parts, slide, fallback);
-  if (!rels) {
-    rels = LayoutRelationships(slide, layout);
-  } else if (layout_rel != nullptr) {
-    xmlSetProp(layout_rel->node, X("Target"), X(RelativeTarget(FolderOf(slide), layout).c_str()));
-  } else {
-    std::set<std::string> used;
-    for (const Relationship& rel : found)
-      used.insert(rel.id);
-    AddRelationship(xmlDocGetRootElement(rels.get()), NewRelationshipId(used),
-                    OfficeRel("slideLayout"), RelativeTarget(FolderOf(slide), layout));
-  }
-  std::error_code error;
-  fs::create_directories((folder / rels_part).parent_path(), error);
-  if (WriteXmlFile(rels.get(), (folder / rels_part).string()))
-    parts.Add(rels_part);
+  rels.Point(OfficeRel("slideLayout"),
+             BestLayoutFor(folder.Folder(), folder.Parts(), slide, fallback));
+  rels.Save();
 }
 
 unsigned long SlideNumber(const std::string& slide) {
@@ -185,8 +154,9 @@ xmlNode* FindChild(xmlNode* parent, const char* name) {
 
 // Puts the surviving slides that no slide relationship names back into the slide list, each
 // before the first listed slide of a higher number.
-void AdoptOrphanSlides(const fs::path& folder, PartList& parts, xmlDoc* rels,
-                       std::vector<Relationship>& relationships, PackageCompletion& result) {
+void AdoptOrphanSlides(FolderEdits& folder, xmlDoc* rels,
+                       const std::vector<Relationship>& relationships) {
+  const PartList& parts = folder.Parts();
   std::set<std::string> listed;
   std::set<std::string> used_ids;
   std::map<std::string, std::string> slide_of_id;
@@ -204,10 +174,11 @@ void AdoptOrphanSlides(const fs::path& folder, PartList& parts, xmlDoc* rels,
   }
   if (orphans.empty())
     return;
-  XmlDoc presentation = ReadXmlFile((folder / kPresentation).string());
+  XmlDoc presentation = folder.Read(kPresentation);
   xmlNode* root = presentation ? xmlDocGetRootElement(presentation.get()) : nullptr;
   if (root == nullptr || !IsElement(root, "presentation"))
     return;
+  std::vector<std::string> adopted;
   xmlNs* r = xmlSearchNsByHref(presentation.get(), root, X(kRNs));
   if (r == nullptr)
     r = xmlNewNs(root, X(kRNs), X("r"));
@@ -248,31 +219,33 @@ void AdoptOrphanSlides(const fs::path& folder, PartList& parts, xmlDoc* rels,
     else
       xmlAddChild(list, entry);
     slide_of_id[id] = orphan;
-    result.adoptedSlides.push_back(orphan);
+    adopted.push_back(orphan);
   }
-  WriteXmlFile(rels, (folder / kPresentationRels).string());
-  WriteXmlFile(presentation.get(), (folder / kPresentation).string());
+  if (!folder.WriteChanged(rels, kPresentationRels, std::string()) ||
+      !folder.WriteChanged(presentation.get(), kPresentation, std::string()))
+    return;
+  for (const std::string& slide : adopted)
+    folder.Note({EditKind::SlideAdopted, slide});
 }
 
 }  // namespace
 
-void KeepSlidePlaces(const fs::path& folder, PartList& parts, PackageCompletion& result) {
-  const std::string fallback = FallbackLayout(folder, parts);
-  XmlDoc rels = ReadXmlFile((folder / kPresentationRels).string());
-  std::vector<Relationship> relationships = RelationshipsOf(rels.get(), "ppt/");
+void KeepSlidePlaces(FolderEdits& folder) {
+  const std::string fallback = FallbackLayout(folder.Folder(), folder.Parts());
+  XmlDoc rels = folder.Read(kPresentationRels);
+  const std::vector<Relationship> relationships = RelationshipsOf(rels.get(), "ppt/");
   if (!fallback.empty()) {
     for (const Relationship& rel : relationships) {
-      if (!IsOfficeRel(rel.type, "slide") || rel.target.empty() || parts.Has(rel.target))
+      if (!IsOfficeRel(rel.type, "slide") || rel.target.empty() || folder.Parts().Has(rel.target))
         continue;
-      std::string layout = LayoutOf(folder, parts, rel.target);
-      if (WriteEmptySlide(folder, rel.target, layout.empty() ? fallback : layout, parts))
-        result.emptySlides.push_back(rel.target);
+      const std::string layout = LayoutOf(folder.Folder(), folder.Parts(), rel.target);
+      WriteEmptySlide(folder, rel.target, layout.empty() ? fallback : layout);
     }
-    for (const std::string& slide : NumberedParts(parts, "ppt/slides/", "slide"))
-      GiveLayout(folder, parts, slide, fallback);
+    for (const std::string& slide : NumberedParts(folder.Parts(), "ppt/slides/", "slide"))
+      GiveLayout(folder, slide, fallback);
   }
   if (rels)
-    AdoptOrphanSlides(folder, parts, rels.get(), relationships, result);
+    AdoptOrphanSlides(folder, rels.get(), relationships);
 }
 
 }  // namespace zizo::completion

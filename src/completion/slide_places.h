@@ -9,7 +9,6 @@
 
 namespace zizo::completion {
 
-void KeepSlidePlaces(const std::filesystem::path& folder, PartList& parts,
-                     PackageCompletion& result);
+void KeepSlidePlaces(FolderEdits& folder);
 
 }  // namespace zizo::completion

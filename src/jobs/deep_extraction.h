@@ -1,35 +1,24 @@
-// The deep strategy's view side: the single pass of deep salvage with the file bar following
-// its position, then the package completed and everything found logged, ending in a summary.
+// The deep strategy's steps: the single pass of deep salvage into the work folder with the file
+// bar following its position, then the package completed unless nothing of the presentation
+// survived.
 #pragma once
 
 #include <string>
 
-#include "completion/package_completion.h"
+#include "jobs/file_findings.h"
 #include "jobs/view_ops.h"
-#include "zip/deep_salvage.h"
+#include "zip/scan_source.h"
 
 namespace zizo {
 
-struct DeepSummary {
-  int found = 0;        // entries of the package the scan found
-  int recovered = 0;    // entries written into the work folder, whole or in part
-  int partial = 0;      // of those, damaged parts kept with what came before the damage
-  int corrected = 0;    // of those, parts whose one flipped bit was found and set right
-  int mismatches = 0;   // of those, parts kept whose bytes do not match their CRC-32
-  int synthesised = 0;  // parts written anew
-  int dropped = 0;      // relationships removed because their part was lost
-};
+// Salvages the open input into `workFolder` (nothing is written when it is empty) and fills
+// view.Entries(), driving the file bar. A Stop lets the file in hand finish; only a confirmed
+// Exit cuts it short.
+SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
+                                      const std::string& workFolder, const RunFlag& run_flag);
 
-// Salvages the open input into `workFolder` and fills view.Entries(), driving the file bar.
-DeepScanResult DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
-                                     const std::string& workFolder, const RunFlag& run_flag);
-
-// Completes the package in `workFolder` and logs what the scan and the completion found, then
-// the summary line. Parts the machine could not write are the job's to report.
-DeepSummary CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
-                                const std::string& sourcePath, const DeepScanResult& found);
-
-// The summary line's text after the path, e.g. " deep salvage: 12 parts found, ...\r\n".
-std::string DeepSummaryText(const DeepSummary& summary);
+// Completes the package in `workFolder` from what the pass found; the file bar ends full.
+FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
+                                 SalvageFindings found);
 
 }  // namespace zizo

@@ -11,11 +11,30 @@
 
 namespace zizo {
 
-std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
-                                           const ExclusiveFile& source,
-                                           const std::filesystem::path& scratchFolder,
-                                           const RunFlag& run_flag) {
-  std::vector<PartFailure> failures;
+namespace {
+
+// What became of one entry the plain way: kept unchecked, or lost to its name or the machine.
+PartFinding FindingOf(const SalvagedEntry& entry, const std::string& name, bool written,
+                      int error) {
+  PartFinding finding;
+  finding.name = name;
+  finding.header = entry.dataOffset;
+  if (written) {
+    return finding;
+  }
+  finding.check = EntryCheck::Lost;
+  finding.damage = Damage::NotWritten;
+  finding.error = error;
+  return finding;
+}
+
+}  // namespace
+
+SalvageFindings ExtractEntries(ViewOps& view, const std::string& workFolder,
+                               const ExclusiveFile& source,
+                               const std::filesystem::path& scratchFolder,
+                               const RunFlag& run_flag) {
+  SalvageFindings findings;
   const EntryTable& table = view.Entries();
   const int count = table.Count();
   view.ResetEstimate(ProgressBar::File);
@@ -25,7 +44,8 @@ std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& wor
   PartSpelling spelling;
   for (int i = 0; i < count; ++i) {
     if (StopsFileInHand(run_flag)) {
-      return failures;  // the caller drops the half-filled folder
+      findings.cutShort = true;
+      return findings;  // the caller drops the half-filled folder
     }
     const EntryPath output = PrepareEntryPath(workFolder, spelling.Canonical(table.NameAt(i)));
     PartWrite written;
@@ -35,13 +55,29 @@ std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& wor
     // A folder that could not be made is why its part could not be written.
     const int error = output.folder_errors.empty() ? written.error : output.folder_errors[0];
     if (!written.written && IsMachineFailure(error)) {
-      failures.push_back({table.NameAt(i), error});
+      findings.failures.push_back({table.NameAt(i), error});
+    }
+    // The plain scan checks nothing: a part whose data does not fit is not written, unsaid, and
+    // a folder entry has nothing to write. One that its name kept out (or the machine) is a
+    // finding.
+    if (written.written || error != 0) {
+      findings.parts.push_back(
+          FindingOf(table.EntryAt(i), table.NameAt(i), written.written, error));
     }
     view.SetPos(ProgressBar::File, i);
   }
-  WriteContentTypes(workFolder);
+  if (const WriteResult types = WriteContentTypes(workFolder); !types) {
+    findings.failures.push_back({kContentTypesName, types.error});
+  }
   view.SetPos(ProgressBar::File, count);
-  return failures;
+  return findings;
+}
+
+std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
+                                           const ExclusiveFile& source,
+                                           const std::filesystem::path& scratchFolder,
+                                           const RunFlag& run_flag) {
+  return ExtractEntries(view, workFolder, source, scratchFolder, run_flag).failures;
 }
 
 std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,

@@ -8,16 +8,23 @@
 
 #include "jobs/view_ops.h"
 #include "platform/exclusive_file.h"
-#include "zip/part_failure.h"
+#include "platform/part_failure.h"
 #include "zip/run_flag.h"
+#include "zip/salvage_findings.h"
 
 namespace zizo {
 
 // Fills `workFolder` from view.Entries(), reading every part through the open `source`, with
 // scratch files in `scratchFolder`, while driving the file bar; then keeps or writes the
 // content-types part. Every entry is attempted after a Stop (the file in hand is finished);
-// only a confirmed Exit (StopsFileInHand) ends the loop at the next part. The parts that the
-// machine could not write, with the reason.
+// only a confirmed Exit (StopsFileInHand) ends the loop at the next part. Each part written is
+// kept unchecked; a part whose name no file system holds is lost with the reason; parts (the
+// content types too) that the machine could not write are failures.
+SalvageFindings ExtractEntries(ViewOps& view, const std::string& workFolder,
+                               const ExclusiveFile& source,
+                               const std::filesystem::path& scratchFolder, const RunFlag& run_flag);
+
+// The parts that the machine could not write, of ExtractEntries.
 std::vector<PartFailure> ExtractAllEntries(ViewOps& view, const std::string& workFolder,
                                            const ExclusiveFile& source,
                                            const std::filesystem::path& scratchFolder,

@@ -26,7 +26,8 @@ std::string OpenFailureText(int error) {
 }  // namespace
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input) {
+                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input,
+                 bool* scan_whole) {
   std::error_code error;
   if (!input.Open(path, error, FileSharing::Readers)) {
     view.AppMessageBox(BoxOwner::None, path + ": " + OpenFailureText(error.value()),
@@ -39,7 +40,10 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
   }
   {
     ScanSource source(input.Fd(), input.Size());
-    strategy.Scan(view, source, workFolder, run_flag);
+    const bool whole = strategy.Scan(view, source, workFolder, run_flag);
+    if (scan_whole != nullptr) {
+      *scan_whole = whole;
+    }
   }
   view.AppendLog(path + " file is extracted....\r\n", kBlack);
   view.AppendLog(path + " file is closed....\r\n", kBlack);
@@ -48,8 +52,7 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
 
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params) {
   ExclusiveFile input;
-  return SalvageScan(view, path, *params.run_flag, *MakeStrategy(params.mode), std::string(),
-                     input);
+  return SalvageScan(view, path, *params.run_flag, *StrategyOf(params), std::string(), input);
 }
 
 }  // namespace zizo

@@ -15,8 +15,10 @@ namespace zizo {
 // with `strategy`, logs " file is extracted...." and " file is closed....". The file stays
 // open in `input`, for the extraction to read every part through it. False only when the file
 // cannot be opened (the user has been shown the reason); no work folder is made then.
+// `scan_whole`, when given, learns whether the scan reached the end (the run flag can cut it).
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
-                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input);
+                 SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input,
+                 bool* scan_whole = nullptr);
 
 // The scan alone, with the strategy of params.mode.
 bool SalvageScan(ViewOps& view, const std::string& path, const JobParams& params);

@@ -1,6 +1,7 @@
 // The repair job.
 #include "jobs/repair_job.h"
 
+#include "jobs/file_report.h"
 #include "jobs/file_scan.h"
 #include "jobs/log_text.h"
 #include "jobs/salvage_strategy.h"
@@ -14,36 +15,13 @@ namespace zizo {
 
 namespace {
 
-// What became of one listed file.
-enum class FileOutcome {
-  NotOpened,     // the user has seen the reason; the row keeps its status
-  Stopped,       // the user stopped the job before its scan was done
-  NoParts,       // nothing of a package was found in it
-  Repaired,      // every part that the file holds is in its work folder
-  MissingParts,  // repaired, but the machine could not write some parts
+// What became of one listed file before its findings are said.
+enum class FileStep {
+  NotOpened,  // the user has seen the reason; the row keeps its status
+  Stopped,    // the user stopped the job before its scan was done, or left
+  NoParts,    // nothing of a package was found in it
+  Salvaged,   // its findings are to be said
 };
-
-// Per job: the first failure of the machine is also shown in a message box, once.
-struct JobReport {
-  bool machine_failure_shown = false;
-};
-
-// "part NAME could not be written: REASON", as the log and the message box say it.
-std::string LostPartText(const PartFailure& failure) {
-  return "part " + failure.entryName + " could not be written: " + OsErrorText(failure.error);
-}
-
-void ReportMachineFailures(ViewOps& view, const std::string& path,
-                           const std::vector<PartFailure>& failures, JobReport& report) {
-  for (const PartFailure& failure : failures) {
-    view.AppendLog(path + " " + LostPartText(failure) + "....\r\n", kRed);
-  }
-  if (!failures.empty() && !report.machine_failure_shown) {
-    report.machine_failure_shown = true;
-    view.AppMessageBox(BoxOwner::None, path + ": " + LostPartText(failures.front()),
-                       kBoxInformationOk);
-  }
-}
 
 void MarkRowStopped(ViewOps& view, int row, const std::string& path) {
   view.ReplaceRow(row, path, kImageNotRepaired);
@@ -62,51 +40,36 @@ void MarkRowWithoutParts(ViewOps& view, int row, const std::string& path) {
   view.SetRowData(row, kRowNotRepaired);
 }
 
-void MarkRowRepaired(ViewOps& view, int row, const std::string& path, const std::string& folder,
-                     bool whole) {
-  view.ReplaceRow(row, path, whole ? kImageRepaired : kImageRepairedWithLosses);
-  view.SetRowWorkFolder(row, folder);
-  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
-  if (whole) {
-    view.AppendLog(path + "  Repaired....\r\n", kGreen);
-  } else {
-    view.AppendLog(path + " repaired with missing parts....\r\n", kRed);
-  }
-  view.AppendLog(kFileSeparator, kBlack);
-  view.SetRowData(row, kRowRepaired);
-}
-
 // Scans `path` and fills its work folder, reading every part through one shared open of the
-// file. A scan cut short by Stop leaves no work folder.
-FileOutcome SalvageFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
-                        const std::string& folder, const std::string& path, JobReport& report) {
+// file; `findings` gets what the strategy found. A scan cut short by Stop leaves no work folder.
+FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
+                     const std::string& folder, const std::string& path, FileFindings& findings) {
   ViewOps& view = *params.view;
   ExclusiveFile input;
-  if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input)) {
-    return FileOutcome::NotOpened;
+  bool scan_whole = false;
+  if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan_whole)) {
+    return FileStep::NotOpened;
   }
-  if (!KeepsRunning(*params.run_flag)) {
+  if (!scan_whole) {
     DeleteOwnFolder(folder);
-    return FileOutcome::Stopped;
+    return FileStep::Stopped;
   }
   if (view.Entries().Count() == 0) {
     DeleteOwnFolder(folder);
-    return FileOutcome::NoParts;
+    return FileStep::NoParts;
   }
   if (params.on_scanned && !strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
-  const std::vector<PartFailure> failures =
-      strategy.Extract(view, folder, path, input, root, *params.run_flag);
-  if (StopsFileInHand(*params.run_flag)) {
+  findings = strategy.Finish(view, folder, input, root, *params.run_flag);
+  if (StopsFileInHand(*params.run_flag) || findings.salvage.cutShort) {
     DeleteOwnFolder(folder);
-    return FileOutcome::Stopped;
+    return FileStep::Stopped;
   }
   if (params.on_scanned && strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
-  ReportMachineFailures(view, path, failures, report);
-  return failures.empty() ? FileOutcome::Repaired : FileOutcome::MissingParts;
+  return FileStep::Salvaged;
 }
 
 // Repairs one row and marks it. False when the file could not be opened or its processing
@@ -115,32 +78,29 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
                    int row, const std::string& path, JobReport& report) {
   ViewOps& view = *params.view;
   const std::string folder = WorkFolderPath(root, path, row);
-  FileOutcome outcome = FileOutcome::NotOpened;
+  RepairOutcome outcome = RepairOutcome::Failed;
   try {
-    outcome = SalvageFile(params, strategy, root, folder, path, report);
-    switch (outcome) {
-      case FileOutcome::NotOpened:
+    FileFindings findings;
+    switch (SalvageFile(params, strategy, root, folder, path, findings)) {
+      case FileStep::NotOpened:
         return false;
-      case FileOutcome::Stopped:
+      case FileStep::Stopped:
         MarkRowStopped(view, row, path);
         break;
-      case FileOutcome::NoParts:
+      case FileStep::NoParts:
         MarkRowWithoutParts(view, row, path);
         break;
-      case FileOutcome::Repaired:
-      case FileOutcome::MissingParts:
-        MarkRowRepaired(view, row, path, folder, outcome == FileOutcome::Repaired);
+      case FileStep::Salvaged:
+        outcome = ReportFile(view, row, path, folder, findings, report);
         break;
     }
   } catch (const std::exception& error) {
     // Said here with its reason; the caller logs the file as failed.
     view.AppendLog(path + " could not be repaired: " + error.what() + "....\r\n", kRed);
     return false;
-  } catch (...) {
-    return false;
   }
   if (params.on_repaired) {
-    params.on_repaired(path, outcome == FileOutcome::Repaired);
+    params.on_repaired(path, outcome);
   }
   return true;
 }
@@ -152,7 +112,7 @@ void MarkRowsStopped(const JobParams& params, int first, int count) {
     const std::string path = view.RowText(row);
     MarkRowStopped(view, row, path);
     if (params.on_repaired) {
-      params.on_repaired(path, false);
+      params.on_repaired(path, RepairOutcome::Failed);
     }
   }
 }
@@ -179,7 +139,7 @@ namespace {
 // Steps through every row of the file list: scan, extract and mark it, or mark it stopped.
 void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
-  const std::unique_ptr<SalvageStrategy> strategy = MakeStrategy(params.mode);
+  const std::shared_ptr<SalvageStrategy> strategy = StrategyOf(params);
   JobReport report;
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
@@ -204,7 +164,7 @@ void RepairRows(const JobParams& params, int count) {
     if (root_error || !RepairOneFile(params, *strategy, root, row, path, report)) {
       view.AppendLog(path + " extraction of file failed....\r\n", kBlack);
       if (params.on_repaired) {
-        params.on_repaired(path, false);
+        params.on_repaired(path, RepairOutcome::Failed);
       }
     }
     view.SetPos(ProgressBar::Total, row + 1);
@@ -240,7 +200,9 @@ int RepairWorker(const JobParams& params) {
   }
   try {
     FinishRepair(view, *params.run_flag, count);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The view could not take the closing lines (it is going away): the files are repaired
+    // and each was said as it was; the flag below still frees the commands.
   }
   params.run_flag->store(0);  // a job that ended never leaves the commands locked
   return 1;

@@ -13,15 +13,17 @@ namespace {
 // content types where the salvaged ones are missing or short.
 class PlainStrategy final : public SalvageStrategy {
  public:
-  void Scan(ViewOps& view, ScanSource& source, const std::string&,
+  bool Scan(ViewOps& view, ScanSource& source, const std::string&,
             const RunFlag& run_flag) override {
     ScanEntries(source, run_flag, view.Entries());
+    return KeepsRunning(run_flag);  // a Stop cuts the scan, and its entries are not all
   }
-  std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder, const std::string&,
-                                   const ExclusiveFile& source,
-                                   const std::filesystem::path& scratchFolder,
-                                   const RunFlag& run_flag) override {
-    return ExtractAllEntries(view, workFolder, source, scratchFolder, run_flag);
+  FileFindings Finish(ViewOps& view, const std::string& workFolder, const ExclusiveFile& source,
+                      const std::filesystem::path& scratchFolder,
+                      const RunFlag& run_flag) override {
+    FileFindings findings;
+    findings.salvage = ExtractEntries(view, workFolder, source, scratchFolder, run_flag);
+    return findings;
   }
   bool ListsAfterExtraction() const override { return false; }
 };
@@ -30,20 +32,19 @@ class PlainStrategy final : public SalvageStrategy {
 // damaged parts recovered where they can be, and the package completed so that it opens.
 class DeepStrategy final : public SalvageStrategy {
  public:
-  void Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
+  bool Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
             const RunFlag& run_flag) override {
     found_ = DeepSalvageIntoFolder(view, source, workFolder, run_flag);
+    return !found_.cutShort;
   }
-  std::vector<PartFailure> Extract(ViewOps& view, const std::string& workFolder,
-                                   const std::string& sourcePath, const ExclusiveFile&,
-                                   const std::filesystem::path&, const RunFlag&) override {
-    CompleteDeepSalvage(view, workFolder, sourcePath, found_);
-    return found_.failures;
+  FileFindings Finish(ViewOps& view, const std::string& workFolder, const ExclusiveFile&,
+                      const std::filesystem::path&, const RunFlag&) override {
+    return CompleteDeepSalvage(view, workFolder, std::move(found_));
   }
   bool ListsAfterExtraction() const override { return true; }
 
  private:
-  DeepScanResult found_;
+  SalvageFindings found_;
 };
 
 }  // namespace
@@ -53,6 +54,11 @@ std::unique_ptr<SalvageStrategy> MakeStrategy(SalvageMode mode) {
     return std::make_unique<DeepStrategy>();
   }
   return std::make_unique<PlainStrategy>();
+}
+
+std::shared_ptr<SalvageStrategy> StrategyOf(const JobParams& params) {
+  return params.strategy ? params.strategy
+                         : std::shared_ptr<SalvageStrategy>(MakeStrategy(params.mode));
 }
 
 }  // namespace zizo

@@ -17,13 +17,33 @@ std::string WithSeparator(const std::string& folder) {
   return folder.empty() || folder.back() != '/' ? folder + "/" : folder;
 }
 
+// `text` with `quote`, '&' and '>' written as numeric character references, so that it stays
+// one attribute value of one tag whatever folder name it holds (the markup's named entities
+// are replaced before it is cut into tags; numeric ones in attributes are read after).
+std::string AttributeValue(const std::string& text, char quote) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '&' || c == '>' || c == quote) {
+      escaped += "&#" + std::to_string(static_cast<int>(c)) + ";";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // The destination as a link in the completion message. A folder name with an apostrophe would
 // end a single-quoted target early and the link would open another folder: such a target is
-// quoted with double quotes instead.
+// quoted with double quotes instead, and any quote of the kind that encloses it, '&' and '>'
+// are written as references. A '<' of the shown text is doubled, as the markup escapes it.
 std::string DestinationLink(const std::string& typed) {
-  const bool apostrophe = typed.find('\'') != std::string::npos;
-  const std::string quote = apostrophe && typed.find('"') == std::string::npos ? "\"" : "'";
-  return "<a href=" + quote + typed + quote + ">" + typed + "</a>";
+  const char quote = typed.find('\'') != std::string::npos ? '"' : '\'';
+  std::string shown;
+  for (char c : typed) {
+    shown += c == '<' ? std::string("<<") : std::string(1, c);
+  }
+  return "<a href=" + std::string(1, quote) + AttributeValue(typed, quote) + quote + ">" + shown +
+         "</a>";
 }
 
 std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed) {
@@ -104,7 +124,7 @@ bool IsValidDestination(const std::string& destination) {
 
 void OnSaveFiles(const JobParams& params, const std::function<void()>& start_worker) {
   ViewOps& view = *params.view;
-  if (params.run_flag->load() == 1) {
+  if (KeepsRunning(*params.run_flag)) {
     view.AppMessageBox(BoxOwner::None, "Please stop the running process before saving the file(s).",
                        kBoxInformationOk);
     return;
@@ -124,8 +144,10 @@ int SaveWorker(const JobParams& params) {
   const std::string typed = view.ControlText(Control::DestinationEdit);
   if (!IsValidDestination(typed)) {
     view.AppMessageBox(BoxOwner::None, "Please select a valid folder path.", kBoxInformationOk);
-    if (run_flag.exchange(0) == 1) {
-      EnableSaveControls(view, true);  // the command had withdrawn them for this run
+    const bool withdrawn = KeepsRunning(run_flag);  // the command withdrew them for this run
+    run_flag.store(0);
+    if (withdrawn) {
+      EnableSaveControls(view, true);
     }
     return 0;
   }
@@ -161,9 +183,9 @@ int SaveWorker(const JobParams& params) {
     view.Relayout();
     view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run.failures, typed),
                        kBoxInformationOk);
-  } catch (...) {
-    // The view could not take the closing lines; the rows are saved all the same and each
-    // was logged as it was saved.
+  } catch (const std::exception&) {
+    // The view could not take the closing lines (it is going away); the rows are saved all the
+    // same and each was logged as it was saved.
   }
   run_flag.store(0);
   return 1;

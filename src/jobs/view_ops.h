@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "zip/run_flag.h"
@@ -14,6 +15,7 @@
 namespace zizo {
 
 class EntryTable;
+class SalvageStrategy;
 
 // Colours are 0x00BBGGRR values.
 using Colour = uint32_t;
@@ -125,6 +127,14 @@ class ViewOps {
 // package so that it opens.
 enum class SalvageMode { Plain, Deep };
 
+// What a repair made of one file.
+enum class RepairOutcome {
+  Whole,       // every part of the package was recovered whole (or set right)
+  WithLosses,  // repaired, but parts were lost to the damage or are kept damaged
+  Failed,      // not repaired (not opened, nothing of a presentation, stopped), or a part was
+               // lost to the machine
+};
+
 // The block handed to a job when it starts.
 struct JobParams {
   RunFlag* run_flag = nullptr;  // owned by the main frame
@@ -140,9 +150,11 @@ struct JobParams {
   // Chosen once per job: the plain scan unless the front end asks for deep salvage, which
   // both do by default.
   SalvageMode mode = SalvageMode::Plain;
-  // Called after each file of the repair job with whether it came out whole: repaired, with
-  // no part lost to the machine (the command-line tool's exit status); may be empty.
-  std::function<void(const std::string& path, bool whole)> on_repaired;
+  // Called after each file of the repair job with what the repair made of it (the
+  // command-line tool's exit status); may be empty.
+  std::function<void(const std::string& path, RepairOutcome outcome)> on_repaired;
+  // How each file is salvaged. Empty: the strategy of `mode`; a test gives a fake one.
+  std::shared_ptr<SalvageStrategy> strategy;
 };
 
 }  // namespace zizo

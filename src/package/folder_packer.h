@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zip/part_failure.h"
+#include "platform/part_failure.h"
 
 namespace zizo {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/part_failure.h"
 #include "platform/unique_fd.h"
-#include "zip/part_failure.h"
 
 namespace zizo {
 

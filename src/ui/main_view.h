@@ -124,7 +124,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   // What Select files does with the names chosen in its dialog.
   void TakeSelection(const QStringList& names);
   // A repair or save is under way, or its worker is still finishing.
-  bool JobRunning() const { return run_flag_.load() != 0 || worker_running_.load(); }
+  bool JobRunning() const { return JobHoldsFlag(run_flag_) || worker_running_.load(); }
   void CreateControls();
   void LayOut(int width, int height);
   void StartWorker(std::function<void()> job);

@@ -196,7 +196,7 @@ void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {
     }
   }
   // Rows added by a drop can be repaired at once, as after a confirmed selection.
-  if (added && run_flag_.load() == 0) {
+  if (added && !JobHoldsFlag(run_flag_)) {
     repair_enabled_ = 1;
     repair_button_->setEnabled(true);
     remove_button_->setEnabled(true);
@@ -207,7 +207,7 @@ bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
   if (closing_) {
     return false;  // the first Exit is finishing the file in hand and closes when it is done
   }
-  if (run_flag_.load() != 0) {
+  if (JobHoldsFlag(run_flag_)) {
     AppMessageBox(BoxOwner::None, "Please stop the running process before closing the application.",
                   kBoxInformationOk);
     return false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/atomic_file.h"
@@ -31,23 +32,22 @@ std::string_view ContentTypesTemplate() {
                           sizeof kContentTypesTemplateBytes);
 }
 
-bool WriteContentTypes(const std::string& workFolder) {
-  try {
-    std::filesystem::path path = std::filesystem::path(workFolder) / kContentTypesName;
-    if (IsLongEnough(path)) {
-      return true;
-    }
-    std::error_code error;
-    std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
-    if (!file) {
-      return false;
-    }
-    std::string_view bytes = ContentTypesTemplate();
-    // Committing replaces a shorter salvaged file; a folder of that name stays and fails here.
-    return WriteFully(file->Fd(), bytes.data(), bytes.size()) && file->Commit(error);
-  } catch (...) {
-    return false;
+WriteResult WriteContentTypes(const std::string& workFolder) {
+  const std::filesystem::path path = std::filesystem::path(workFolder) / kContentTypesName;
+  if (IsLongEnough(path)) {
+    return {};
   }
+  std::error_code error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+  if (!file) {
+    return {error.value()};
+  }
+  std::string_view bytes = ContentTypesTemplate();
+  if (!WriteFully(file->Fd(), bytes.data(), bytes.size())) {
+    return {errno};
+  }
+  // Committing replaces a shorter salvaged file; a folder of that name stays and fails here.
+  return {file->Commit(error) ? 0 : error.value()};
 }
 
 }  // namespace zizo

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/write_result.h"
+
 namespace zizo {
 
 inline constexpr size_t kContentTypesTemplateSize = 3124;
@@ -15,7 +17,8 @@ inline constexpr const char* kContentTypesName = "[Content_Types].xml";
 std::string_view ContentTypesTemplate();
 
 // Keeps a "[Content_Types].xml" in `workFolder` that is at least as long as the template and
-// otherwise writes the template there. True when the file was kept or written.
-bool WriteContentTypes(const std::string& workFolder);
+// otherwise writes the template there. True when the file was kept or written; else the errno
+// of what failed.
+WriteResult WriteContentTypes(const std::string& workFolder);
 
 }  // namespace zizo

@@ -4,9 +4,11 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/file_io.h"
 
 namespace zizo {
 
@@ -32,16 +34,19 @@ XmlDoc NewXmlDocument(const char* name, const char* ns) {
   return doc;
 }
 
-bool WriteXmlFile(xmlDoc* doc, const std::string& path) {
-  doc->standalone = 1;
+int WriteXmlFile(xmlDoc* doc, const std::string& path) {
+  // libxml2's own file output takes a short write as done and says nothing of a failed flush
+  // at close, so the text is made first and written here.
+  const std::string text = XmlText(doc);
+  if (text.empty())
+    return ENOMEM;
   std::error_code error;
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
   if (!file)
-    return false;
-  xmlSaveCtxt* save = xmlSaveToFd(file->Fd(), "UTF-8", 0);
-  const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0;
-  const bool flushed = save != nullptr && xmlSaveClose(save) >= 0;  // the fd stays ours
-  return saved && flushed && file->Commit(error);
+    return error.value();
+  if (!WriteFully(file->Fd(), text.data(), text.size()))
+    return errno;
+  return file->Commit(error) ? 0 : error.value();
 }
 
 std::string XmlText(xmlDoc* doc) {
@@ -51,10 +56,10 @@ std::string XmlText(xmlDoc* doc) {
     return {};
   std::string text;
   if (xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", 0)) {
-    xmlSaveDoc(save, doc);
-    xmlSaveClose(save);
-    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                static_cast<size_t>(xmlBufferLength(buffer)));
+    const bool saved = xmlSaveDoc(save, doc) >= 0;
+    if (xmlSaveClose(save) >= 0 && saved)
+      text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                  static_cast<size_t>(xmlBufferLength(buffer)));
   }
   xmlBufferFree(buffer);
   return text;

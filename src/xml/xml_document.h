@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,10 +27,13 @@ XmlDoc ReadXmlText(std::string_view text);
 XmlDoc NewXmlDocument(const char* name, const char* ns);
 
 // Writes `doc` as UTF-8 with a standalone declaration through a temporary file beside `path`,
-// so a part is either replaced whole or left as it was. False when it could not be written.
-bool WriteXmlFile(xmlDoc* doc, const std::string& path);
+// so a part is either replaced whole or left as it was. The text is made in memory and every
+// write of it is checked: a short write (a file size limit, a full disk) fails the part instead
+// of leaving it cut. 0, or the errno of what failed (ENOMEM when the text could not be made).
+[[nodiscard]] int WriteXmlFile(xmlDoc* doc, const std::string& path);
 
-// `doc` as UTF-8 text with a standalone declaration, as WriteXmlFile writes it.
+// `doc` as UTF-8 text with a standalone declaration, as WriteXmlFile writes it; empty when it
+// could not be made.
 std::string XmlText(xmlDoc* doc);
 
 // Helpers over libxml2's unsigned-char strings.

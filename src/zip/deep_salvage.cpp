@@ -1,6 +1,8 @@
 // Deep salvage of one file.
 #include "zip/deep_salvage.h"
 
+#include <algorithm>
+
 #include "platform/os_error.h"
 #include "zip/entry_salvage.h"
 #include "zip/local_header.h"
@@ -9,59 +11,167 @@
 
 namespace zizo {
 
-DeepScanResult DeepSalvage(ScanSource& source, PartStore& store, const RunFlag& run_flag,
-                           EntryTable& table,
-                           const std::function<void(uint64_t position)>& progress) {
-  DeepScanResult result;
-  SalvageContext context(source, run_flag, store);
-  PackageBoundary boundary;
-  uint64_t position = 0;
-  while (position < source.Length() && KeepsRunning(run_flag)) {
-    auto hit =
-        source.FindRecord(position, ScanSource::kLocalHeaders | ScanSource::kEndRecords, run_flag);
-    if (!hit) {
-      break;
-    }
-    if (hit->signature == zip::kEndRecordSignature) {
-      if (IsEndRecordAt(source, hit->offset)) {
-        boundary.NoteEndRecord();
+namespace {
+
+// Copies of kept parts in a row, outside the deck's own extent, that make another package: a
+// single copy is a part written twice, a run of them a second deck.
+constexpr int kCopiesThatBeginAPackage = 2;
+
+class DeepPass {
+ public:
+  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag, EntryTable& table)
+      : source_(source),
+        run_flag_(run_flag),
+        table_(table),
+        boundary_(FindPackageExtents(source, run_flag)),
+        context_(source, run_flag, store, boundary_) {}
+
+  SalvageFindings Run(const std::function<void(uint64_t)>& progress) {
+    uint64_t position = 0;
+    while (position < source_.Length()) {
+      if (run_flag_.Stopped()) {
+        findings_.cutShort = true;
+        break;
       }
-      position = hit->offset + 1;
-      continue;
+      auto hit = source_.FindRecord(position, ScanSource::kLocalHeaders | ScanSource::kEndRecords,
+                                    run_flag_);
+      if (!hit) {
+        findings_.cutShort = run_flag_.Stopped();
+        break;
+      }
+      std::optional<uint64_t> next = Step(*hit);
+      if (!next) {
+        break;
+      }
+      // Every step moves forward, whatever the entry's fields say.
+      position = std::max(*next, hit->offset + 1);
+      if (progress) {
+        progress(position);
+      }
     }
-    std::optional<LocalHeader> header = ReadLocalHeader(source, hit->offset);
+    return std::move(findings_);
+  }
+
+ private:
+  // Takes the record at `hit`; where the scan goes on, or nothing when it ends here.
+  std::optional<uint64_t> Step(const ScanSource::Hit& hit) {
+    if (hit.signature == zip::kEndRecordSignature) {
+      if (IsEndRecordAt(source_, hit.offset)) {
+        boundary_.NoteEndRecord(source_, hit.offset);
+      }
+      return hit.offset + 1;
+    }
+    std::optional<LocalHeader> header = ReadLocalHeader(source_, hit.offset);
     if (!header) {
-      break;  // cut off by the end of the file
+      return std::nullopt;  // cut off by the end of the file
     }
     if (!IsPlausibleHeader(*header)) {
-      position = hit->offset + 1;  // bytes that only look like a header
-      continue;
+      return hit.offset + 1;  // bytes that only look like a header
+    }
+    if (boundary_.Ended()) {
+      findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
+      return std::nullopt;
+    }
+    // Inside the deck's own extent a package is an entry's bytes (an embedded workbook whose
+    // header was lost), whatever its first part; beyond it, or where the deck's end record is
+    // gone, a package that starts with its own content types or relationships is another.
+    if (boundary_.InsideDeck(hit.offset) && SkipsInnerPackage(hit.offset)) {
+      return skip_to_;
     }
     const std::string name = EntryNameFrom(header->name_bytes);
-    if (boundary.BeginsAnotherPackage(name)) {
-      result.otherPackageAt = hit->offset;
-      break;
+    if (boundary_.BeginsAnotherPackage(hit.offset, name)) {
+      findings_.otherPackageAt = hit.offset;
+      return std::nullopt;
     }
-    EntryOutcome outcome = SalvageEntry(context, *header);
+    if (SkipsInnerPackage(hit.offset)) {
+      return skip_to_;
+    }
+    boundary_.NoteDeckStart(hit.offset);
+    EntryOutcome outcome = SalvageEntry(context_, *header);
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return std::nullopt;
+    }
     if (outcome.row) {
-      table.Append(name, *outcome.row);
+      table_.Append(name, *outcome.row);
     }
-    for (int error : outcome.errors) {
-      if (IsMachineFailure(error)) {
-        result.failures.push_back({name, error});
+    if (outcome.copy) {
+      return TakeCopy(hit.offset, outcome);
+    }
+    copies_in_a_row_ = 0;
+    if (outcome.finding) {
+      findings_.parts.push_back(*outcome.finding);
+      for (int error : outcome.errors) {
+        if (IsMachineFailure(error)) {
+          findings_.failures.push_back({outcome.finding->name, error});
+          break;
+        }
       }
     }
-    position = outcome.next;
-    if (progress) {
-      progress(position);
-    }
+    return outcome.next;
   }
-  return result;
+
+  // Whether `offset` is inside a package of its own within the file: it is said once, and the
+  // scan goes on at its end (skip_to_).
+  bool SkipsInnerPackage(uint64_t offset) {
+    std::optional<PackageExtent> inner = boundary_.InnerPackageAt(offset);
+    if (!inner) {
+      return false;
+    }
+    if (findings_.inner.empty() || findings_.inner.back().start != inner->start) {
+      findings_.inner.push_back({inner->start, inner->end});
+    }
+    skip_to_ = inner->end;
+    return true;
+  }
+
+  // A later copy of a part already kept is left out. A run of them outside the deck's own
+  // extent is another package, which begins at the first of them.
+  std::optional<uint64_t> TakeCopy(uint64_t offset, const EntryOutcome& outcome) {
+    findings_.copies.push_back({outcome.row->entryName, offset});
+    if (boundary_.InsideDeck(offset)) {
+      return outcome.next;
+    }
+    if (copies_in_a_row_++ == 0) {
+      run_start_ = offset;
+      run_rows_ = table_.Count() - 1;
+    }
+    if (copies_in_a_row_ < kCopiesThatBeginAPackage) {
+      return outcome.next;
+    }
+    findings_.otherPackageAt = run_start_;
+    findings_.copies.resize(findings_.copies.size() - static_cast<size_t>(copies_in_a_row_));
+    table_.Truncate(run_rows_);
+    return std::nullopt;
+  }
+
+  ScanSource& source_;
+  RunCheck run_flag_;
+  EntryTable& table_;
+  PackageBoundary boundary_;
+  SalvageContext context_;
+  SalvageFindings findings_;
+  uint64_t skip_to_ = 0;
+  int copies_in_a_row_ = 0;
+  uint64_t run_start_ = 0;
+  int run_rows_ = 0;
+};
+
+}  // namespace
+
+int SalvageFindings::Count(EntryCheck check) const {
+  return static_cast<int>(std::count_if(
+      parts.begin(), parts.end(), [check](const PartFinding& p) { return p.check == check; }));
 }
 
-void DeepScanEntries(ScanSource& source, const RunFlag& run_flag, EntryTable& table) {
+SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
+                            EntryTable& table, const std::function<void(uint64_t)>& progress) {
+  return DeepPass(source, store, run_flag, table).Run(progress);
+}
+
+SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
   DiscardingPartStore nothing;
-  DeepSalvage(source, nothing, run_flag, table);
+  return DeepSalvage(source, nothing, run_flag, table);
 }
 
 }  // namespace zizo

@@ -18,7 +18,7 @@ constexpr size_t kChunk = 256 * 1024;
 }  // namespace
 
 DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, const DataSink& sink,
-                     const RunFlag& run_flag) {
+                     RunCheck run_flag) {
   using Ending = DataRead::Ending;
   DataRead read;
   RawInflater inflater;
@@ -29,7 +29,7 @@ DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, c
   std::vector<unsigned char> in(kChunk), out(kChunk);
   uint64_t next_in = offset;
   for (;;) {
-    if (!KeepsRunning(run_flag)) {
+    if (run_flag.Stopped()) {
       read.ending = Ending::Stopped;
       return read;
     }
@@ -119,12 +119,12 @@ DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const 
 }
 
 DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const DataSink& sink,
-                  const RunFlag& run_flag) {
+                  RunCheck run_flag) {
   using Ending = DataRead::Ending;
   DataRead read;
   std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(kChunk, size)));
   while (read.consumed < size) {
-    if (!KeepsRunning(run_flag)) {
+    if (run_flag.Stopped()) {
       read.ending = Ending::Stopped;
       return read;
     }
@@ -150,7 +150,7 @@ DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const Data
 }
 
 std::optional<uint32_t> DataCrc32(ScanSource& source, uint64_t offset, uint64_t size,
-                                  const RunFlag& run_flag) {
+                                  RunCheck run_flag) {
   DataRead read = CopyData(
       source, offset, size, [](const unsigned char*, size_t) { return true; }, run_flag);
   if (read.ending != DataRead::Ending::Complete) {

@@ -35,17 +35,17 @@ struct DataRead {
 // Inflates the raw deflate stream at `offset` until it ends, breaks, runs out of input, or would
 // produce more than `max_output` bytes (the sink gets at most `max_output`).
 DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, const DataSink& sink,
-                     const RunFlag& run_flag);
+                     RunCheck run_flag);
 
 // Inflates the raw deflate stream held in `compressed`, as InflateData does.
 DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const DataSink& sink);
 
 // Copies `size` bytes at `offset` (fewer when the file ends first).
 DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const DataSink& sink,
-                  const RunFlag& run_flag);
+                  RunCheck run_flag);
 
 // The CRC-32 of `size` bytes at `offset`; nothing when the file does not hold them all.
 std::optional<uint32_t> DataCrc32(ScanSource& source, uint64_t offset, uint64_t size,
-                                  const RunFlag& run_flag);
+                                  RunCheck run_flag);
 
 }  // namespace zizo

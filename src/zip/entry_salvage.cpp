@@ -15,40 +15,22 @@ namespace {
 constexpr uint64_t kLargestPart = 1ull << 40;
 // Deflated data larger than this is not searched for a flipped bit.
 constexpr uint64_t kLargestRepairable = 4u << 20;
-
-// An XML part larger than this is not held in memory to be made whole.
+// An XML part larger than this is not held in memory to be judged or made whole.
 constexpr size_t kLargestHeldXml = 256u << 20;
 
 using Ending = DataRead::Ending;
 
-DataSink Sink(PartSink& sink) {
+DataSink SinkOf(PartSink& sink) {
   return [&sink](const unsigned char* data, size_t size) { return sink.Write(data, size); };
 }
 
-// How good a kept part is, for choosing between two entries of one name.
-int Rank(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return 4;
-    case EntryCheck::NotChecked:
-      return 3;
-    case EntryCheck::Corrected:
-      return 4;
-    case EntryCheck::CrcMismatch:
-      return 2;
-    case EntryCheck::Partial:
-      return 1;
-    case EntryCheck::Lost:
-      break;
-  }
-  return 0;
-}
+// Why a read that did not come out whole stopped, as damage, and where it shows.
+struct Shown {
+  Damage damage;
+  uint64_t at;
+};
 
 class EntrySalvager {
-  std::optional<std::string> XmlBytes(const PartSink& sink) const {
-    return is_xml_ ? sink.Bytes(kLargestHeldXml) : std::nullopt;
-  }
-
  public:
   EntrySalvager(SalvageContext& context, const LocalHeader& header)
       : context_(context),
@@ -58,16 +40,18 @@ class EntrySalvager {
         data_(header.DataOffset()),
         sizes_(SizesWithZip64(context.source, header)),
         is_xml_(IsXmlPartName(name_)),
-        output_(context.store.Open(name_)) {
+        copy_(context.kept.count(name_) != 0),
+        output_(Open()) {
     // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
     crc_known_ = (header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0;
+    crc_ = header.crc32;
     row_.entryName = name_;
     row_.dataOffset = data_;
     row_.compressedSize = sizes_.compressed;
     row_.uncompressedSize = sizes_.uncompressed;
-    row_.crc32 = header.crc32;
-    row_.crcKnown = crc_known_;
     row_.method = header.method;
+    finding_.name = name_;
+    finding_.header = header.offset;
   }
 
   EntryOutcome Run() {
@@ -79,14 +63,33 @@ class EntrySalvager {
     } else {
       Stored();
     }
+    return Finish();
+  }
+
+ private:
+  // A copy of a part already kept is read only to learn where it ends.
+  std::unique_ptr<PartSink> Open() {
+    DiscardingPartStore nothing;
+    return copy_ ? nothing.Open(name_) : context_.store.Open(name_);
+  }
+
+  EntryOutcome Finish() {
+    row_.crc32 = crc_;
+    row_.crcKnown = crc_known_;
+    row_.check = copy_ ? EntryCheck::Lost : finding_.check;
+    if (described_) {
+      outcome_.row = row_;
+      outcome_.finding = finding_;
+    }
+    outcome_.copy = copy_ && described_;
     for (int error : output_->Errors()) {
       outcome_.errors.push_back(error);
     }
     return outcome_;
   }
 
- private:
-  // An entry with zero sizes in its header: measured from its own data.
+  // --- Entries with zero sizes in the header, measured from their own data ------------------
+
   void Streamed() {
     if (header_.method == zip::kMethodDeflated) {
       StreamedDeflated();
@@ -98,58 +101,111 @@ class EntrySalvager {
 
   void StreamedDeflated() {
     if (!context_.budget.Allows()) {
-      return Damaged();  // a file of crafted headers has used up what may be tried
+      return Lose({Damage::BudgetSpent, data_});
     }
     const DataRead read =
-        InflateData(source_, data_, kLargestPart, Sink(*output_), context_.run_flag);
+        InflateData(source_, data_, kLargestPart, SinkOf(*output_), context_.run_flag);
     Measured(read);
-    if (read.ending != Ending::StreamEnd) {
-      // Where it ends is not known: the scan goes on right after the header.
-      context_.budget.Spend(read.consumed);
-      return Damaged();
+    if (Interrupted(read)) {
+      return;
     }
-    auto descriptor = DescriptorAt(source_, data_ + read.consumed, read.consumed, read.produced);
-    row_.crcKnown = descriptor.has_value();
-    row_.crc32 = descriptor ? descriptor->crc32 : 0;
-    outcome_.next = data_ + read.consumed + (descriptor ? descriptor->length : 0);
-    Complete(read);
+    if (read.ending != Ending::StreamEnd) {
+      context_.budget.Spend(read.consumed);
+      // Where it ends may still be told by its descriptor, just before the next record.
+      if (std::optional<StatedDescriptor> found = FindDescriptorAhead(false)) {
+        TakeCrcFrom(*found);
+        outcome_.next = found->next;
+        if (TryCorrect(found->compressed, {found->uncompressed, found->crc32}, read)) {
+          return;
+        }
+      }
+      return Broken(ShownBy(read), std::nullopt);
+    }
+    const uint64_t end = data_ + read.consumed;
+    if (auto descriptor = DescriptorAt(source_, end, read.consumed, read.produced)) {
+      crc_ = descriptor->crc32;
+      crc_known_ = true;
+      crc_witness_ = Witness::Descriptor;
+      outcome_.next = end + descriptor->length;
+      if (read.crc32 == crc_) {
+        return Keep(EntryCheck::Good);
+      }
+      if (TryCorrect(read.consumed, {read.produced, crc_}, read)) {
+        return;
+      }
+      return DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
+    }
+    // A descriptor next to the data (or just before the next record) that states other sizes
+    // than the data has is evidence of damage: its CRC-32 decides.
+    std::optional<StatedDescriptor> other = DescriptorNextTo(source_, end);
+    if (!other || other->compressed == 0) {
+      other = FindDescriptorAhead(false);
+    }
+    if (!other) {
+      outcome_.next = end;
+      return KeepUnchecked();
+    }
+    TakeCrcFrom(*other);
+    outcome_.next = other->next;
+    if (read.crc32 == crc_) {
+      return Keep(EntryCheck::Good);  // its bytes give the CRC-32: only the sizes were damaged
+    }
+    if (TryCorrect(other->compressed, {other->uncompressed, other->crc32}, read)) {
+      return;
+    }
+    const Conflict sizes = other->uncompressed != read.produced
+                               ? Conflict{Field::UncompressedSize, Witness::Descriptor,
+                                          other->uncompressed, Witness::Data, read.produced}
+                               : Conflict{Field::CompressedSize, Witness::Descriptor,
+                                          other->compressed, Witness::Data, read.consumed};
+    DamagedWhole({Damage::SizesDisagree, end}, sizes);
   }
 
   void StreamedStored() {
     auto measured = context_.stored.Measure(source_, data_, context_.run_flag);
     if (!measured) {
-      return;  // nothing tells where it ends: not taken
+      if (context_.run_flag.Stopped()) {
+        outcome_.stopped = true;
+        return;
+      }
+      // No descriptor gives the CRC-32 of the bytes before it. One that states its own
+      // distance from the data still bounds it: the data is damaged.
+      if (std::optional<StatedDescriptor> found = FindDescriptorAhead(true)) {
+        TakeCrcFrom(*found);
+        return CopyStored(found->compressed, found->next);
+      }
+      return Lose({Damage::NoEnd, data_});
     }
     outcome_.next = data_ + measured->length;
     if (measured->compressed == 0) {
       return;  // an empty part: nothing to salvage
     }
-    row_.crc32 = measured->crc32;
-    row_.crcKnown = true;
-    const DataRead read =
-        CopyData(source_, data_, measured->compressed, Sink(*output_), context_.run_flag);
-    Measured(read);
-    if (read.ending != Ending::Complete) {
-      return Damaged();
-    }
-    Complete(read);
+    crc_ = measured->crc32;
+    crc_known_ = true;
+    crc_witness_ = Witness::Descriptor;
+    CopyStored(measured->compressed, data_ + measured->length);
   }
 
-  // Sizes in the header: the stream must end where the header says, or give the bytes its
-  // CRC-32 was taken of. When neither holds, the header is not trusted and the scan goes on
-  // right after it rather than skipping what it declares.
+  // --- Entries with sizes in the header -----------------------------------------------------
+
+  // The stream must end where the header says, or give the bytes its CRC-32 was taken of. When
+  // neither holds, the header is not trusted and the scan goes on right after it rather than
+  // skipping what it declares.
   void Deflated() {
     const bool honest_extent = IsEntryEnd(data_ + sizes_.compressed);
     if (!honest_extent && !context_.budget.Allows()) {
-      return Damaged();
+      return Lose({Damage::BudgetSpent, data_});
     }
     const DataRead read =
-        InflateData(source_, data_, sizes_.uncompressed, Sink(*output_), context_.run_flag);
+        InflateData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
     Measured(read);
+    if (Interrupted(read)) {
+      return;
+    }
     if (read.ending == Ending::StreamEnd) {
       LearnCrcFromDescriptor(data_ + read.consumed, read.consumed, read.produced);
     }
-    const bool crc_matches = read.ending == Ending::StreamEnd && ReadMatchesCrc(read);
+    const bool crc_matches = read.ending == Ending::StreamEnd && crc_known_ && read.crc32 == crc_;
     const bool ends_as_declared =
         read.ending == Ending::StreamEnd && read.consumed == sizes_.compressed;
     if (crc_matches || ends_as_declared) {
@@ -159,58 +215,40 @@ class EntrySalvager {
     } else {
       context_.budget.Spend(read.consumed);
     }
-    if (honest_extent && !crc_matches && read.ending != Ending::Stopped &&
-        read.ending != Ending::OutOfInput && CorrectFlippedBit(read)) {
+    if (crc_matches) {
+      return Keep(EntryCheck::Good);
+    }
+    if (honest_extent) {
+      LearnCrcFromDescriptor(data_ + sizes_.compressed, sizes_.compressed, sizes_.uncompressed);
+    }
+    if (honest_extent && read.ending != Ending::OutOfInput &&
+        TryCorrect(sizes_.compressed, {sizes_.uncompressed, crc_}, read)) {
       return;
     }
     if (read.ending == Ending::StreamEnd &&
-        (crc_matches || ends_as_declared || read.produced == sizes_.uncompressed)) {
-      return Complete(read);
+        (ends_as_declared || read.produced == sizes_.uncompressed)) {
+      // Whole by its sizes, but its bytes do not give the CRC-32 (or none is known).
+      return crc_known_ ? DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read))
+                        : KeepUnchecked();
     }
-    Damaged();
-  }
-
-  // Data whose extent the header gives rightly but which does not give its CRC-32 may have
-  // lost one bit: found, it is set right and the part is kept whole.
-  bool CorrectFlippedBit(const DataRead& read) {
-    if (!crc_known_ || sizes_.compressed > kLargestRepairable || context_.repair_budget == 0) {
-      return false;
+    if (read.ending == Ending::StreamEnd) {
+      return Broken({Damage::SizesDisagree, data_ + read.consumed},
+                    Conflict{Field::CompressedSize, Witness::Header, sizes_.compressed,
+                             Witness::Data, read.consumed});
     }
-    std::string data(static_cast<size_t>(sizes_.compressed), '\0');
-    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
-      return false;
+    if (read.ending == Ending::Overrun) {
+      return Broken({Damage::TooLong, data_ + read.consumed},
+                    Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
+                             Witness::Data, read.produced + 1});
     }
-    std::optional<uint64_t> shows = read.ending == Ending::Broken
-                                        ? std::optional<uint64_t>(read.consumed)
-                                        : WhereDamageShows(data, is_xml_);
-    if (!shows) {
-      shows = data.size() - 1;  // nothing tells where: the search starts at the end
-    }
-    const std::optional<uint64_t> bit =
-        FindFlippedBit(data, {sizes_.uncompressed, header_.crc32}, *shows, context_.repair_budget);
-    if (!bit) {
-      return false;
-    }
-    data[*bit / 8] = static_cast<char>(data[*bit / 8] ^ (1 << (*bit % 8)));
-    output_->Discard();
-    std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
-    const DataRead whole = InflateBytes(data, sizes_.uncompressed, Sink(*corrected));
-    if (whole.ending != Ending::StreamEnd || whole.crc32 != header_.crc32) {
-      return false;
-    }
-    Measured(whole);
-    outcome_.next = data_ + sizes_.compressed;
-    row_.check = Keep(*corrected, EntryCheck::Corrected, std::nullopt);
-    for (int error : corrected->Errors()) {
-      outcome_.errors.push_back(error);
-    }
-    outcome_.row = row_;
-    return true;
+    Broken(ShownBy(read), std::nullopt);
   }
 
   // A stored entry's data is as long as its size fields say; one that lies (a flipped bit) is
   // passed over for the other when that one fits. It fits where a ZIP record or the end of
-  // the file follows its data, or where its bytes give the CRC-32 of the header.
+  // the file follows its data, or where its bytes give the CRC-32 of the header. A package
+  // stored as an entry is bounded by its own end record when neither fits (damage changed its
+  // length).
   void Stored() {
     std::vector<uint64_t> sizes = {sizes_.uncompressed};
     if (sizes_.compressed != sizes_.uncompressed) {
@@ -218,7 +256,7 @@ class EntrySalvager {
     }
     for (uint64_t size : sizes) {
       if (IsEntryEnd(data_ + size)) {
-        return CopyStored(size);
+        return CopyStored(size, data_ + size);
       }
     }
     for (uint64_t size : sizes) {
@@ -228,30 +266,56 @@ class EntrySalvager {
       }
       context_.budget.Spend(size);
       auto crc = DataCrc32(source_, data_, size, context_.run_flag);
-      if (crc && crc_known_ && *crc == header_.crc32) {
-        return CopyStored(size);
+      if (crc && crc_known_ && *crc == crc_) {
+        return CopyStored(size, data_ + size);
+      }
+    }
+    if (StartsWithLocalHeader()) {
+      if (auto package = context_.boundary.PackageStartingNear(data_)) {
+        return CopyStored(package->end - data_, package->end);
       }
     }
     // Nothing fits. A file cut inside the data leaves its start, which an XML part can use.
     if (data_ + sizes_.uncompressed > source_.Length() && is_xml_ && context_.budget.Allows()) {
       const DataRead read =
-          CopyData(source_, data_, sizes_.uncompressed, Sink(*output_), context_.run_flag);
+          CopyData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
       context_.budget.Spend(read.consumed);
       Measured(read);
+      if (Interrupted(read)) {
+        return;
+      }
+      return Broken({Damage::CutShort, source_.Length()}, std::nullopt);
     }
-    Damaged();
+    Lose({Damage::NoEnd, data_});
   }
 
-  void CopyStored(uint64_t size) {
-    const DataRead read = CopyData(source_, data_, size, Sink(*output_), context_.run_flag);
+  bool StartsWithLocalHeader() {
+    unsigned char bytes[4];
+    return source_.ReadAt(data_, bytes, sizeof bytes) == 4 &&
+           zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
+  }
+
+  void CopyStored(uint64_t size, uint64_t next) {
+    const DataRead read = CopyData(source_, data_, size, SinkOf(*output_), context_.run_flag);
     Measured(read);
-    outcome_.next = data_ + size;
+    outcome_.next = next;
+    if (Interrupted(read)) {
+      return;
+    }
     LearnCrcFromDescriptor(data_ + size, size, size);
     if (read.ending != Ending::Complete) {
-      return Damaged();
+      return Broken({Damage::CutShort, source_.Length()}, std::nullopt);
     }
-    Complete(read);
+    if (!crc_known_) {
+      return KeepUnchecked();
+    }
+    if (read.crc32 == crc_) {
+      return Keep(EntryCheck::Good);
+    }
+    DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
   }
+
+  // --- Evidence -----------------------------------------------------------------------------
 
   // An entry with bit 3 may carry its CRC-32 only in the descriptor after its data.
   void LearnCrcFromDescriptor(uint64_t end, uint64_t compressed, uint64_t uncompressed) {
@@ -260,9 +324,25 @@ class EntrySalvager {
     }
     if (auto descriptor = DescriptorAt(source_, end, compressed, uncompressed)) {
       crc_known_ = true;
-      row_.crc32 = descriptor->crc32;
-      row_.crcKnown = true;
+      crc_ = descriptor->crc32;
+      crc_witness_ = Witness::Descriptor;
     }
+  }
+
+  void TakeCrcFrom(const StatedDescriptor& descriptor) {
+    crc_ = descriptor.crc32;
+    crc_known_ = true;
+    crc_witness_ = Witness::Descriptor;
+  }
+
+  std::optional<StatedDescriptor> FindDescriptorAhead(bool stored) {
+    if (!context_.budget.Allows()) {
+      return std::nullopt;
+    }
+    uint64_t searched = 0;
+    auto found = DescriptorBeforeNextRecord(source_, data_, stored, context_.run_flag, searched);
+    context_.budget.Spend(searched);
+    return found;
   }
 
   bool IsEntryEnd(uint64_t offset) {
@@ -270,61 +350,164 @@ class EntrySalvager {
            DescriptorAt(source_, offset, sizes_.compressed, sizes_.uncompressed).has_value();
   }
 
-  bool ReadMatchesCrc(const DataRead& read) const { return crc_known_ && read.crc32 == row_.crc32; }
+  Conflict CrcConflict(const DataRead& read) const {
+    return {Field::Crc32, crc_witness_, crc_, Witness::Data, read.crc32};
+  }
+
+  Shown ShownBy(const DataRead& read) const {
+    if (read.ending == Ending::OutOfInput) {
+      return {Damage::CutShort, source_.Length()};
+    }
+    return {Damage::StreamBroken, data_ + read.consumed};
+  }
 
   void Measured(const DataRead& read) {
     row_.compressedSize = read.consumed;
     row_.uncompressedSize = read.produced;
   }
 
-  // The data came out whole: kept, checked against its CRC-32 when one is known. An XML part
-  // that does not match and is not even well-formed is made whole like a damaged one.
-  void Complete(const DataRead& read) {
-    EntryCheck check = EntryCheck::NotChecked;
-    if (row_.crcKnown) {
-      check = read.crc32 == row_.crc32 ? EntryCheck::Good : EntryCheck::CrcMismatch;
+  // The run flag or a failed write ended the reading: nothing more is tried.
+  bool Interrupted(const DataRead& read) {
+    if (read.ending == Ending::Stopped) {
+      output_->Discard();
+      outcome_.stopped = true;
+      return true;
     }
-    std::optional<std::string> recovered;
-    if (check == EntryCheck::CrcMismatch && is_xml_) {
-      // Not even well-formed: what came before the damage, made whole. When nothing can be
-      // made of it, the bytes are kept as found: nothing better is left of the part.
-      if (std::optional<std::string> bytes = XmlBytes(*output_); bytes && !ReadXmlText(*bytes))
-        recovered = RecoverXml(*bytes);
+    if (read.ending == Ending::SinkFailed) {
+      LoseUnwritten();
+      return true;
     }
-    row_.check = recovered ? Keep(*output_, EntryCheck::Partial, recovered)
-                           : Keep(*output_, check, std::nullopt);
-    outcome_.row = row_;
+    return false;
+  }
+
+  // --- A flipped bit -------------------------------------------------------------------------
+
+  // Deflated data of `length` bytes that does not give `expected` may have lost one bit:
+  // found, it is set right and the part is kept whole.
+  bool TryCorrect(uint64_t length, const ExpectedData& expected, const DataRead& read) {
+    if (copy_ || !crc_known_ || length == 0 || length > kLargestRepairable ||
+        context_.repair_budget == 0) {
+      return false;
+    }
+    std::string data(static_cast<size_t>(length), '\0');
+    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      return false;
+    }
+    std::optional<uint64_t> shows = read.ending == Ending::Broken && read.consumed < length
+                                        ? std::optional<uint64_t>(read.consumed)
+                                        : WhereDamageShows(data, is_xml_);
+    if (!shows) {
+      shows = data.size() - 1;  // nothing tells where: the search starts at the end
+    }
+    const std::optional<uint64_t> bit =
+        FindFlippedBit(data, expected, *shows, context_.repair_budget);
+    if (!bit) {
+      return false;
+    }
+    data[*bit / 8] = static_cast<char>(data[*bit / 8] ^ (1 << (*bit % 8)));
+    std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
+    const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
+    if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
+        whole.produced != expected.uncompressed) {
+      for (int error : corrected->Errors()) {
+        outcome_.errors.push_back(error);
+      }
+      return false;
+    }
+    output_->Discard();
+    output_ = std::move(corrected);
+    Measured(whole);
+    finding_.at = data_ + *bit / 8;
+    Keep(EntryCheck::Corrected);
+    return true;
+  }
+
+  // --- What is kept -------------------------------------------------------------------------
+
+  std::optional<std::string> XmlBytes() const {
+    return is_xml_ ? output_->Bytes(kLargestHeldXml) : std::nullopt;
+  }
+
+  // Kept with nothing to check it by. An XML part is kept only when it parses.
+  void KeepUnchecked() {
+    finding_.damage = Damage::NoCrc;
+    if (!is_xml_ || ParsesWhole()) {
+      return Keep(EntryCheck::NotChecked);
+    }
+    RecoverInPart({Damage::NotWellFormed, data_}, std::nullopt);
+  }
+
+  // The data came out whole by its own measure, yet is damaged: a binary part is kept as found
+  // (a picture damaged at one spot still shows most of itself); an XML part only when it
+  // parses, else what came before the damage is made whole.
+  void DamagedWhole(Shown shown, std::optional<Conflict> conflict) {
+    if (is_xml_ && !ParsesWhole()) {
+      return RecoverInPart({Damage::NotWellFormed, shown.at}, conflict);
+    }
+    Describe(shown, conflict);
+    Keep(EntryCheck::CrcMismatch);
   }
 
   // The data broke off or does not fit: an XML part keeps what came before the damage, made
-  // whole; anything else is left out.
-  void Damaged() {
-    std::optional<std::string> recovered;
-    if (std::optional<std::string> bytes = XmlBytes(*output_); bytes && !bytes->empty()) {
-      recovered = RecoverXml(*bytes);
+  // whole; anything else is lost.
+  void Broken(Shown shown, std::optional<Conflict> conflict) {
+    if (is_xml_) {
+      return RecoverInPart(shown, conflict);
     }
-    if (recovered) {
-      row_.check = Keep(*output_, EntryCheck::Partial, recovered);
-    } else {
-      output_->Discard();
-      row_.check = EntryCheck::Lost;
-    }
-    outcome_.row = row_;
+    Lose(shown, conflict);
   }
 
-  // Writes the part unless a better one of the same name is already kept.
-  EntryCheck Keep(PartSink& output, EntryCheck check,
-                  const std::optional<std::string>& replacement) {
-    auto kept = context_.kept.find(name_);
-    if (kept != context_.kept.end() && Rank(kept->second) > Rank(check)) {
-      output.Discard();
-      return EntryCheck::Lost;
+  void RecoverInPart(Shown shown, std::optional<Conflict> conflict) {
+    std::optional<std::string> recovered;
+    if (!copy_) {
+      if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {
+        recovered = RecoverXml(*bytes);
+      }
     }
-    if (!output.Commit(replacement)) {
-      return EntryCheck::Lost;
+    if (!recovered && !copy_) {
+      return Lose(shown, conflict);
     }
+    Describe(shown, conflict);
+    Keep(EntryCheck::Partial, recovered);
+  }
+
+  bool ParsesWhole() const {
+    std::optional<std::string> bytes = XmlBytes();
+    return bytes && ReadXmlText(*bytes) != nullptr;
+  }
+
+  void Describe(Shown shown, std::optional<Conflict> conflict) {
+    finding_.damage = shown.damage;
+    finding_.at = shown.at;
+    finding_.conflict = conflict;
+  }
+
+  // Writes the part under its name, unless it is a copy of one already kept.
+  void Keep(EntryCheck check, const std::optional<std::string>& replacement = std::nullopt) {
+    described_ = true;
+    if (copy_) {
+      output_->Discard();
+      finding_.check = check;
+      return;
+    }
+    if (!output_->Commit(replacement)) {
+      return LoseUnwritten();
+    }
+    finding_.check = check;
     context_.kept[name_] = check;
-    return check;
+  }
+
+  void Lose(Shown shown, std::optional<Conflict> conflict = std::nullopt) {
+    output_->Discard();
+    described_ = true;
+    Describe(shown, conflict);
+    finding_.check = EntryCheck::Lost;
+  }
+
+  void LoseUnwritten() {
+    const std::vector<int>& errors = output_->Errors();
+    Lose({Damage::NotWritten, data_});
+    finding_.error = errors.empty() ? 0 : errors.front();
   }
 
   SalvageContext& context_;
@@ -333,10 +516,15 @@ class EntrySalvager {
   const std::string name_;
   const uint64_t data_;
   const EntrySizes sizes_;
-  bool crc_known_ = false;
   const bool is_xml_;
+  const bool copy_;
   std::unique_ptr<PartSink> output_;
+  bool crc_known_ = false;
+  uint32_t crc_ = 0;
+  Witness crc_witness_ = Witness::Header;
+  bool described_ = false;  // the entry held a part, whatever became of it
   SalvagedEntry row_;
+  PartFinding finding_;
   EntryOutcome outcome_;
 };
 

@@ -1,6 +1,7 @@
-// Deep salvage of one entry: its data checked against its header as it is extracted, a header
-// whose sizes lie told from one whose data is damaged, and what is left of damaged XML made
-// whole. Each entry's data is read once.
+// Deep salvage of one entry: its data checked against its header (or the descriptor after it)
+// as it is read, a header whose sizes lie told from one whose data is damaged, a flipped bit set
+// right, and what is left of damaged XML made whole. Each entry's data is read once; what
+// became of the part is returned as a finding with its evidence.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 
 #include "zip/entry_table.h"
 #include "zip/local_header.h"
+#include "zip/package_boundary.h"
 #include "zip/part_sink.h"
 #include "zip/part_spelling.h"
 #include "zip/resync.h"
 #include "zip/run_flag.h"
+#include "zip/salvage_findings.h"
 #include "zip/scan_source.h"
 #include "zip/streamed_entry.h"
 
@@ -22,30 +25,39 @@ namespace zizo {
 
 // What the entries of one file share while they are salvaged.
 struct SalvageContext {
-  SalvageContext(ScanSource& source, const RunFlag& run_flag, PartStore& store)
+  SalvageContext(ScanSource& source, RunCheck run_flag, PartStore& store,
+                 const PackageBoundary& boundary)
       : source(source),
         run_flag(run_flag),
         store(store),
+        boundary(boundary),
         budget(source.Length()),
         repair_budget(2 * source.Length() + (16ull << 20)) {}
 
   ScanSource& source;
-  const RunFlag& run_flag;
+  RunCheck run_flag;
   PartStore& store;
+  // The packages of the file by their end records: an entry whose data is a package is bounded
+  // by it when its size field does not fit.
+  const PackageBoundary& boundary;
   StoredEntryMeasure stored;
   SpeculationBudget budget;
   // Inflated bytes the search for flipped bits may still spend in this file.
   uint64_t repair_budget;
-  // The check of the part kept under each name: a later entry of the same name replaces it
-  // only when it is no worse.
+  // The check of the part kept under each name: a later entry of the same name is a copy, left
+  // out, whatever it holds.
   std::unordered_map<std::string, EntryCheck> kept;
   // Names that differ only in case are one part, under the first spelling.
   PartSpelling spelling;
 };
 
 struct EntryOutcome {
-  std::optional<SalvagedEntry> row;  // an entry the package had, with what became of it
-  uint64_t next = 0;                 // where the scan goes on
+  std::optional<SalvagedEntry> row;  // the entry as the table lists it
+  // What became of the part; nothing for an entry that holds no part (an empty one).
+  std::optional<PartFinding> finding;
+  bool copy = false;     // a later copy of a part already kept: left out
+  bool stopped = false;  // the run flag ended the reading of its data
+  uint64_t next = 0;     // where the scan goes on
   // errno of each failure of the file system while its part was written.
   std::vector<int> errors;
 };

@@ -45,6 +45,11 @@ class EntryTable {
   const std::string& NameAt(int i) const { return rows_.at(static_cast<size_t>(i)).first; }
   const SalvagedEntry& EntryAt(int i) const { return rows_.at(static_cast<size_t>(i)).second; }
   void SetCheck(int i, EntryCheck check) { rows_.at(static_cast<size_t>(i)).second.check = check; }
+  // Keeps the first `count` rows.
+  void Truncate(int count) {
+    if (count >= 0 && static_cast<size_t>(count) < rows_.size())
+      rows_.resize(static_cast<size_t>(count));
+  }
 
  private:
   std::vector<std::pair<std::string, SalvagedEntry>> rows_;

@@ -10,12 +10,54 @@ namespace zizo {
 
 namespace {
 
+// A file of crafted records gets no more than this many packages looked at.
+constexpr size_t kMostExtents = 4096;
+// How far the first header of a package inside an entry may be from where the entry's data
+// starts: a byte lost or added before it by damage.
+constexpr uint64_t kStartSlack = 64;
+
 bool SameNameIgnoringCase(const std::string& a, const char* b) {
   return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
                     [](char x, char y) {
                       return std::tolower(static_cast<unsigned char>(x)) ==
                              std::tolower(static_cast<unsigned char>(y));
                     });
+}
+
+// Where the package of the end record at `offset` starts by the record's own fields: its
+// directory offset counts from the package's first byte. Nothing when the fields cannot say.
+std::optional<uint64_t> ImpliedStart(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  unsigned char record[end::kFixedSize];
+  if (source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return std::nullopt;
+  const uint32_t size = zip::ReadLe32(record + end::kDirectorySize);
+  const uint32_t at = zip::ReadLe32(record + end::kDirectoryOffset);
+  if (size == zip::kZip64Marker || at == zip::kZip64Marker || uint64_t{size} + at > offset)
+    return std::nullopt;
+  return offset - size - at;
+}
+
+// The package of the valid end record at `offset`, when its directory starts with a central
+// header whose local header is where it says.
+std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  const std::optional<uint64_t> start = ImpliedStart(source, offset);
+  unsigned char record[end::kFixedSize];
+  if (!start || source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return std::nullopt;
+  const uint64_t directory = offset - zip::ReadLe32(record + end::kDirectorySize);
+  unsigned char central[zip::kCentralHeaderSize];
+  unsigned char local[4];
+  if (source.ReadAt(directory, central, sizeof central) != static_cast<ssize_t>(sizeof central) ||
+      zip::ReadLe32(central) != zip::kCentralHeaderSignature)
+    return std::nullopt;
+  const uint64_t first = *start + zip::ReadLe32(central + zip::central::kLocalHeaderOffset);
+  if (first >= directory || source.ReadAt(first, local, sizeof local) != 4 ||
+      zip::ReadLe32(local) != zip::kLocalHeaderSignature)
+    return std::nullopt;
+  return PackageExtent{
+      *start, offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength), offset};
 }
 
 }  // namespace
@@ -43,7 +85,88 @@ bool IsEndRecordAt(ScanSource& source, uint64_t offset) {
          source.Length() - offset - end::kFixedSize >= comment;
 }
 
-bool PackageBoundary::BeginsAnotherPackage(const std::string& entryName) {
+std::vector<PackageExtent> FindPackageExtents(ScanSource& source, RunCheck run_flag) {
+  std::vector<PackageExtent> extents;
+  uint64_t position = 0;
+  while (extents.size() < kMostExtents) {
+    auto hit = source.FindRecord(position, ScanSource::kEndRecords, run_flag);
+    if (!hit)
+      break;
+    if (IsEndRecordAt(source, hit->offset)) {
+      if (std::optional<PackageExtent> extent = ExtentOf(source, hit->offset))
+        extents.push_back(*extent);
+    }
+    position = hit->offset + 1;
+  }
+  return extents;
+}
+
+void PackageBoundary::NoteDeckStart(uint64_t offset) {
+  if (!deck_start_)
+    deck_start_ = offset;
+}
+
+// The deck's own extent: the outermost one that holds its first header.
+std::optional<PackageExtent> PackageBoundary::DeckExtent() const {
+  if (!deck_start_)
+    return std::nullopt;
+  std::optional<PackageExtent> deck;
+  for (const PackageExtent& e : extents_) {
+    if (e.start <= *deck_start_ && *deck_start_ < e.end && (!deck || e.start < deck->start))
+      deck = e;
+  }
+  return deck;
+}
+
+// A package inside the deck: one that another package's extent holds, or one that starts after
+// the deck's first header.
+bool PackageBoundary::IsInner(const PackageExtent& extent) const {
+  if (deck_start_ && *deck_start_ < extent.start)
+    return true;
+  return std::any_of(extents_.begin(), extents_.end(), [&](const PackageExtent& other) {
+    return other.start < extent.start && other.end >= extent.end;
+  });
+}
+
+std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) const {
+  std::optional<PackageExtent> found;
+  for (const PackageExtent& e : extents_) {
+    if (e.start <= offset && offset < e.end && IsInner(e) && (!found || e.start < found->start))
+      found = e;
+  }
+  return found;
+}
+
+std::optional<PackageExtent> PackageBoundary::PackageStartingNear(uint64_t offset) const {
+  std::optional<PackageExtent> found;
+  uint64_t best = kStartSlack + 1;
+  for (const PackageExtent& e : extents_) {
+    const uint64_t distance = e.start > offset ? e.start - offset : offset - e.start;
+    if (distance < best && e.end > offset) {
+      best = distance;
+      found = e;
+    }
+  }
+  return found;
+}
+
+void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {
+  for (const PackageExtent& e : extents_) {
+    if (e.end_record == offset && IsInner(e))
+      return;  // an embedded package's end is not the deck's
+  }
+  const std::optional<uint64_t> start = ImpliedStart(source, offset);
+  if (start && deck_start_ && *start > *deck_start_)
+    return;  // nor is the end of one that began inside the deck
+  ended_ = parts_ > 0;
+}
+
+bool PackageBoundary::InsideDeck(uint64_t offset) const {
+  const std::optional<PackageExtent> deck = DeckExtent();
+  return deck && offset < deck->end;
+}
+
+bool PackageBoundary::BeginsAnotherPackage(uint64_t offset, const std::string& entryName) {
   if (ended_) {
     return true;
   }
@@ -54,7 +177,9 @@ bool PackageBoundary::BeginsAnotherPackage(const std::string& entryName) {
     seen = &seen_root_relationships_;
   }
   if (seen != nullptr) {
-    if (*seen) {
+    // A second one inside the deck's own extent belongs to no other package: it is a copy
+    // (or a workbook's own, inside an entry), which is left out as such.
+    if (*seen && !InsideDeck(offset)) {
       return true;
     }
     *seen = true;

@@ -8,7 +8,7 @@ namespace {
 // A streamed entry carries zero sizes in its header; they come from the first "PK" 7 8 record
 // after its name, unless the next local header comes first. The search starts three bytes
 // before the end of the name, where the first window of the lookup lies.
-void TakeSizesFromDescriptor(ScanSource& source, const RunFlag& run_flag, LocalHeader& header) {
+void TakeSizesFromDescriptor(ScanSource& source, RunCheck run_flag, LocalHeader& header) {
   auto hit = source.FindWindow(header.AfterName() - 3, true, run_flag);
   if (!hit || hit->signature != zip::kDataDescriptorSignature) {
     return;
@@ -23,8 +23,8 @@ void TakeSizesFromDescriptor(ScanSource& source, const RunFlag& run_flag, LocalH
 
 // Processes the local header whose signature is at `offset`; returns where the next window
 // starts, or nothing when the scan has to end (header cut off, read error).
-std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, const RunFlag& run_flag,
-                                           uint64_t offset, EntryTable& table) {
+std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, RunCheck run_flag, uint64_t offset,
+                                           EntryTable& table) {
   std::optional<LocalHeader> header = ReadLocalHeader(source, offset);
   if (!header) {
     return std::nullopt;
@@ -46,9 +46,9 @@ std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, const RunFlag& ru
 
 }  // namespace
 
-void ScanEntries(ScanSource& source, const RunFlag& run_flag, EntryTable& table) {
+void ScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
   uint64_t position = 0;
-  while (position < source.Length() && KeepsRunning(run_flag)) {
+  while (position < source.Length() && !run_flag.Stopped()) {
     auto hit = source.FindWindow(position, false, run_flag);
     if (!hit) {
       break;

@@ -12,6 +12,6 @@ namespace zizo {
 
 // Appends the admitted entries of `source` to `table` in file order and stops early, keeping
 // what it found, when `run_flag` drops to 0.
-void ScanEntries(ScanSource& source, const RunFlag& run_flag, EntryTable& table);
+void ScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table);
 
 }  // namespace zizo

@@ -117,15 +117,15 @@ bool ScanSource::Fill(uint64_t offset) {
 }
 
 std::optional<ScanSource::Hit> ScanSource::FindWindow(uint64_t from, bool also_descriptor,
-                                                      const RunFlag& run_flag) {
+                                                      RunCheck run_flag) {
   return FindRecord(from, kLocalHeaders | (also_descriptor ? kDataDescriptors : 0u), run_flag);
 }
 
 std::optional<ScanSource::Hit> ScanSource::FindRecord(uint64_t from, unsigned signatures,
-                                                      const RunFlag& run_flag) {
+                                                      RunCheck run_flag) {
   uint64_t position = from;
   while (position < length_ && length_ - position >= 4) {
-    if (run_flag.load(std::memory_order_relaxed) != 1) {
+    if (run_flag.Stopped()) {
       return std::nullopt;
     }
     bool in_buffer = position >= buffer_start_ && position - buffer_start_ + 4 <= buffer_length_;
@@ -145,7 +145,8 @@ std::optional<ScanSource::Hit> ScanSource::FindRecord(uint64_t from, unsigned si
       uint32_t window = zip::ReadLe32(base + index);
       if (((signatures & kLocalHeaders) != 0 && window == zip::kLocalHeaderSignature) ||
           ((signatures & kDataDescriptors) != 0 && window == zip::kDataDescriptorSignature) ||
-          ((signatures & kEndRecords) != 0 && window == zip::kEndRecordSignature)) {
+          ((signatures & kEndRecords) != 0 && window == zip::kEndRecordSignature) ||
+          ((signatures & kCentralHeaders) != 0 && window == zip::kCentralHeaderSignature)) {
         return Hit{buffer_start_ + index, window};
       }
       ++index;

@@ -36,16 +36,17 @@ class ScanSource {
   // The first offset >= `from` whose four bytes hold the local-header signature or, when
   // `also_descriptor` is set, the data-descriptor signature. Nothing when no such window lies
   // before the end of the file, when a read fails, or when `run_flag` drops to 0.
-  std::optional<Hit> FindWindow(uint64_t from, bool also_descriptor, const RunFlag& run_flag);
+  std::optional<Hit> FindWindow(uint64_t from, bool also_descriptor, RunCheck run_flag);
 
   // Which signatures FindRecord looks for.
   enum Signatures : unsigned {
     kLocalHeaders = 1,
     kDataDescriptors = 2,
     kEndRecords = 4,
+    kCentralHeaders = 8,
   };
   // The first offset >= `from` whose four bytes hold one of `signatures`, as FindWindow.
-  std::optional<Hit> FindRecord(uint64_t from, unsigned signatures, const RunFlag& run_flag);
+  std::optional<Hit> FindRecord(uint64_t from, unsigned signatures, RunCheck run_flag);
 
   // Reads up to `size` bytes at `offset`; the count read (short at end of file) or -1.
   ssize_t ReadAt(uint64_t offset, void* out, size_t size);

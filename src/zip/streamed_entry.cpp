@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zip/crc32.h"
+#include "zip/resync.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -84,12 +85,12 @@ std::optional<Descriptor> DescriptorStating(const unsigned char* p, size_t left,
 // Candidates are positions whose next words state the distance from the data's start as both
 // sizes; only those pay for bringing the running CRC-32 of the bytes before them up to date.
 std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_offset,
-                                            const RunFlag& run_flag) {
+                                            RunCheck run_flag) {
   std::vector<unsigned char> buffer(kChunk + kOverlap);
   uint32_t crc = 0;
   uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
   for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
-    if (!KeepsRunning(run_flag))
+    if (run_flag.Stopped())
       return std::nullopt;
     const ssize_t got = source.ReadAt(start, buffer.data(), buffer.size());
     if (got <= 0)
@@ -150,8 +151,63 @@ std::optional<Descriptor> DescriptorAt(ScanSource& source, uint64_t offset, uint
   return DescriptorStating(bytes, static_cast<size_t>(got), compressed, uncompressed);
 }
 
+std::optional<StatedDescriptor> DescriptorNextTo(ScanSource& source, uint64_t offset) {
+  unsigned char bytes[kLongestDescriptor];
+  const ssize_t got = offset < source.Length() ? source.ReadAt(offset, bytes, sizeof bytes) : 0;
+  if (got <= 0)
+    return std::nullopt;
+  const auto left = static_cast<size_t>(got);
+  const bool is_signed = left >= 4 && ReadLe32(bytes) == zip::kDataDescriptorSignature;
+  // A signature says it is one; a bare one is told by the record that follows it. Of the two
+  // lengths of each kind, the one a record follows is taken, else the short one.
+  const Shape shapes[2] = {is_signed ? Shape::Signed32 : Shape::Bare32,
+                           is_signed ? Shape::Signed64 : Shape::Bare64};
+  for (Shape shape : shapes) {
+    auto stated = StatedBy(shape, bytes, left);
+    if (stated && IsRecordBoundary(source, offset + ShapeLength(shape)))
+      return StatedDescriptor{offset, stated->compressed, stated->uncompressed, stated->crc32,
+                              offset + ShapeLength(shape)};
+  }
+  if (auto stated = is_signed ? StatedBy(Shape::Signed32, bytes, left) : std::nullopt)
+    return StatedDescriptor{offset, stated->compressed, stated->uncompressed, stated->crc32,
+                            offset + ShapeLength(Shape::Signed32)};
+  return std::nullopt;
+}
+
+std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, uint64_t data_offset,
+                                                           bool stored, RunCheck run_flag,
+                                                           uint64_t& searched) {
+  constexpr int kMostRecords = 8;
+  uint64_t from = data_offset + 1;
+  for (int i = 0; i < kMostRecords && from <= source.Length(); ++i) {
+    auto hit = source.FindRecord(
+        from, ScanSource::kLocalHeaders | ScanSource::kCentralHeaders | ScanSource::kEndRecords,
+        run_flag);
+    const uint64_t record = hit ? hit->offset : source.Length();
+    searched += record - std::min(record, from);
+    for (Shape shape : kShapes) {
+      const size_t length = ShapeLength(shape);
+      if (record < data_offset + length)
+        continue;
+      const uint64_t at = record - length;
+      unsigned char bytes[kLongestDescriptor];
+      if (source.ReadAt(at, bytes, length) != static_cast<ssize_t>(length))
+        continue;
+      auto stated = StatedBy(shape, bytes, length);
+      if (stated && stated->compressed == at - data_offset &&
+          (!stored || stated->uncompressed == stated->compressed))
+        return StatedDescriptor{at, stated->compressed, stated->uncompressed, stated->crc32,
+                                record};
+    }
+    if (!hit)
+      break;
+    from = record + 1;
+  }
+  return std::nullopt;
+}
+
 std::optional<StreamedEntry> StoredEntryMeasure::Measure(ScanSource& source, uint64_t data_offset,
-                                                         const RunFlag& run_flag) {
+                                                         RunCheck run_flag) {
   if (data_offset >= source.Length())
     return std::nullopt;
   if (resolved_from_ && data_offset >= *resolved_from_) {
@@ -160,7 +216,7 @@ std::optional<StreamedEntry> StoredEntryMeasure::Measure(ScanSource& source, uin
   }
   if (auto found = SearchForwards(source, data_offset, run_flag))
     return found;
-  if (KeepsRunning(run_flag))
+  if (!run_flag.Stopped())
     ResolveFrom(source, data_offset, run_flag);
   return std::nullopt;
 }
@@ -170,7 +226,7 @@ std::optional<StreamedEntry> StoredEntryMeasure::Measure(ScanSource& source, uin
 // shape whose two sizes agree names the start its data would have. When that start is a noted
 // one, the CRC-32 of the bytes between follows from the two running values (crc32_combine), so
 // each candidate costs a few multiplications instead of a pass over its bytes.
-void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, const RunFlag& run_flag) {
+void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, RunCheck run_flag) {
   resolved_from_ = from;
   std::unordered_map<uint64_t, uint32_t> starts;  // data offset -> CRC-32 of [from, offset)
   std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> wanted;
@@ -179,7 +235,7 @@ void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, const Ru
   uint32_t crc = 0;  // of [from, crc_end)
   uint64_t crc_end = from;
   for (uint64_t start = from; start < source.Length(); start += kChunk) {
-    if (!KeepsRunning(run_flag))
+    if (run_flag.Stopped())
       return;
     const ssize_t got = source.ReadAt(start, buffer.data(), buffer.size());
     if (got <= 0)

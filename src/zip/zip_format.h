@@ -44,6 +44,10 @@ inline constexpr size_t kFixedSize = 22;
 }  // namespace end_record
 
 inline constexpr size_t kCentralHeaderSize = 46;  // fixed part of a central directory header
+// Central directory header: offsets from its signature.
+namespace central {
+inline constexpr size_t kLocalHeaderOffset = 42;
+}  // namespace central
 
 // Data descriptor after streamed data: signature (optional), CRC-32, compressed and
 // uncompressed size, the sizes in 8 bytes each in large archives.

@@ -282,8 +282,8 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
   ToolRun deep =
       RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
   EXPECT_EQ(deep.status, 0) << deep.err;
-  EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 9 "
-                              "synthesised, 0 relationships dropped....\n"),
+  EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 "
+                              "lost, 12 synthesised, 0 edited, 0 relationships dropped....\n"),
             std::string::npos)
       << deep.out;
   EXPECT_NE(deep.out.find("crc-32    name\n"), std::string::npos) << deep.out;

@@ -43,9 +43,10 @@ TEST(PackageCompletionTest, CompletePackageChangesNothingThatIsWhole) {
   WriteFile(folder / "ppt/slides/_rels/slide1.xml.rels", slide_rels);
 
   PackageCompletion result = CompletePackage(folder.path().string());
-  EXPECT_TRUE(result.synthesised.empty()) << "nothing the package names was lost";
-  EXPECT_TRUE(result.dropped.empty()) << "escaped and external targets are not lost parts";
-  EXPECT_EQ(result.typesAdded, std::vector<std::string>{"*.png"});
+  EXPECT_EQ(result.edits, (std::vector<CompletionEdit>{
+                              {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "*.png"}}))
+      << "nothing the package names was lost; escaped and external targets are not lost parts";
+  EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(ReadFile(folder / "_rels/.rels"), rels);
   EXPECT_EQ(ReadFile(folder / "ppt/slides/_rels/slide1.xml.rels"), slide_rels);
 }

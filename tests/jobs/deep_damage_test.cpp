@@ -151,10 +151,12 @@ TEST_P(LyingSizeTest, ScanGoesOnAfterTheHeaderAndEveryOtherPartIsKept) {
   auto tree = Repair(bytes);
   ExpectPartsKept(zip, tree, {lost, "[Content_Types].xml"});
   const int recovered = static_cast<int>(zip.Entries().size()) - (lost.empty() ? 0 : 1);
+  // The deck's content types lack two parts: completion adds them, and says so.
   EXPECT_TRUE(Logged(" deep salvage: " + std::to_string(recovered + GetParam().stray_headers) +
                          " parts found, " + std::to_string(recovered) +
-                         " recovered, 0 CRC-32 mismatches, 0 synthesised, 0 relationships "
-                         "dropped....\r\n",
+                         " recovered, 0 CRC-32 mismatches, " +
+                         std::to_string(GetParam().stray_headers) +
+                         " lost, 0 synthesised, 2 edited, 0 relationships dropped....\r\n",
                      kBlack))
       << ::testing::PrintToString(FileLog());
 }
@@ -186,16 +188,37 @@ TEST_F(DeepDamageTest, DamagedSlideKeepsTheShapesBeforeTheBreakAndBinaryPartsAre
   EXPECT_NE(slide.find(DeckShapeText(2, 5)), std::string::npos) << "shapes before the break";
   EXPECT_EQ(slide.find(DeckShapeText(2, 40)), std::string::npos) << "nothing after it";
 
+  // Each is said with where its stream breaks: at the damage, or a little after it.
+  for (const auto& [name, said] :
+       {std::pair{"ppt/slides/slide2.xml",
+                  std::string(" part ppt\\slides\\slide2.xml is damaged and was recovered in "
+                              "part (its deflate data breaks at byte ")},
+        std::pair{"ppt/embeddings/oleObject1.bin",
+                  std::string(" part ppt\\embeddings\\oleObject1.bin is lost: its deflate data "
+                              "breaks at byte ")}}) {
+    const auto& part = EntryOf(zip, name);
+    const std::vector<LogLine> log = FileLog();
+    auto line = std::find_if(log.begin(), log.end(), [&](const LogLine& l) {
+      return l.colour == kRed && l.text.rfind(said, 0) == 0;
+    });
+    ASSERT_NE(line, log.end()) << name << ::testing::PrintToString(log);
+    const uint64_t at = std::stoull(line->text.substr(said.size()));
+    EXPECT_GE(at, part.data_offset + part.data_size * 6 / 10) << name;
+    EXPECT_LT(at, part.data_offset + part.data_size) << name;
+  }
   const std::vector<LogLine> expected_tail = {
-      {" part ppt\\slides\\slide2.xml is damaged and was recovered in part....\r\n", kRed},
-      {" deep salvage: 16 parts found, 15 recovered (1 in part), 0 CRC-32 mismatches, "
-       "0 synthesised, 0 relationships dropped....\r\n",
+      {" deep salvage: 16 parts found, 15 recovered (1 in part), 0 CRC-32 mismatches, 1 lost, "
+       "0 synthesised, 0 edited, 0 relationships dropped....\r\n",
        kBlack},
+      {" lost to the damage: 1 of 16 parts found, 1 kept damaged; zizo-repair --list lists "
+       "every part with its check....\r\n",
+       kRed},
       {" preview of file is available....\r\n", kBlack},
       {"  Repaired....\r\n", kGreen}};
   std::vector<LogLine> log = FileLog();
   ASSERT_GE(log.size(), expected_tail.size());
   EXPECT_EQ(std::vector<LogLine>(log.end() - 4, log.end()), expected_tail);
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 
 // --- One flipped bit -----------------------------------------------------------------------
@@ -229,8 +252,10 @@ TEST_F(DeepDamageTest, OneFlippedBitIsFoundByTheCrcAndSetRight) {
         << ::testing::PrintToString(FileLog());
     EXPECT_TRUE(
         Logged(" deep salvage: 16 parts found, 16 recovered (1 corrected), 0 CRC-32 "
-               "mismatches, 0 synthesised, 0 relationships dropped....\r\n",
-               kBlack));
+               "mismatches, 0 lost, 0 synthesised, 1 edited, 0 relationships dropped....\r\n",
+               kBlack))
+        << ::testing::PrintToString(FileLog());
+    EXPECT_EQ(view_.rows[0].image, kImageRepaired) << "set right is whole";
   }
 }
 
@@ -290,14 +315,14 @@ TEST_F(DeepDamageTest, ZeroedStartGetsAPresentationListingTheSurvivingSlidesInOr
             "ppt/presentation.xml");
 
   const std::vector<LogLine> expected = {
-      {" part ppt/presentation.xml was missing and is written anew....\r\n", kBlack},
       {" part ppt/_rels/presentation.xml.rels was missing and is written anew....\r\n", kBlack},
+      {" part ppt/presentation.xml was missing and is written anew....\r\n", kBlack},
       {" part docProps/core.xml was missing and is written anew....\r\n", kBlack},
       {" part docProps/app.xml was missing and is written anew....\r\n", kBlack},
       {" part _rels/.rels was missing and is written anew....\r\n", kBlack},
       {" part [Content_Types].xml was missing and is written anew....\r\n", kBlack},
-      {" deep salvage: 13 parts found, 13 recovered, 0 CRC-32 mismatches, 6 synthesised, "
-       "0 relationships dropped....\r\n",
+      {" deep salvage: 13 parts found, 13 recovered, 0 CRC-32 mismatches, 0 lost, "
+       "6 synthesised, 0 edited, 0 relationships dropped....\r\n",
        kBlack}};
   std::vector<LogLine> log = FileLog();
   ASSERT_GE(log.size(), 10u);
@@ -327,10 +352,19 @@ TEST_F(DeepDamageTest, LostSlideKeepsItsPlaceAsAnEmptySlideOnItsLayout) {
              "slide....\r\n",
              kRed));
   EXPECT_TRUE(
-      Logged(" deep salvage: 16 parts found, 16 recovered, 0 CRC-32 mismatches, "
-             "1 synthesised, 0 relationships dropped....\r\n",
+      Logged(" part ppt/slides/_rels/slide2.xml.rels is written anew: the empty slide in place of "
+             "the lost one names its layout alone....\r\n",
              kBlack))
       << ::testing::PrintToString(FileLog());
+  EXPECT_TRUE(
+      Logged(" deep salvage: 16 parts found, 16 recovered, 0 CRC-32 mismatches, 0 lost, "
+             "2 synthesised, 0 edited, 0 relationships dropped....\r\n",
+             kBlack));
+  EXPECT_TRUE(
+      Logged(" lost to the damage: 1 slide left empty; zizo-repair --list lists every "
+             "part with its check....\r\n",
+             kRed));
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses) << "a page is empty: not whole";
 }
 
 TEST_F(DeepDamageTest, SlideThatLostItsRelationshipsGetsTheLayoutItsPlaceholdersFit) {

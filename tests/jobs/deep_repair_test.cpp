@@ -3,6 +3,7 @@
 // its CRC-32, and the plain scan's own log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -140,12 +141,28 @@ TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
              "slide....\r\n",
              kRed));
   EXPECT_TRUE(Logged(" part docProps/app.xml was missing and is written anew....\r\n", kBlack));
+  EXPECT_TRUE(Logged(
+      " part ppt/slides/_rels/slide1.xml.rels was missing and is written anew....\r\n", kBlack))
+      << "the relationships a surviving slide gets are said too";
   EXPECT_TRUE(
-      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, "
-             "6 synthesised, 0 relationships dropped....\r\n",
+      Logged(" part ppt\\slides\\slide3.xml is lost: the file ends inside its data, at byte " +
+                 std::to_string(slide3.data_offset + 10) + "....\r\n",
+             kRed));
+  EXPECT_TRUE(Logged(
+      " [Content_Types].xml now gives the content type of /ppt/slides/slide3.xml....\r\n", kBlack));
+  // Theme, layout, master and their relationships, the empty slide and the relationships of
+  // all three slides, and both property parts; eight content types added.
+  EXPECT_TRUE(
+      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, 1 lost, "
+             "11 synthesised, 8 edited, 0 relationships dropped....\r\n",
              kBlack))
       << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(
+      Logged(" lost to the damage: 1 of 8 parts found, 1 slide left empty; zizo-repair "
+             "--list lists every part with its check....\r\n",
+             kRed));
   EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses) << "not the green tick";
 }
 
 TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
@@ -176,15 +193,20 @@ TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
   EXPECT_EQ(
       ChildAttributes(folder / "_rels/.rels", "Relationship", "Target"),
       (std::vector<std::string>{"ppt/presentation.xml", "docProps/core.xml", "docProps/app.xml"}));
-  EXPECT_TRUE(Logged(" part [Content_Types].xml was missing and is written anew....\r\n", kBlack));
+  EXPECT_TRUE(
+      Logged(" part [Content_Types].xml could not be read and is written anew....\r\n", kBlack))
+      << "it was there, cut short: not missing";
+  EXPECT_TRUE(Logged(" part _rels/.rels was missing and is written anew....\r\n", kBlack));
 }
 
 TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
   // Deflated as stored blocks, one byte changed inside a block: it still inflates to its
   // declared size, but not to the bytes its CRC-32 was taken of.
-  const std::string data(4000, 'd');
+  const std::string data = "<a>" + std::string(4000, 'd') + "</a>";
   std::string deflated = DeflateRaw(data, 0);
-  deflated[100] = 'X';
+  deflated[100] = 'X';  // in the text: still well-formed
+  std::string damaged = data;
+  damaged[100 - 5] = 'X';
   LocalHeaderFields header;
   header.method = 8;
   header.crc = Crc32(data);
@@ -195,20 +217,21 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
   good.Add("ppt/slides/slide2.xml", std::string(500, 'g'));
   fs::path folder = Repair(LocalHeaderBytes(header) + deflated + good.LocalPart());
 
-  std::string kept = ReadFile(folder / "ppt/slides/slide1.xml");
-  EXPECT_EQ(kept.size(), data.size());
-  EXPECT_NE(kept, data);
+  EXPECT_EQ(ReadFile(folder / "ppt/slides/slide1.xml"), damaged) << "kept as found";
   EXPECT_EQ(view_.entries.EntryAt(0).check, EntryCheck::CrcMismatch);
   EXPECT_EQ(view_.entries.EntryAt(1).check, EntryCheck::Good);
-  EXPECT_TRUE(
-      Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 and is kept as "
-             "found....\r\n",
-             kRed));
-  EXPECT_TRUE(
-      Logged(" deep salvage: 2 parts found, 2 recovered, 1 CRC-32 mismatch, "
-             "9 synthesised, 0 relationships dropped....\r\n",
-             kBlack))
+  char crcs[80];
+  std::snprintf(crcs, sizeof crcs, "the CRC-32 %08X, its data gives the CRC-32 %08X", Crc32(data),
+                Crc32(damaged));
+  EXPECT_TRUE(Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 (its header says " +
+                         std::string(crcs) + ") and is kept as found....\r\n",
+                     kRed))
       << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(
+      Logged(" lost to the damage: 1 kept damaged; zizo-repair --list lists every part "
+             "with its check....\r\n",
+             kRed));
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {

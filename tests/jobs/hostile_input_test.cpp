@@ -91,6 +91,19 @@ void ExpectClearOutcome(const RecordingView& view, const std::string& input) {
       !repaired);
 }
 
+// Deep salvage also says when what it found holds nothing of a presentation (no slide, no
+// master): such a file is not repaired either.
+void ExpectClearDeepOutcome(const RecordingView& view, const std::string& input) {
+  const bool repaired = view.rows[0].data == kRowRepaired;
+  EXPECT_EQ(view.HasLine({input + "  Repaired....\r\n", kGreen}), repaired);
+  EXPECT_EQ(
+      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ||
+          view.HasLine({input + " holds no slide or slide master that survived and is not "
+                                "repaired....\r\n",
+                        kRed}),
+      !repaired);
+}
+
 TEST(HostileInputTest, EveryInputEndsWithAClearOutcomeAndStaysInItsWorkFolder) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.what);
@@ -133,7 +146,7 @@ TEST(HostileInputTest, DeepSalvageEndsWithAClearOutcomeAndStaysInItsWorkFolder) 
     params.mode = SalvageMode::Deep;
     OnRepairFiles(params, [&] { RepairWorker(params); });
 
-    ExpectClearOutcome(view, input);
+    ExpectClearDeepOutcome(view, input);
     EXPECT_EQ(ReadFile(input), c.bytes) << "input unchanged";
     for (const std::string& path : AllPaths(tmp.path())) {
       EXPECT_TRUE(path == "ptmTmp" || path.rfind("ptmTmp/in.zizo0", 0) == 0) << path;

@@ -405,10 +405,10 @@ TEST_P(MachineFailureTest, PartTheMachineCannotWriteIsSaidInRedAndTheFileIsNotWh
   WriteFile(b, zip.LocalPart());
   view_.AddFiles({a, b});
   params_.mode = GetParam();
-  bool a_whole = true;
-  params_.on_repaired = [&](const std::string& path, bool whole) {
+  RepairOutcome a_outcome = RepairOutcome::Whole;
+  params_.on_repaired = [&](const std::string& path, RepairOutcome outcome) {
     if (path == a)
-      a_whole = whole;
+      a_outcome = outcome;
   };
   {
     FileSizeLimit limit(30000);
@@ -425,7 +425,7 @@ TEST_P(MachineFailureTest, PartTheMachineCannotWriteIsSaidInRedAndTheFileIsNotWh
       view_.log.end());
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
   EXPECT_EQ(view_.rows[0].data, kRowRepaired) << "what was written can still be saved";
-  EXPECT_FALSE(a_whole);
+  EXPECT_EQ(a_outcome, RepairOutcome::Failed);
   ASSERT_EQ(view_.boxes.size(), 1u) << "the reason once per job, though both files lost a part";
   EXPECT_EQ(view_.boxes[0].text,
             a + ": part ppt\\media\\image1.png could not be written: File too large");
@@ -444,8 +444,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, MachineFailureTest,
 namespace zizo::testing {
 namespace {
 
-// Part names do not tell case apart: names that differ only in ASCII case are one part, the
-// later replacing the earlier, under the first spelling of each folder and name.
+// Part names do not tell case apart: names that differ only in ASCII case are one part, under
+// the first spelling of each folder and name. The plain scan lets the later replace the
+// earlier; deep salvage keeps the first and says that the later copy is left out.
 class CaseFoldingTest : public RepairJobTest, public ::testing::WithParamInterface<SalvageMode> {};
 
 TEST_P(CaseFoldingTest, NamesThatDifferOnlyInCaseAreOnePart) {
@@ -460,8 +461,17 @@ TEST_P(CaseFoldingTest, NamesThatDifferOnlyInCaseAreOnePart) {
   Repair();
   ASSERT_EQ(view_.rows[0].data, kRowRepaired);
   const std::map<std::string, std::string> tree = ReadTree(view_.rows[0].work_folder);
-  EXPECT_EQ(tree.at("ppt/slides/slide1.xml"), "<second/>");
+  EXPECT_EQ(tree.at("ppt/slides/slide1.xml"),
+            GetParam() == SalvageMode::Plain ? "<second/>" : "<first/>");
   EXPECT_EQ(tree.at("ppt/slides/slide2.xml"), "<two/>");
+  if (GetParam() == SalvageMode::Deep) {
+    EXPECT_TRUE(
+        view_.HasLine({a + " part ppt\\slides\\slide1.xml appears again at byte " +
+                           std::to_string(zip.Entries()[1].header_offset) +
+                           "; the copy found first is kept and this one is left out....\r\n",
+                       kBlack}))
+        << ::testing::PrintToString(view_.log);
+  }
   for (const auto& [name, content] : tree) {
     EXPECT_NE(name.substr(0, 4), "PPT/") << "a second spelling of the folder";
     EXPECT_NE(name.substr(0, 4), "Ppt/") << "a second spelling of the folder";

@@ -135,9 +135,9 @@ TEST(DeepSalvageTest, DescriptorWithSixtyFourBitSizesIsTakenAlong) {
   EXPECT_EQ(table.NameAt(1), "r.xml");
 }
 
-TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLeftToTheLiteralRules) {
-  // Cut before its descriptor: nothing can tell where it ends, so it is not admitted, and the
-  // entries after it are still found.
+TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLostWithAWordAndTheRestFound) {
+  // Cut before its descriptor: nothing can tell where it ends, so it is lost (and listed as
+  // lost), and the entries after it are still found.
   ZipBuilder zip;
   zip.Add("ppt/media/image1.png", std::string(3000, 'p'), Method::Stored,
           Sizes::DescriptorWithSignature);
@@ -146,8 +146,11 @@ TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLeftToTheLiteralRules) {
   next.Add("ppt/slides/slide1.xml", std::string(300, 's'));
   bytes += next.LocalPart();
   std::vector<ScanRow> rows = DeepScanAllSizes(bytes);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].name, "ppt\\slides\\slide1.xml");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (ScanRow{"ppt\\media\\image1.png", 0, 0, zip.Entries()[0].data_offset}));
+  EXPECT_EQ(rows[1].name, "ppt\\slides\\slide1.xml");
+  EntryTable table = ScanBytes(bytes, 4096, true);
+  EXPECT_EQ(table.EntryAt(0).check, EntryCheck::Lost);
 }
 
 // --- ZIP64 sizes ---------------------------------------------------------------------------
@@ -203,7 +206,8 @@ TEST(DeepScanTest, StoredStreamedEntriesAfterOneWithoutDescriptorAreStillMeasure
   bytes += rest.LocalPart();
   for (size_t size : kScanBufferSizes) {
     std::vector<ScanRow> rows = Rows(ScanBytes(bytes, size, true));
-    std::vector<ScanRow> expected;
+    std::vector<ScanRow> expected = {
+        {"ppt\\media\\image1.png", 0, 0, broken.Entries()[0].data_offset}};  // listed as lost
     for (const auto& e : rest.Entries()) {
       std::string name = e.name;
       std::replace(name.begin(), name.end(), '/', '\\');

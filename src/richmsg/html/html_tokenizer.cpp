@@ -5,6 +5,31 @@ namespace zizo {
 
 namespace {
 
+// `value` with each numeric character reference ("&#39;", "&#x3E;") made the character it
+// names: an attribute can then hold any quote, '>' or '&', which the named entities, replaced
+// before the markup is cut into tags, cannot carry.
+QString DecodeCharacterReferences(const QString& value) {
+  QString decoded;
+  int at = 0;
+  while (at < value.size()) {
+    const int end = value.indexOf(QLatin1Char(';'), at);
+    if (value.mid(at, 2) == QLatin1String("&#") && end > at + 2) {
+      const bool hex = value[at + 2] == QLatin1Char('x') || value[at + 2] == QLatin1Char('X');
+      bool ok = false;
+      const uint code =
+          value.mid(at + (hex ? 3 : 2), end - at - (hex ? 3 : 2)).toUInt(&ok, hex ? 16 : 10);
+      if (ok && code > 0 && code <= 0x10FFFF) {
+        const char32_t character = code;
+        decoded += QString::fromUcs4(&character, 1);
+        at = end + 1;
+        continue;
+      }
+    }
+    decoded += value[at++];
+  }
+  return decoded;
+}
+
 // Name, then name=value pairs separated by spaces; quoted values run to the matching quote.
 HtmlToken ParseTag(const QString& inside) {
   HtmlToken tag;
@@ -43,7 +68,7 @@ HtmlToken ParseTag(const QString& inside) {
       }
     }
     if (!name.isEmpty())
-      tag.attributes.append({name, value});
+      tag.attributes.append({name, DecodeCharacterReferences(value)});
   }
   return tag;
 }

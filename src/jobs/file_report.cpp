@@ -1,0 +1,118 @@
+// Saying what the repair of one file found.
+#include "jobs/file_report.h"
+
+#include "jobs/findings_text.h"
+#include "jobs/log_text.h"
+#include "platform/os_error.h"
+#include "workspace/workspace.h"
+
+namespace zizo {
+
+namespace {
+
+void Log(ViewOps& view, const std::string& path, const LogText& line) {
+  view.AppendLog(path + line.text, line.colour);
+}
+
+// The parts, copies and packages the salvage found, and what completion did.
+void LogFindings(ViewOps& view, const std::string& path, const FileFindings& findings) {
+  const SalvageFindings& salvage = findings.salvage;
+  for (const PartFinding& part : salvage.parts) {
+    if (std::optional<LogText> line = PartText(part)) {
+      Log(view, path, *line);
+    }
+  }
+  for (const LeftOutCopy& copy : salvage.copies) {
+    Log(view, path, CopyText(copy));
+  }
+  for (const InnerPackage& inner : salvage.inner) {
+    Log(view, path, InnerPackageText(inner));
+  }
+  if (salvage.otherPackageAt) {
+    Log(view, path, OtherPackageText(*salvage.otherPackageAt));
+  }
+  for (const CompletionEdit& edit : findings.completion.edits) {
+    Log(view, path, EditText(edit));
+  }
+}
+
+// Parts the machine could not write, from the salvage and from completion.
+std::vector<PartFailure> MachineFailures(const FileFindings& findings) {
+  std::vector<PartFailure> failures = findings.salvage.failures;
+  failures.insert(failures.end(), findings.completion.failures.begin(),
+                  findings.completion.failures.end());
+  return failures;
+}
+
+// "part NAME could not be written: REASON", as the log and the message box say it.
+std::string LostPartText(const PartFailure& failure) {
+  return "part " + failure.entryName + " could not be written: " + OsErrorText(failure.error);
+}
+
+void ReportMachineFailures(ViewOps& view, const std::string& path,
+                           const std::vector<PartFailure>& failures, JobReport& report) {
+  for (const PartFailure& failure : failures) {
+    view.AppendLog(path + " " + LostPartText(failure) + "....\r\n", kRed);
+  }
+  if (!failures.empty() && !report.machine_failure_shown) {
+    report.machine_failure_shown = true;
+    view.AppMessageBox(BoxOwner::None, path + ": " + LostPartText(failures.front()),
+                       kBoxInformationOk);
+  }
+}
+
+void MarkRowRepaired(ViewOps& view, int row, const std::string& path, const std::string& folder,
+                     RepairOutcome outcome, bool machine_failures) {
+  view.ReplaceRow(row, path,
+                  outcome == RepairOutcome::Whole ? kImageRepaired : kImageRepairedWithLosses);
+  view.SetRowWorkFolder(row, folder);
+  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
+  if (machine_failures) {
+    view.AppendLog(path + " repaired with missing parts....\r\n", kRed);
+  } else {
+    view.AppendLog(path + "  Repaired....\r\n", kGreen);
+  }
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowRepaired);
+}
+
+// Deep salvage that kept nothing of the presentation: parts written anew alone are no deck.
+void MarkRowWithoutPresentation(ViewOps& view, int row, const std::string& path,
+                                const std::string& folder) {
+  DeleteOwnFolder(folder);
+  view.ReplaceRow(row, path, kImageNotRepaired);
+  view.AppendLog(path + " holds no slide or slide master that survived and is not repaired....\r\n",
+                 kRed);
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowNotRepaired);
+}
+
+}  // namespace
+
+RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const std::string& folder,
+                         const FileFindings& findings, JobReport& report) {
+  LogFindings(view, path, findings);
+  const DeepSummary summary = SummaryOf(findings.salvage, findings.completion);
+  if (findings.checked) {
+    view.AppendLog(path + DeepSummaryText(summary), kBlack);
+  }
+  if (std::optional<LogText> losses = LossesText(summary)) {
+    Log(view, path, *losses);
+  }
+  const std::vector<PartFailure> failures = MachineFailures(findings);
+  ReportMachineFailures(view, path, failures, report);
+  if (findings.checked && !HoldsPresentation(findings.salvage)) {
+    MarkRowWithoutPresentation(view, row, path, folder);
+    return RepairOutcome::Failed;
+  }
+  RepairOutcome outcome = RepairOutcome::Whole;
+  if (!failures.empty()) {
+    outcome = RepairOutcome::Failed;
+  } else if (HasLosses(summary)) {
+    outcome = RepairOutcome::WithLosses;
+  }
+  MarkRowRepaired(view, row, path, folder, outcome, !failures.empty());
+  return outcome;
+}
+
+}  // namespace zizo

@@ -1,0 +1,259 @@
+// The log's words for what the repair found.
+#include "jobs/findings_text.h"
+
+#include <cstdio>
+
+#include "platform/os_error.h"
+
+namespace zizo {
+
+namespace {
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Hex(uint64_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+const char* WitnessName(Witness witness) {
+  switch (witness) {
+    case Witness::Header:
+      return "its header";
+    case Witness::Descriptor:
+      return "the descriptor after its data";
+    case Witness::Data:
+      return "its data";
+  }
+  return "";
+}
+
+std::string FieldValue(Field field, uint64_t value) {
+  switch (field) {
+    case Field::Crc32:
+      return Hex(value);
+    case Field::CompressedSize:
+      return std::to_string(value) + (value == 1 ? " compressed byte" : " compressed bytes");
+    case Field::UncompressedSize:
+      return std::to_string(value) + (value == 1 ? " byte" : " bytes");
+  }
+  return {};
+}
+
+// "its header says 1A2B3C4D, its data gives 5E6F7081"
+std::string ConflictText(const Conflict& c) {
+  const std::string what = c.field == Field::Crc32 ? "the CRC-32 " : "";
+  return std::string(WitnessName(c.first)) + " says " + what + FieldValue(c.field, c.first_value) +
+         ", " + WitnessName(c.second) + " gives " + what + FieldValue(c.field, c.second_value);
+}
+
+std::string At(uint64_t offset) {
+  return "byte " + std::to_string(offset);
+}
+
+// Why a part is not whole, in words.
+std::string Evidence(const PartFinding& part) {
+  std::string why;
+  switch (part.damage) {
+    case Damage::None:
+      return "its data does not fit its header";
+    case Damage::CrcMismatch:
+      why = "its bytes do not give its CRC-32";
+      break;
+    case Damage::StreamBroken:
+      why = "its deflate data breaks at " + At(part.at);
+      break;
+    case Damage::CutShort:
+      why = "the file ends inside its data, at " + At(part.at);
+      break;
+    case Damage::TooLong:
+      why = "its data gives more bytes than its header says";
+      break;
+    case Damage::SizesDisagree:
+      why = "its sizes disagree";
+      break;
+    case Damage::NoEnd:
+      why = "nothing tells where its data ends (its header is at " + At(part.header) + ")";
+      break;
+    case Damage::NotWellFormed:
+      why = "its XML is not well-formed";
+      break;
+    case Damage::NoCrc:
+      return "it has no CRC-32 to be checked by";
+    case Damage::BudgetSpent:
+      return "crafted headers before it used up what this file may spend on checks";
+    case Damage::NotWritten:
+      return part.error == 0
+                 ? "its name leaves no file name"
+                 : "its name cannot be held by the file system (" + OsErrorText(part.error) + ")";
+  }
+  if (part.conflict) {
+    why += ": " + ConflictText(*part.conflict);
+  }
+  return why;
+}
+
+LogText Line(const std::string& text, Colour colour = kBlack) {
+  return {text + "....\r\n", colour};
+}
+
+}  // namespace
+
+std::optional<LogText> PartText(const PartFinding& part) {
+  const std::string name = " part " + part.name;
+  switch (part.check) {
+    case EntryCheck::Good:
+      return std::nullopt;
+    case EntryCheck::NotChecked:
+      if (part.damage != Damage::NoCrc) {
+        return std::nullopt;  // the plain scan checks nothing and says nothing
+      }
+      return Line(name + " has no CRC-32 to be checked by and is kept as found");
+    case EntryCheck::Corrected:
+      return Line(name + " had one damaged bit, which its CRC-32 found and set right");
+    case EntryCheck::CrcMismatch:
+      if (part.damage == Damage::CrcMismatch && part.conflict) {
+        return Line(name + " does not match its CRC-32 (" + ConflictText(*part.conflict) +
+                        ") and is kept as found",
+                    kRed);
+      }
+      return Line(name + " is damaged (" + Evidence(part) + ") and is kept as found", kRed);
+    case EntryCheck::Partial:
+      return Line(name + " is damaged and was recovered in part (" + Evidence(part) + ")", kRed);
+    case EntryCheck::Lost:
+      if (part.damage == Damage::NotWritten && IsMachineFailure(part.error)) {
+        return std::nullopt;
+      }
+      return Line(name + " is lost: " + Evidence(part), kRed);
+  }
+  return std::nullopt;
+}
+
+LogText CopyText(const LeftOutCopy& copy) {
+  return Line(" part " + copy.name + " appears again at " + At(copy.header) +
+              "; the copy found first is kept and this one is left out");
+}
+
+LogText InnerPackageText(const InnerPackage& inner) {
+  return Line(" bytes " + std::to_string(inner.start) + " to " + std::to_string(inner.end) +
+                  " hold a package of their own (an entry whose header was lost, or another "
+                  "package); it is left out",
+              kRed);
+}
+
+LogText OtherPackageText(uint64_t offset) {
+  return Line(" another package begins at " + At(offset) + "; its parts are left out", kRed);
+}
+
+LogText EditText(const CompletionEdit& edit) {
+  switch (edit.kind) {
+    case EditKind::WrittenAnew:
+      return Line(" part " + edit.part + " was missing and is written anew");
+    case EditKind::Replaced:
+      if (!edit.detail.empty()) {
+        return Line(" part " + edit.part + " is written anew: " + edit.detail);
+      }
+      return Line(" part " + edit.part + " could not be read and is written anew");
+    case EditKind::EmptySlide:
+      return Line(" slide " + edit.part + " was lost and keeps its place as an empty slide", kRed);
+    case EditKind::Edited:
+      return Line(" part " + edit.part + " is edited: " + edit.detail);
+    case EditKind::SlideAdopted:
+      return Line(" slide " + edit.part +
+                  " was missing from the slide list and is put back into it");
+    case EditKind::RelationshipAdded:
+      return Line(" relationship " + edit.id + " of " + edit.part + " to " + edit.target +
+                  " is added");
+    case EditKind::RelationshipRepointed:
+      return Line(" relationship " + edit.id + " of " + edit.part + " now points at " +
+                  edit.target + " in place of the lost " + edit.was);
+    case EditKind::RelationshipDropped:
+      return Line(" relationship " + edit.id + " of " + edit.part + " to lost part " + edit.target +
+                  " is dropped");
+    case EditKind::ContentTypeAdded:
+      return Line(" " + edit.part + " now gives the content type of " + edit.target);
+  }
+  return {};
+}
+
+DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& completion) {
+  DeepSummary s;
+  s.found = static_cast<int>(salvage.parts.size());
+  for (const PartFinding& part : salvage.parts) {
+    if (!IsKept(part.check)) {
+      // A part the machine could not write is the machine's failure, said as such.
+      const bool machine = part.damage == Damage::NotWritten && IsMachineFailure(part.error);
+      ++(machine ? s.unwritten : s.lost);
+      continue;
+    }
+    ++s.recovered;
+    s.partial += part.check == EntryCheck::Partial ? 1 : 0;
+    s.corrected += part.check == EntryCheck::Corrected ? 1 : 0;
+    s.mismatches += part.check == EntryCheck::CrcMismatch ? 1 : 0;
+  }
+  for (const CompletionEdit& edit : completion.edits) {
+    switch (edit.kind) {
+      case EditKind::EmptySlide:
+        ++s.empty;
+        ++s.synthesised;
+        break;
+      case EditKind::WrittenAnew:
+      case EditKind::Replaced:
+        ++s.synthesised;
+        break;
+      case EditKind::RelationshipDropped:
+        ++s.dropped;
+        break;
+      default:
+        ++s.edited;
+        break;
+    }
+  }
+  return s;
+}
+
+std::string DeepSummaryText(const DeepSummary& s) {
+  std::string recovered = std::to_string(s.recovered) + " recovered";
+  std::string how;
+  if (s.partial > 0) {
+    how = std::to_string(s.partial) + " in part";
+  }
+  if (s.corrected > 0) {
+    how += (how.empty() ? "" : ", ") + std::to_string(s.corrected) + " corrected";
+  }
+  if (!how.empty()) {
+    recovered += " (" + how + ")";
+  }
+  return " deep salvage: " + Plural(s.found, "part", "parts") + " found, " + recovered + ", " +
+         Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +
+         std::to_string(s.lost) + " lost, " + std::to_string(s.synthesised) + " synthesised, " +
+         std::to_string(s.edited) + " edited, " +
+         Plural(s.dropped, "relationship", "relationships") + " dropped....\r\n";
+}
+
+bool HasLosses(const DeepSummary& s) {
+  return s.lost + s.partial + s.mismatches + s.empty + s.dropped > 0;
+}
+
+std::optional<LogText> LossesText(const DeepSummary& s) {
+  if (!HasLosses(s)) {
+    return std::nullopt;
+  }
+  std::string text;
+  auto add = [&text](int count, const std::string& what) {
+    if (count > 0) {
+      text += (text.empty() ? " " : ", ") + what;
+    }
+  };
+  add(s.lost, std::to_string(s.lost) + " of " + Plural(s.found, "part", "parts") + " found");
+  add(s.partial + s.mismatches, std::to_string(s.partial + s.mismatches) + " kept damaged");
+  add(s.empty, Plural(s.empty, "slide", "slides") + " left empty");
+  add(s.dropped, Plural(s.dropped, "relationship", "relationships") + " to parts that are gone");
+  return Line(
+      " lost to the damage:" + text + "; zizo-repair --list lists every part with its check", kRed);
+}
+
+}  // namespace zizo

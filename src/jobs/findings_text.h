@@ -1,0 +1,55 @@
+// The log's words for what the repair found: one line per part that is not simply whole, per
+// copy or package left out, per completion edit, and the deep-salvage summary. Each text comes
+// after the file's path and carries its own line end.
+#pragma once
+
+#include <string>
+
+#include "completion/package_completion.h"
+#include "jobs/view_ops.h"
+#include "zip/salvage_findings.h"
+
+namespace zizo {
+
+struct LogText {
+  std::string text;
+  Colour colour = kBlack;
+};
+
+// What to say of one part, or nothing: a part kept whole needs no word, and one lost to the
+// machine is said with the machine's failures.
+std::optional<LogText> PartText(const PartFinding& part);
+
+LogText CopyText(const LeftOutCopy& copy);
+LogText InnerPackageText(const InnerPackage& inner);
+LogText OtherPackageText(uint64_t offset);
+LogText EditText(const CompletionEdit& edit);
+
+// The counts of the summary line.
+struct DeepSummary {
+  int found = 0;        // parts of the package the scan found
+  int recovered = 0;    // kept in the work folder, whole or not
+  int partial = 0;      // of those, damaged parts kept with what came before the damage
+  int corrected = 0;    // of those, parts whose flipped bit was found and set right
+  int mismatches = 0;   // of those, parts kept as found although damaged
+  int lost = 0;         // parts lost to the damage (or to their names)
+  int unwritten = 0;    // parts the machine could not write
+  int synthesised = 0;  // parts written anew
+  int empty = 0;        // of those, lost slides that keep their place as empty slides
+  int edited = 0;       // other completion edits: parts and relationships changed or added
+  int dropped = 0;      // relationships removed because their part was lost
+};
+
+DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& completion);
+
+// The summary line's text after the path, e.g. " deep salvage: 12 parts found, ...\r\n".
+std::string DeepSummaryText(const DeepSummary& summary);
+
+// Whether the package lost anything to the damage: a part found and lost or kept damaged, a
+// slide that is empty now, a relationship to a part that is gone.
+bool HasLosses(const DeepSummary& summary);
+
+// The red line after the summary when the package lost anything; nothing when it did not.
+std::optional<LogText> LossesText(const DeepSummary& summary);
+
+}  // namespace zizo
