@@ -14,6 +14,14 @@ std::unique_ptr<PartSink> FolderPartStore::Open(const std::string& entryName) {
   return std::make_unique<FolderPartSink>(work_folder_, entryName);
 }
 
+int FolderPartStore::Remove(const std::string& entryName) {
+  const EntryPath entry = PrepareEntryPath(work_folder_, entryName);
+  if (entry.path.empty() || ::unlink(entry.path.c_str()) == 0 || errno == ENOENT) {
+    return 0;
+  }
+  return errno;
+}
+
 FolderPartSink::FolderPartSink(std::string workFolder, std::string entryName)
     : work_folder_(std::move(workFolder)), entry_name_(std::move(entryName)) {}
 

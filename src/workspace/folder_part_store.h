@@ -18,6 +18,7 @@ class FolderPartStore final : public PartStore {
  public:
   explicit FolderPartStore(std::string workFolder) : work_folder_(std::move(workFolder)) {}
   std::unique_ptr<PartSink> Open(const std::string& entryName) override;
+  int Remove(const std::string& entryName) override;
 
  private:
   std::string work_folder_;

@@ -2,6 +2,7 @@
 #include "zip/deep_salvage.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/os_error.h"
 #include "zip/entry_salvage.h"
@@ -21,6 +22,7 @@ class DeepPass {
  public:
   DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag, EntryTable& table)
       : source_(source),
+        store_(store),
         run_flag_(run_flag),
         table_(table),
         boundary_(FindPackageExtents(source, run_flag)),
@@ -72,15 +74,17 @@ class DeepPass {
       findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
       return std::nullopt;
     }
-    // Inside the deck's own extent a package is an entry's bytes (an embedded workbook whose
-    // header was lost), whatever its first part; beyond it, or where the deck's end record is
-    // gone, a package that starts with its own content types or relationships is another.
-    if (boundary_.InsideDeck(hit.offset) && SkipsInnerPackage(hit.offset)) {
+    // Inside the deck's own extent, or where deck parts follow it, a package is an entry's
+    // bytes (an embedded workbook whose header was lost), whatever its first part; beyond the
+    // deck, a package that starts with its own content types or relationships is another.
+    if (std::optional<PackageExtent> inner = boundary_.InnerPackageAt(hit.offset);
+        inner && (boundary_.InsideDeck(hit.offset) || HeaderAfter(inner->end)) &&
+        SkipsInnerPackage(hit.offset)) {
       return skip_to_;
     }
     const std::string name = EntryNameFrom(header->name_bytes);
     if (boundary_.BeginsAnotherPackage(hit.offset, name)) {
-      findings_.otherPackageAt = hit.offset;
+      BeginOtherPackage(hit.offset, name);
       return std::nullopt;
     }
     if (SkipsInnerPackage(hit.offset)) {
@@ -92,6 +96,7 @@ class DeepPass {
       findings_.cutShort = true;
       return std::nullopt;
     }
+    const int rows_before = table_.Count();
     if (outcome.row) {
       table_.Append(name, *outcome.row);
     }
@@ -101,6 +106,7 @@ class DeepPass {
     copies_in_a_row_ = 0;
     if (outcome.finding) {
       findings_.parts.push_back(*outcome.finding);
+      rows_before_.push_back(rows_before);
       for (int error : outcome.errors) {
         if (IsMachineFailure(error)) {
           findings_.failures.push_back({outcome.finding->name, error});
@@ -109,6 +115,10 @@ class DeepPass {
       }
     }
     return outcome.next;
+  }
+
+  bool HeaderAfter(uint64_t offset) {
+    return source_.FindRecord(offset, ScanSource::kLocalHeaders, run_flag_).has_value();
   }
 
   // Whether `offset` is inside a package of its own within the file: it is said once, and the
@@ -139,18 +149,56 @@ class DeepPass {
     if (copies_in_a_row_ < kCopiesThatBeginAPackage) {
       return outcome.next;
     }
-    findings_.otherPackageAt = run_start_;
     findings_.copies.resize(findings_.copies.size() - static_cast<size_t>(copies_in_a_row_));
     table_.Truncate(run_rows_);
+    BeginOtherPackage(run_start_, outcome.row->entryName);
     return std::nullopt;
   }
 
+  // Another package begins at `offset`, at the entry `name`. A package begins with its content
+  // types and relationships as a rule: those kept just before, after the deck's own parts, are
+  // that package's first parts, and are taken back out of the deck. (Not when `name` is itself
+  // content types: a deck may write its own last.)
+  void BeginOtherPackage(uint64_t offset, const std::string& name) {
+    findings_.otherPackageAt = offset;
+    if (IsPackageLevel(name, "[content_types].xml")) {
+      return;
+    }
+    for (int taken = 0; taken < 2 && findings_.parts.size() > 1; ++taken) {
+      const PartFinding& last = findings_.parts.back();
+      if (!IsPackageLevel(last.name, "[content_types].xml") &&
+          !IsPackageLevel(last.name, "_rels\\.rels")) {
+        return;
+      }
+      if (IsKept(last.check)) {
+        if (const int error = store_.Remove(last.name); error != 0) {
+          findings_.failures.push_back({last.name, error});
+          return;
+        }
+      }
+      findings_.otherPackageAt = last.header;
+      table_.Truncate(rows_before_.back());
+      findings_.parts.pop_back();
+      rows_before_.pop_back();
+    }
+  }
+
+  // Whether `name` is `lower` but for case.
+  static bool IsPackageLevel(const std::string& name, const std::string& lower) {
+    return name.size() == lower.size() &&
+           std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  }
+
   ScanSource& source_;
+  PartStore& store_;
   RunCheck run_flag_;
   EntryTable& table_;
   PackageBoundary boundary_;
   SalvageContext context_;
   SalvageFindings findings_;
+  std::vector<int> rows_before_;  // the table's rows before each part of findings_.parts
   uint64_t skip_to_ = 0;
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;

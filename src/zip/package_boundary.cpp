@@ -53,11 +53,32 @@ std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
       zip::ReadLe32(central) != zip::kCentralHeaderSignature)
     return std::nullopt;
   const uint64_t first = *start + zip::ReadLe32(central + zip::central::kLocalHeaderOffset);
-  if (first >= directory || source.ReadAt(first, local, sizeof local) != 4 ||
-      zip::ReadLe32(local) != zip::kLocalHeaderSignature)
+  if (first >= directory)
     return std::nullopt;
-  return PackageExtent{
-      *start, offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength), offset};
+  // A byte lost or added inside the package (a text-mode transfer, a damaged sector) moves its
+  // end record against its start: the first header is looked for a little around where the
+  // record puts it, nearest first.
+  std::optional<uint64_t> found;
+  if (source.ReadAt(first, local, sizeof local) == 4 &&
+      zip::ReadLe32(local) == zip::kLocalHeaderSignature) {
+    found = first;
+  } else {
+    const uint64_t from = first > kStartSlack ? first - kStartSlack : 0;
+    unsigned char around[2 * kStartSlack + 4];
+    const ssize_t got = source.ReadAt(from, around, sizeof around);
+    auto distance = [first](uint64_t at) { return at > first ? at - first : first - at; };
+    for (ssize_t i = 0; got >= 4 && i <= got - 4; ++i) {
+      const uint64_t at = from + static_cast<uint64_t>(i);
+      if (zip::ReadLe32(around + i) == zip::kLocalHeaderSignature &&
+          (!found || distance(at) < distance(*found)))
+        found = at;
+    }
+  }
+  if (!found || *found + *start < first)
+    return std::nullopt;
+  return PackageExtent{*found + *start - first,
+                       offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength),
+                       offset};
 }
 
 }  // namespace

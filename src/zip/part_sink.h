@@ -41,6 +41,10 @@ class PartStore {
 
   // A sink for the part `entryName` (backslash-separated, as the entry table holds names).
   virtual std::unique_ptr<PartSink> Open(const std::string& entryName) = 0;
+
+  // Forgets a part kept earlier (it turned out to be another package's). 0, or the errno of
+  // what failed.
+  [[nodiscard]] virtual int Remove(const std::string& entryName) = 0;
 };
 
 // Keeps nothing: every byte is accepted, and only an XML part's bytes are held (so that a
@@ -48,6 +52,7 @@ class PartStore {
 class DiscardingPartStore final : public PartStore {
  public:
   std::unique_ptr<PartSink> Open(const std::string& entryName) override;
+  int Remove(const std::string&) override { return 0; }
 };
 
 }  // namespace zizo

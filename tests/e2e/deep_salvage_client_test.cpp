@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "support/corpus.h"
 #include "support/files.h"
@@ -57,7 +58,7 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
     fs::create_directories(work.path() / folder);
   }
-  std::string files;
+  std::string whole_files, cut_files;
   std::vector<fs::path> saved;
   for (const fs::path& file : corpus) {
     const std::string archive = ReadFile(file);
@@ -69,15 +70,23 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const std::string name = stem + "-" + kVariants[v].tag + ".zizo";
       WriteFile(work.path() / "damaged" / name, damaged[v]);
-      AppendQuoted(files, (work.path() / "damaged" / name).string());
+      AppendQuoted(kVariants[v].keeps_everything ? whole_files : cut_files,
+                   (work.path() / "damaged" / name).string());
       saved.push_back(work.path() / "saved" / ("VORNEX_" + name));
     }
   }
-  ASSERT_EQ(
-      Shell(Quote(ZIZO_REPAIR_BINARY) + " --deep --out " + Quote((work.path() / "saved").string()) +
-            files + " > " + Quote((work.path() / "log.txt").string()) + " 2>&1"),
-      0)
-      << ReadFile(work.path() / "log.txt");
+  const std::string tool =
+      Quote(ZIZO_REPAIR_BINARY) + " --deep --out " + Quote((work.path() / "saved").string());
+  const std::string whole_log = (work.path() / "whole.txt").string();
+  const std::string cut_log = (work.path() / "cut.txt").string();
+  ASSERT_EQ(Shell(tool + whole_files + " > " + Quote(whole_log) + " 2>&1"), 0)
+      << "streamed packages are repaired whole\n"
+      << ReadFile(whole_log);
+  // Cut packages lose parts (status 3), and one that holds nothing of a presentation is not
+  // repaired (status 1).
+  const int cut_status = Shell(tool + cut_files + " > " + Quote(cut_log) + " 2>&1");
+  EXPECT_TRUE(cut_status == 1 || cut_status == 3) << cut_status << "\n" << ReadFile(cut_log);
+  const std::set<std::string> not_repaired = FilesNotRepaired(ReadFile(cut_log));
   // Streamed packages come back whole, part for part.
   for (size_t i = 0; i < corpus.size(); ++i) {
     const auto original = ReadZipParts(ReadFile(corpus[i]));
@@ -110,8 +119,13 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
       SCOPED_TRACE(name);
       const int pages =
           PageCount(work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf"), work.path());
+      const bool repaired =
+          not_repaired.count((work.path() / "damaged" / (name + ".zizo")).string()) == 0;
       if (kVariants[v].keeps_everything) {
         EXPECT_EQ(pages, expected) << "streamed package did not open with its page count";
+      } else if (!repaired) {
+        EXPECT_FALSE(fs::exists(work.path() / "saved" / ("VORNEX_" + name + ".zizo")));
+        ++beyond_help;
       } else if (PresentationSurvives(archive, CutLength(archive))) {
         EXPECT_GT(pages, 0) << "truncated package did not open";
       } else {
@@ -122,7 +136,7 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   }
   std::cout << "[ office   ] " << opened << " of " << saved.size()
             << " deep-salvaged packages opened; " << beyond_help
-            << " cut before their presentation part ended\n";
+            << " cut before their presentation part ended, or holding no slide and no master\n";
 }
 
 }  // namespace

@@ -110,4 +110,18 @@ void ConvertToPdf(const std::vector<fs::path>& inputs, const fs::path& out,
   }
 }
 
+std::set<std::string> FilesNotRepaired(const std::string& log) {
+  std::set<std::string> files;
+  for (const char* verdict : {" holds no slide or slide master that survived and is not repaired",
+                              " holds no presentation parts and is not repaired"}) {
+    for (size_t end = log.find(verdict); end != std::string::npos;
+         end = log.find(verdict, end + 1)) {
+      const size_t start = log.rfind('\n', end);
+      files.insert(log.substr(start == std::string::npos ? 0 : start + 1,
+                              end - (start == std::string::npos ? 0 : start + 1)));
+    }
+  }
+  return files;
+}
+
 }  // namespace zizo::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ std::string Quote(const std::string& s);
 // Appends a space and `argument` in single quotes to the shell command `command` (built by
 // appending: GCC 12 at -O3 sees a false overlap in " " + std::string).
 void AppendQuoted(std::string& command, const std::string& argument);
+
+// The files that a zizo-repair log says are not repaired (" ... is not repaired....": nothing of
+// a presentation survived in them), by the path the log names them with.
+std::set<std::string> FilesNotRepaired(const std::string& log);
 
 // Why the office suite cannot be used here, or empty when it can: soffice or pdfinfo missing,
 // or ZIZO_SKIP_OFFICE set (the sanitizer run, where the repairs before it still run).

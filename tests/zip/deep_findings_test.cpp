@@ -1,0 +1,359 @@
+// What deep salvage finds, one damage at a time, over packages built in code: every part the
+// findings call whole equals what was written, and every other part carries its check and the
+// evidence (where the damage shows, and the two values that disagree). Each case is damage that
+// was once kept silently, or let one package's parts join another's.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/sample_package.h"
+#include "support/zip_builder.h"
+#include "xml/xml_document.h"
+#include "zip/salvage_fixture.h"
+
+namespace zizo::testing {
+namespace {
+
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i)
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A data descriptor stating these values, with or without its signature.
+std::string Descriptor(uint32_t crc, uint64_t compressed, uint64_t uncompressed,
+                       bool with_signature) {
+  return (with_signature ? Le(0x08074B50, 4) : std::string()) + Le(crc, 4) + Le(compressed, 4) +
+         Le(uncompressed, 4);
+}
+
+// A deflated entry in streaming form whose data is `compressed` and whose descriptor states the
+// CRC-32 and sizes of `described` (deflated as the writer had it).
+std::string StreamedEntry(const std::string& name, const std::string& compressed,
+                          const std::string& described, bool with_signature) {
+  LocalHeaderFields header;
+  header.flags = 0x0008;
+  header.name = name;
+  return LocalHeaderBytes(header) + compressed +
+         Descriptor(Crc32(described), DeflateRaw(described).size(), described.size(),
+                    with_signature);
+}
+
+// The deck's parts in streaming form, `damaged` replacing the data of the part `name`.
+std::string StreamedDeck(const ZipBuilder& deck, bool with_signature, const std::string& name,
+                         const std::function<std::string(const std::string&)>& damaged) {
+  std::string bytes;
+  for (const auto& e : deck.Entries()) {
+    const std::string deflated = DeflateRaw(e.data);
+    bytes += StreamedEntry(e.name, e.name == name ? damaged(deflated) : deflated, e.data,
+                           with_signature);
+  }
+  return bytes;
+}
+
+const ZipBuilder::Written& EntryOf(const ZipBuilder& zip, const std::string& name) {
+  for (const auto& e : zip.Entries()) {
+    if (e.name == name)
+      return e;
+  }
+  throw std::invalid_argument("no entry " + name);
+}
+
+// Every part of `zip` but `except` is found and kept whole, equal to what was written.
+void ExpectWholeBut(const ZipBuilder& zip, const Salvaged& s, const std::set<std::string>& except) {
+  for (const auto& e : zip.Entries()) {
+    if (except.count(e.name) != 0)
+      continue;
+    const PartFinding* part = s.Find(e.name);
+    ASSERT_NE(part, nullptr) << e.name << " not found";
+    EXPECT_EQ(part->check, EntryCheck::Good) << e.name;
+    ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+    EXPECT_EQ(*s.Kept(e.name), e.data) << e.name;
+  }
+}
+
+class StreamedDamageTest : public ::testing::TestWithParam<bool> {};
+
+// The slide's data is a whole deflate stream of other XML, shorter than the slide; the
+// descriptor after it still states the slide's sizes and CRC-32. The sizes that disagree are
+// evidence of damage: the part is not called whole, and the rest is found as written.
+TEST_P(StreamedDamageTest, DescriptorWhoseSizesDisagreeIsEvidenceOfDamage) {
+  const ZipBuilder deck = BuildDeckPackage(2, 3);
+  const std::string& slide = EntryOf(deck, "ppt/slides/slide2.xml").data;
+  const std::string other = "<p:sld xmlns:p=\"urn:p\">" + std::string(200, 'o') + "</p:sld>";
+  const std::string cut = slide.substr(0, slide.size() / 2);
+  struct Case {
+    const char* what;
+    std::string replacement;
+    EntryCheck check;
+    Damage damage;
+  } cases[] = {
+      {"well-formed XML of another size", other, EntryCheck::CrcMismatch, Damage::SizesDisagree},
+      {"XML that does not parse", cut, EntryCheck::Partial, Damage::NotWellFormed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Salvaged s =
+        SalvageBytes(StreamedDeck(deck, GetParam(), "ppt/slides/slide2.xml",
+                                  [&](const std::string&) { return DeflateRaw(c.replacement); }));
+    ExpectWholeBut(deck, s, {"ppt/slides/slide2.xml"});
+    const PartFinding* part = s.Find("ppt/slides/slide2.xml");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->check, c.check);
+    EXPECT_EQ(part->damage, c.damage);
+    EXPECT_EQ(part->conflict, (Conflict{Field::UncompressedSize, Witness::Descriptor, slide.size(),
+                                        Witness::Data, c.replacement.size()}));
+    ASSERT_NE(s.Kept("ppt/slides/slide2.xml"), nullptr);
+    const std::string& kept = *s.Kept("ppt/slides/slide2.xml");
+    EXPECT_TRUE(ReadXmlText(kept)) << "only XML that parses is kept";
+    if (c.check == EntryCheck::CrcMismatch) {
+      EXPECT_EQ(kept, c.replacement) << "kept as found";
+    }
+  }
+}
+
+// One bit of the slide's deflate data flipped: the CRC-32 to search for is the descriptor's.
+TEST_P(StreamedDamageTest, FlippedBitIsFoundByTheDescriptorsCrc) {
+  const ZipBuilder deck = BuildDeckPackage(2, 30);
+  for (double where : {0.2, 0.6}) {
+    SCOPED_TRACE(where);
+    const Salvaged s = SalvageBytes(
+        StreamedDeck(deck, GetParam(), "ppt/slides/slide2.xml", [&](const std::string& data) {
+          std::string flipped = data;
+          flipped[static_cast<size_t>(data.size() * where)] ^= 0x10;
+          return flipped;
+        }));
+    ExpectWholeBut(deck, s, {"ppt/slides/slide2.xml"});
+    const PartFinding* part = s.Find("ppt/slides/slide2.xml");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->check, EntryCheck::Corrected);
+    ASSERT_NE(s.Kept("ppt/slides/slide2.xml"), nullptr);
+    EXPECT_EQ(*s.Kept("ppt/slides/slide2.xml"), EntryOf(deck, "ppt/slides/slide2.xml").data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, StreamedDamageTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Signed" : "Bare"; });
+
+// Sizes in the header, the CRC-32 only in the descriptor after the data (bit 3 with a zero CRC
+// field): the bit is searched for by the descriptor's CRC-32, not by the header's zero.
+TEST(DeepFindingsTest, FlippedBitIsFoundByTheCrcOfTheDescriptorAfterSizedData) {
+  const ZipBuilder deck = BuildDeckPackage(1, 30);
+  const std::string& slide = EntryOf(deck, "ppt/slides/slide1.xml").data;
+  std::string deflated = DeflateRaw(slide);
+  LocalHeaderFields header;
+  header.flags = 0x0008;
+  header.compressed_size = static_cast<uint32_t>(deflated.size());
+  header.uncompressed_size = static_cast<uint32_t>(slide.size());
+  header.name = "ppt/slides/slide1.xml";
+  const std::string descriptor = Descriptor(Crc32(slide), deflated.size(), slide.size(), true);
+  deflated[deflated.size() / 2] ^= 0x04;
+  ZipBuilder next;
+  next.Add("ppt/slides/slide2.xml", "<next/>");
+  const Salvaged s =
+      SalvageBytes(LocalHeaderBytes(header) + deflated + descriptor + next.LocalPart());
+  const PartFinding* part = s.Find("ppt/slides/slide1.xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Corrected);
+  ASSERT_NE(s.Kept("ppt/slides/slide1.xml"), nullptr);
+  EXPECT_EQ(*s.Kept("ppt/slides/slide1.xml"), slide);
+  ASSERT_NE(s.Find("ppt/slides/slide2.xml"), nullptr);
+}
+
+// --- XML kept as found must parse --------------------------------------------------------------
+
+TEST(DeepFindingsTest, XmlThatDoesNotParseIsRecoveredInPartOrLostNeverKeptAsFound) {
+  const ZipBuilder deck = BuildDeckPackage(1, 20);
+  const std::string& slide = EntryOf(deck, "ppt/slides/slide1.xml").data;
+  std::string broken_slide = slide;
+  broken_slide.replace(broken_slide.size() / 2, 6, "<<&&<<");  // a tag broken in the middle
+  const std::string rels =
+      "<Relationships xmlns=\"urn:r\"><Relationship Id=\"rId1\"/></Relationships>";
+  std::string broken_rels = rels;
+  broken_rels[0] = '\x01';  // nothing before the damage to keep
+  auto stored = [](const std::string& name, const std::string& written, const std::string& found) {
+    LocalHeaderFields header;
+    header.method = 0;
+    header.crc = Crc32(written);
+    header.compressed_size = header.uncompressed_size = static_cast<uint32_t>(found.size());
+    header.name = name;
+    return LocalHeaderBytes(header) + found;
+  };
+  ZipBuilder next;
+  next.Add("docProps/app.xml", "<Properties/>");
+  const Salvaged s = SalvageBytes(stored("ppt/slides/slide1.xml", slide, broken_slide) +
+                                  stored("ppt/slides/_rels/slide1.xml.rels", rels, broken_rels) +
+                                  next.LocalPart());
+  const PartFinding* part = s.Find("ppt/slides/slide1.xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Partial);
+  EXPECT_EQ(part->damage, Damage::NotWellFormed);
+  ASSERT_NE(s.Kept("ppt/slides/slide1.xml"), nullptr);
+  EXPECT_TRUE(ReadXmlText(*s.Kept("ppt/slides/slide1.xml")));
+  EXPECT_EQ(s.Kept("ppt/slides/slide1.xml")->find(DeckShapeText(1, 0)) != std::string::npos, true)
+      << "what came before the damage is kept";
+
+  const PartFinding* lost = s.Find("ppt/slides/_rels/slide1.xml.rels");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->check, EntryCheck::Lost);
+  EXPECT_EQ(lost->damage, Damage::NotWellFormed);
+  EXPECT_EQ(s.Kept("ppt/slides/_rels/slide1.xml.rels"), nullptr);
+}
+
+// --- Two packages in one file ----------------------------------------------------------------
+
+// `deck` with its content types and package relationships moved to its end, as some writers
+// put them.
+ZipBuilder PackageLevelPartsLast(const ZipBuilder& deck) {
+  ZipBuilder zip;
+  std::vector<const ZipBuilder::Written*> last;
+  for (const auto& e : deck.Entries()) {
+    if (e.name == "[Content_Types].xml" || e.name == "_rels/.rels")
+      last.push_back(&e);
+    else
+      zip.Add(e.name, e.data);
+  }
+  for (const auto* e : last)
+    zip.Add(e->name, e->data);
+  return zip;
+}
+
+TEST(DeepFindingsTest, SecondPackageNeverReplacesOrJoinsTheFirsts) {
+  const ZipBuilder first = BuildDeckPackage(2, 1);
+  const ZipBuilder second = BuildDeckPackage(3, 2);
+  struct Case {
+    const char* what;
+    std::string first_bytes;
+    std::set<std::string> first_lost;
+    std::string second_bytes;
+  };
+  std::string first_without_types = first.LocalPart();
+  const auto& types = EntryOf(first, "[Content_Types].xml");
+  const auto& root_rels = EntryOf(first, "_rels/.rels");
+  std::fill(first_without_types.begin() + static_cast<std::ptrdiff_t>(types.header_offset),
+            first_without_types.begin() +
+                static_cast<std::ptrdiff_t>(root_rels.data_offset + root_rels.data_size),
+            '\0');
+  const Case cases[] = {
+      {"its content types and relationships come last",
+       first.LocalPart(),
+       {},
+       PackageLevelPartsLast(second).LocalPart()},
+      {"the first lost its content types and relationships",
+       first_without_types,
+       {"[Content_Types].xml", "_rels/.rels"},
+       second.LocalPart()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Salvaged s = SalvageBytes(c.first_bytes + c.second_bytes);
+    ExpectWholeBut(first, s, c.first_lost);
+    EXPECT_EQ(s.replaced, 0) << "no part kept twice";
+    EXPECT_EQ(s.findings.otherPackageAt, c.first_bytes.size());
+    for (const auto& e : second.Entries()) {
+      if (s.Kept(e.name) != nullptr &&
+          first.Entries().end() == std::find_if(first.Entries().begin(), first.Entries().end(),
+                                                [&](const auto& f) { return f.name == e.name; }))
+        ADD_FAILURE() << e.name << " of the second package joined the first";
+    }
+    EXPECT_EQ(s.Kept("ppt/slides/slide3.xml"), nullptr);
+    if (c.first_lost.count("[Content_Types].xml") != 0) {
+      EXPECT_EQ(s.Kept("[Content_Types].xml"), nullptr) << "the second's are not the first's";
+      EXPECT_EQ(s.Kept("_rels/.rels"), nullptr);
+    }
+  }
+}
+
+TEST(DeepFindingsTest, LaterCopyOfAPartIsLeftOutAndSaid) {
+  ZipBuilder zip = BuildDeckPackage(2, 1);
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\">another</p:sld>");
+  const Salvaged s = SalvageBytes(zip.LocalPart());
+  ExpectWholeBut(zip, s, {"ppt/slides/slide1.xml"});
+  EXPECT_EQ(*s.Kept("ppt/slides/slide1.xml"), EntryOf(zip, "ppt/slides/slide1.xml").data)
+      << "the first copy stays";
+  ASSERT_EQ(s.findings.copies.size(), 1u);
+  EXPECT_EQ(s.findings.copies[0].name, "ppt\\slides\\slide1.xml");
+  EXPECT_EQ(s.findings.copies[0].header, zip.Entries().back().header_offset);
+  EXPECT_FALSE(s.findings.otherPackageAt) << "one copy is no other package";
+}
+
+// --- A package stored inside an entry ----------------------------------------------------------
+
+// A workbook as a package of its own, the way it is embedded in a deck.
+std::string Workbook() {
+  ZipBuilder book;
+  book.Add("[Content_Types].xml", "<Types xmlns=\"urn:t\"/>")
+      .Add("_rels/.rels", "<Relationships xmlns=\"urn:r\"/>")
+      .Add("xl/workbook.xml", "<workbook>" + std::string(3000, 'w') + "</workbook>", Method::Stored)
+      .Add("docProps/app.xml", "<Properties>the workbook's</Properties>");
+  return book.Finish();
+}
+
+// A deck with a stored embedded workbook before its last three parts, and document properties
+// of its own.
+ZipBuilder DeckWithWorkbook() {
+  ZipBuilder deck = BuildDeckPackage(2, 1);
+  ZipBuilder zip;
+  for (size_t i = 0; i < deck.Entries().size(); ++i) {
+    if (i + 3 == deck.Entries().size())
+      zip.Add("ppt/embeddings/Microsoft_Excel_Worksheet.xlsx", Workbook(), Method::Stored);
+    zip.Add(deck.Entries()[i].name, deck.Entries()[i].data);
+  }
+  zip.Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+  return zip;
+}
+
+void ExpectNoWorkbookPart(const Salvaged& s) {
+  for (const PartFinding& part : s.findings.parts) {
+    EXPECT_NE(part.name.rfind("xl\\", 0), 0u) << part.name << ": a workbook's part joined the deck";
+  }
+  EXPECT_FALSE(s.findings.otherPackageAt) << "the workbook is no other package";
+}
+
+TEST(DeepFindingsTest, WorkbookWhoseHeaderWasLostIsLeftOutAndNoBoundary) {
+  const ZipBuilder zip = DeckWithWorkbook();
+  const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
+  for (bool with_directory : {true, false}) {
+    SCOPED_TRACE(with_directory ? "the deck's directory survived" : "the deck's directory lost");
+    std::string bytes = with_directory ? zip.Finish() : zip.LocalPart();
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(book.header_offset),
+              bytes.begin() + static_cast<std::ptrdiff_t>(book.data_offset), '\0');
+    const Salvaged s = SalvageBytes(bytes);
+    ExpectWholeBut(zip, s, {book.name});
+    ExpectNoWorkbookPart(s);
+    EXPECT_EQ(s.Find(book.name), nullptr);
+    ASSERT_EQ(s.findings.inner.size(), 1u);
+    EXPECT_EQ(s.findings.inner[0].start, book.data_offset);
+    EXPECT_EQ(s.findings.inner[0].end, book.data_offset + book.data_size);
+  }
+}
+
+TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
+  const ZipBuilder zip = DeckWithWorkbook();
+  const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
+  const uint64_t middle = book.data_offset + book.data.find("wwww") + 100;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    int64_t change;
+  } cases[] = {{"a byte lost", [&](std::string& b) { b.erase(middle, 1); }, -1},
+               {"a byte added", [&](std::string& b) { b.insert(middle, 1, '\r'); }, +1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = zip.Finish();
+    c.damage(bytes);
+    const Salvaged s = SalvageBytes(bytes);
+    ExpectWholeBut(zip, s, {book.name});
+    ExpectNoWorkbookPart(s);
+    const PartFinding* part = s.Find(book.name);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->check, EntryCheck::CrcMismatch) << "kept as found";
+    ASSERT_NE(s.Kept(book.name), nullptr);
+    EXPECT_EQ(*s.Kept(book.name),
+              bytes.substr(book.data_offset,
+                           static_cast<size_t>(static_cast<int64_t>(book.data_size) + c.change)));
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,48 @@
+// Deep salvage of bytes built in a test.
+#include "zip/salvage_fixture.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "platform/unique_fd.h"
+#include "support/files.h"
+#include "zip/deep_salvage.h"
+#include "zip/memory_part_store.h"
+
+namespace zizo::testing {
+
+std::string EntryName(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+const PartFinding* Salvaged::Find(const std::string& name) const {
+  const std::string wanted = EntryName(name);
+  for (const PartFinding& part : findings.parts) {
+    if (part.name == wanted)
+      return &part;
+  }
+  return nullptr;
+}
+
+const std::string* Salvaged::Kept(const std::string& name) const {
+  auto found = parts.find(EntryName(name));
+  return found == parts.end() ? nullptr : &found->second;
+}
+
+Salvaged SalvageBytes(const std::string& bytes) {
+  TempDir dir;
+  WriteFile(dir / "in.zizo", bytes);
+  UniqueFd fd(::open((dir / "in.zizo").c_str(), O_RDONLY));
+  ScanSource source(fd.Get(), bytes.size());
+  RunFlag run{1};
+  MemoryPartStore store;
+  Salvaged salvaged;
+  salvaged.findings = DeepSalvage(source, store, run, salvaged.table);
+  salvaged.parts = std::move(store.parts);
+  salvaged.replaced = store.replaced;
+  return salvaged;
+}
+
+}  // namespace zizo::testing

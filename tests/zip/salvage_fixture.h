@@ -1,0 +1,30 @@
+// Deep salvage of bytes built in a test, into memory: the findings, the entry table and every
+// part kept, to compare with what was written.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "zip/entry_table.h"
+#include "zip/salvage_findings.h"
+
+namespace zizo::testing {
+
+struct Salvaged {
+  SalvageFindings findings;
+  EntryTable table;
+  std::map<std::string, std::string> parts;  // kept, by entry name ('\\'-separated)
+  int replaced = 0;                          // parts kept twice under one name
+
+  // The finding of the part `name` ('/' or '\\'); null when there is none.
+  const PartFinding* Find(const std::string& name) const;
+  // The kept bytes of `name` ('/' or '\\'); null when it was not kept.
+  const std::string* Kept(const std::string& name) const;
+};
+
+Salvaged SalvageBytes(const std::string& bytes);
+
+// `name` with '/' made '\\', as entry names are held.
+std::string EntryName(std::string name);
+
+}  // namespace zizo::testing
