@@ -362,3 +362,50 @@ TEST_F(CliTest, PartTheMachineCannotWriteGivesStatusOne) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// Exit status 3 says "repaired, with parts lost to damage", with the red line after the summary;
+// 1 a file of which nothing of a presentation survived; 0 whole; 1 beats 3 in one run.
+TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
+  ZipBuilder whole;
+  whole.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", std::string(20000, 'p'));
+  const std::string good = inputs_ / "good.zizo";
+  WriteFile(good, whole.LocalPart());
+  std::string bytes = whole.LocalPart();
+  const auto& picture = whole.Entries()[1];
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + 20),
+            bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + 40), '\0');
+  const std::string damaged = inputs_ / "damaged.zizo";
+  WriteFile(damaged, bytes);
+  ZipBuilder props;
+  props.Add("docProps/app.xml", "<Properties/>");
+  const std::string hollow = inputs_ / "hollow.zizo";
+  WriteFile(hollow, props.LocalPart());
+
+  EXPECT_EQ(RunToolAsIs(Quote(good), tmp_.path()).status, 0);
+  const ToolRun lossy = RunToolAsIs(Quote(damaged), tmp_.path());
+  EXPECT_EQ(lossy.status, 3) << lossy.out;
+  EXPECT_NE(
+      lossy.out.find(damaged + " lost to the damage: 1 of 2 parts found; zizo-repair --list lists "
+                               "every part with its check....\n"),
+      std::string::npos)
+      << lossy.out;
+  EXPECT_NE(lossy.out.find(damaged + "  Repaired....\n"), std::string::npos);
+  const ToolRun nothing = RunToolAsIs(Quote(hollow), tmp_.path());
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_NE(nothing.out.find(hollow + " holds no slide or slide master that survived and is not "
+                                      "repaired....\n"),
+            std::string::npos)
+      << nothing.out;
+  EXPECT_EQ(RunToolAsIs(Quote(damaged) + " " + Quote(good), tmp_.path()).status, 3);
+  EXPECT_EQ(RunToolAsIs(Quote(damaged) + " " + Quote(hollow), tmp_.path()).status, 1);
+  const ToolRun help = RunToolAsIs("--help", tmp_.path());
+  EXPECT_NE(help.out.find("  3  repaired, with parts lost to damage"), std::string::npos)
+      << help.out;
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -208,6 +208,22 @@ TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
             out_.path().string() + "/deck.zizo_MediaContent");
 }
 
+// Both quotes, '&' and '>' in the folder name: the enclosing quote, '&' and '>' are written as
+// numeric character references in the target, and '<' doubled in the text.
+TEST_F(SaveJobTest, DestinationWithBothQuotesStaysOneLinkTarget) {
+  AddRepairedRow("/in/a.zizo", {{"a.xml", "a"}});
+  const std::string typed = (out_.path() / "John's \"best\" & <new> decks").string();
+  std::filesystem::create_directory(typed);
+  view_.destination = typed;
+  Save();
+  EXPECT_TRUE(std::filesystem::exists(typed + "/VORNEX_a.zizo"));
+  const std::string base = out_.path().string();
+  EXPECT_EQ(view_.boxes.back().text,
+            "File(s) saving process has been completed.Saved file(s) location is:<br><a href=\"" +
+                base + "/John's &#34;best&#34; &#38; <new&#62; decks\">" + base +
+                "/John's \"best\" & <<new> decks</a>");
+}
+
 TEST_F(SaveJobTest, DestinationWithAnApostropheStaysOneLinkTarget) {
   AddRepairedRow("/in/a.zizo", {{"a.xml", "a"}});
   const std::string typed = (out_.path() / "John's decks").string();

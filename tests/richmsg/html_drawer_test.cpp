@@ -182,6 +182,22 @@ TEST_F(HtmlDrawerTest, WrappingOnlyWithAMaximumWidth) {
   EXPECT_GT(runs_.size(), 1u) << "an unbreakable run on an empty line is cut where it must be";
 }
 
+// A folder name with both quotes, '&' and '>' stays one link target: the save job writes them
+// as numeric character references, which an attribute reads back.
+TEST_F(HtmlDrawerTest, LinkTargetHoldsEveryCharacterAFolderNameMay) {
+  const QString folder = QStringLiteral("/tmp/John's \"best\" & <new> dir");
+  const QString text =
+      "Saved file(s) location is:<br><a href=\"/tmp/John's &#34;best&#34; &#38; <new&#62; "
+      "dir\">/tmp/John's \"best\" & <<new> dir</a>";
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), Measure(text)));
+  ASSERT_EQ(drawer_.LinkAreas().size(), 1);
+  EXPECT_EQ(drawer_.LinkAreas()[0].target, folder);
+  QString shown;
+  for (const auto& run : runs_)
+    shown += run.text;
+  EXPECT_TRUE(shown.endsWith(folder)) << shown.toStdString();
+}
+
 TEST_F(HtmlDrawerTest, SaveFinishedLinkAreasAndHover) {
   const QString text =
       "File(s) saving process has been completed.Saved file(s) location is:<br><a "

@@ -1,0 +1,160 @@
+// Every change completion makes to a salvaged deck is an edit of its result, once, with the
+// kind it is: parts written anew or replaced, parts edited, relationships added, re-pointed and
+// dropped, content types added; and every part it could not write is a failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "completion/package_completion.h"
+#include "support/files.h"
+#include "support/sample_package.h"
+#include "support/xml_values.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+class CompletionEditsTest : public ::testing::Test {
+ protected:
+  // The deck's parts as files of the work folder, but those named.
+  void WriteDeck(const ZipBuilder& deck, const std::set<std::string>& lost = {}) {
+    for (const auto& e : deck.Entries()) {
+      if (lost.count(e.name) != 0)
+        continue;
+      fs::create_directories((folder_.path() / e.name).parent_path());
+      WriteFile(folder_.path() / e.name, e.data);
+    }
+  }
+
+  PackageCompletion Complete() {
+    PackageCompletion result = CompletePackage(folder_.path().string());
+    std::vector<CompletionEdit> seen;
+    for (const CompletionEdit& edit : result.edits) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), edit), 0)
+          << "an edit said twice: " << edit.part << " " << edit.id << " " << edit.target;
+      seen.push_back(edit);
+    }
+    return result;
+  }
+
+  static bool Has(const PackageCompletion& result, const CompletionEdit& edit) {
+    return std::find(result.edits.begin(), result.edits.end(), edit) != result.edits.end();
+  }
+
+  fs::path Path(const std::string& part) const { return folder_.path() / part; }
+
+  TempDir folder_;
+};
+
+TEST_F(CompletionEditsTest, SlideWhoseLayoutWasLostIsRepointedAndItIsSaid) {
+  WriteDeck(BuildDeckPackage(2, 1), {"ppt/slideLayouts/slideLayout2.xml"});
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(
+      Has(result, {EditKind::RelationshipRepointed, "ppt/slides/_rels/slide2.xml.rels", "rId1",
+                   "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout2.xml"}))
+      << ::testing::PrintToString(result.PartsOf(EditKind::RelationshipRepointed));
+  EXPECT_EQ(ChildAttributes(Path("ppt/slides/_rels/slide2.xml.rels"), "Relationship", "Target"),
+            std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
+  // The master's relationship to the lost layout goes, and so does its list entry.
+  EXPECT_EQ(result.Count(EditKind::RelationshipDropped), 1);
+  EXPECT_TRUE(Has(result, {EditKind::Edited, "ppt/slideMasters/slideMaster1.xml", "", "", "",
+                           "its list entries of the dropped relationships are removed"}));
+  EXPECT_TRUE(result.failures.empty());
+}
+
+// A master whose layouts were all lost gets one made anew where its first one was: its
+// relationship and list entry hold again, and name it once.
+TEST_F(CompletionEditsTest, LayoutMadeAnewIsListedOnceByItsMaster) {
+  WriteDeck(BuildDeckPackage(1, 1),
+            {"ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+             "ppt/slideLayouts/slideLayout2.xml", "ppt/slideLayouts/_rels/slideLayout2.xml.rels"});
+  const PackageCompletion result = Complete();
+  const fs::path master_rels = Path("ppt/slideMasters/_rels/slideMaster1.xml.rels");
+  std::vector<std::string> layouts;
+  const auto targets = ChildAttributes(master_rels, "Relationship", "Target");
+  const auto ids = ChildAttributes(master_rels, "Relationship", "Id");
+  std::string layout_id;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].find("slideLayout") != std::string::npos) {
+      layouts.push_back(targets[i]);
+      layout_id = ids[i];
+    }
+  }
+  EXPECT_EQ(layouts, std::vector<std::string>{"../slideLayouts/slideLayout1.xml"});
+  EXPECT_EQ(ChildAttributes(Path("ppt/slideMasters/slideMaster1.xml"), "sldLayoutId", "id", kRNs),
+            std::vector<std::string>{layout_id});
+  EXPECT_TRUE(Has(result, {EditKind::WrittenAnew, "ppt/slideLayouts/slideLayout1.xml"}));
+  EXPECT_TRUE(Has(result, {EditKind::WrittenAnew, "ppt/slideLayouts/_rels/slideLayout1.xml.rels"}));
+}
+
+TEST_F(CompletionEditsTest, PartThatCouldNotBeReadIsReplacedNotMissing) {
+  const ZipBuilder deck = BuildDeckPackage(2, 1);
+  WriteDeck(deck);
+  WriteFile(Path("ppt/_rels/presentation.xml.rels"), "<Relationships><cut");
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(Has(result, {EditKind::Replaced, "ppt/_rels/presentation.xml.rels"}));
+  EXPECT_EQ(result.Count(EditKind::WrittenAnew), 0) << "nothing was missing";
+  EXPECT_TRUE(Has(result, {EditKind::Edited, "ppt/presentation.xml", "", "", "",
+                           "its lists of masters and slides name the parts that survived"}));
+}
+
+TEST_F(CompletionEditsTest, SlideRelationshipsWrittenAnewAndContentTypesAddedAreEdits) {
+  const ZipBuilder deck = BuildDeckPackage(2, 1);
+  WriteDeck(deck, {"ppt/slides/_rels/slide1.xml.rels"});
+  std::string types = ReadFile(Path("[Content_Types].xml"));
+  const std::string slide2 = "<Override PartName=\"/ppt/slides/slide2.xml\"";
+  const size_t at = types.find(slide2);
+  ASSERT_NE(at, std::string::npos);
+  types.erase(at, types.find("/>", at) + 2 - at);
+  WriteFile(Path("[Content_Types].xml"), types);
+
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(Has(result, {EditKind::WrittenAnew, "ppt/slides/_rels/slide1.xml.rels"}));
+  EXPECT_TRUE(Has(
+      result, {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "/ppt/slides/slide2.xml"}));
+  EXPECT_EQ(result.edits.size(), 2u) << "nothing else changed";
+}
+
+TEST_F(CompletionEditsTest, PackageRelationshipsNeverNameAPresentationThatIsNotThere) {
+  fs::create_directories(Path("docProps"));
+  WriteFile(Path("docProps/core.xml"), "<core/>");
+  fs::create_directories(Path("ppt/media"));
+  WriteFile(Path("ppt/media/image1.png"), "png");
+  const PackageCompletion result = Complete();
+  const auto targets = ChildAttributes(Path("_rels/.rels"), "Relationship", "Target");
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "ppt/presentation.xml"), 0)
+      << "no presentation part was written";
+  EXPECT_FALSE(fs::exists(Path("ppt/presentation.xml")));
+}
+
+// A part that cannot be written whole (here a file size limit) is a failure, and nothing of it
+// is left behind cut short.
+TEST_F(CompletionEditsTest, PartThatCannotBeWrittenIsAFailureNotAnEdit) {
+  WriteDeck(BuildDeckPackage(2, 1),
+            {"ppt/slideMasters/slideMaster1.xml", "ppt/slideMasters/_rels/slideMaster1.xml.rels",
+             "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout2.xml",
+             "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+             "ppt/slideLayouts/_rels/slideLayout2.xml.rels", "ppt/theme/theme1.xml"});
+  PackageCompletion result;
+  {
+    FileSizeLimit limit(1500);  // smaller than the plain theme and master written anew
+    result = CompletePackage(folder_.path().string());
+  }
+  ASSERT_FALSE(result.failures.empty());
+  for (const PartFailure& failure : result.failures) {
+    EXPECT_EQ(failure.error, EFBIG) << failure.entryName;
+    EXPECT_FALSE(fs::exists(Path(failure.entryName))) << failure.entryName << " left cut short";
+    for (const CompletionEdit& edit : result.edits) {
+      EXPECT_FALSE(edit.part == failure.entryName && edit.kind == EditKind::WrittenAnew)
+          << failure.entryName << " said to be written";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing

@@ -1,0 +1,361 @@
+// What the repair job makes of a file's findings, against a fake strategy that returns them as
+// given: the verdict line and its colour, the row's image and data, and the outcome the
+// command-line tool's exit status is made of. Then the real strategies on the findings that
+// were once left unsaid: a name no file system holds, content types the machine could not
+// write, and the file in hand after a Stop.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "jobs/log_text.h"
+#include "jobs/repair_job.h"
+#include "jobs/salvage_strategy.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+#include "support/sample_package.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lists one entry per part of the findings it was given and returns them as they are.
+class FakeStrategy final : public SalvageStrategy {
+ public:
+  explicit FakeStrategy(FileFindings findings, bool scan_whole = true)
+      : findings_(std::move(findings)), scan_whole_(scan_whole) {}
+
+  bool Scan(ViewOps& view, ScanSource&, const std::string& workFolder, const RunFlag&) override {
+    for (const PartFinding& part : findings_.salvage.parts) {
+      SalvagedEntry entry;
+      entry.entryName = part.name;
+      entry.check = part.check;
+      view.Entries().Append(part.name, entry);
+    }
+    fs::create_directories(workFolder);
+    WriteFile(fs::path(workFolder) / "kept.xml", "<kept/>");
+    return scan_whole_;
+  }
+  FileFindings Finish(ViewOps&, const std::string&, const ExclusiveFile&,
+                      const std::filesystem::path&, const RunFlag&) override {
+    return findings_;
+  }
+  bool ListsAfterExtraction() const override { return true; }
+
+ private:
+  FileFindings findings_;
+  bool scan_whole_;
+};
+
+PartFinding Part(const std::string& name, EntryCheck check, Damage damage = Damage::None,
+                 uint64_t at = 0) {
+  PartFinding part;
+  part.name = name;
+  part.check = check;
+  part.damage = damage;
+  part.at = at;
+  return part;
+}
+
+struct VerdictCase {
+  const char* name;
+  FileFindings findings;
+  bool scan_whole;
+  std::vector<LogLine> said;  // after the path, in this order, among the file's lines
+  int image;
+  int32_t data;
+  RepairOutcome outcome;
+};
+
+FileFindings Deep(std::vector<PartFinding> parts, std::vector<PartFailure> failures = {},
+                  std::vector<CompletionEdit> edits = {}) {
+  FileFindings findings;
+  findings.checked = true;
+  findings.salvage.parts = std::move(parts);
+  findings.salvage.failures = std::move(failures);
+  findings.completion.edits = std::move(edits);
+  return findings;
+}
+
+const PartFinding kSlide = Part("ppt\\slides\\slide1.xml", EntryCheck::Good);
+const PartFinding kMaster = Part("ppt\\slideMasters\\slideMaster1.xml", EntryCheck::Good);
+
+std::vector<VerdictCase> VerdictCases() {
+  PartFinding broken = Part("ppt\\media\\image1.png", EntryCheck::Lost, Damage::StreamBroken, 1234);
+  PartFinding partial =
+      Part("ppt\\slides\\slide2.xml", EntryCheck::Partial, Damage::CutShort, 5000);
+  PartFinding unwritten = Part("ppt\\media\\image2.png", EntryCheck::Lost, Damage::NotWritten);
+  unwritten.error = EFBIG;
+  return {
+      {"whole",
+       Deep({kSlide, kMaster}),
+       true,
+       {{" deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 lost, 0 synthesised, "
+         "0 edited, 0 relationships dropped....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"parts lost to the damage",
+       Deep({kSlide, broken, partial}),
+       true,
+       {{" part ppt\\media\\image1.png is lost: its deflate data breaks at byte 1234....\r\n",
+         kRed},
+        {" part ppt\\slides\\slide2.xml is damaged and was recovered in part (the file ends "
+         "inside its data, at byte 5000)....\r\n",
+         kRed},
+        {" deep salvage: 3 parts found, 2 recovered (1 in part), 0 CRC-32 mismatches, 1 lost, "
+         "0 synthesised, 0 edited, 0 relationships dropped....\r\n",
+         kBlack},
+        {" lost to the damage: 1 of 3 parts found, 1 kept damaged; zizo-repair --list lists every "
+         "part with its check....\r\n",
+         kRed},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::WithLosses},
+      {"a slide left empty",
+       Deep({kMaster}, {}, {{EditKind::EmptySlide, "ppt/slides/slide2.xml"}}),
+       true,
+       {{" slide ppt/slides/slide2.xml was lost and keeps its place as an empty slide....\r\n",
+         kRed},
+        {" lost to the damage: 1 slide left empty; zizo-repair --list lists every part with its "
+         "check....\r\n",
+         kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::WithLosses},
+      {"nothing of the presentation left",
+       Deep({Part("docProps\\app.xml", EntryCheck::Good),
+             Part("ppt\\slides\\slide1.xml", EntryCheck::Lost, Damage::NoEnd)}),
+       true,
+       {{" holds no slide or slide master that survived and is not repaired....\r\n", kRed}},
+       kImageNotRepaired,
+       kRowNotRepaired,
+       RepairOutcome::Failed},
+      {"a part lost to the machine",
+       Deep({kSlide, unwritten}, {{"ppt\\media\\image2.png", EFBIG}}),
+       true,
+       {{" part ppt\\media\\image2.png could not be written: File too large....\r\n", kRed},
+        {" repaired with missing parts....\r\n", kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::Failed},
+      {"a part completion could not write",
+       [] {
+         FileFindings f = Deep({kSlide});
+         f.completion.failures = {{"ppt/presentation.xml", ENOSPC}};
+         return f;
+       }(),
+       true,
+       {{" part ppt/presentation.xml could not be written: No space left on device....\r\n", kRed},
+        {" repaired with missing parts....\r\n", kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::Failed},
+      {"stopped",
+       Deep({kSlide}),
+       false,
+       {{" not Repaired....\r\n", kRed}},
+       kImageNotRepaired,
+       kRowNotRepaired,
+       RepairOutcome::Failed},
+  };
+}
+
+TEST(FileReportTest, EachVerdictIsSaidMarkedAndCounted) {
+  for (const VerdictCase& c : VerdictCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    ScopedTmpDir scoped(tmp.path());
+    TempDir inputs;
+    const std::string input = inputs / "deck.zizo";
+    WriteFile(input, "any bytes: the fake strategy does not read them");
+    RecordingView view;
+    view.AddFiles({input});
+    RunFlag run{0};
+    JobParams params{&run, &view, {}, {}};
+    params.strategy = std::make_shared<FakeStrategy>(c.findings, c.scan_whole);
+    std::vector<RepairOutcome> outcomes;
+    params.on_repaired = [&](const std::string&, RepairOutcome outcome) {
+      outcomes.push_back(outcome);
+    };
+    OnRepairFiles(params, [&] { RepairWorker(params); });
+
+    std::vector<LogLine> said;
+    for (const LogLine& line : view.log) {
+      if (line.text.rfind(input, 0) == 0)
+        said.push_back({line.text.substr(input.size()), line.colour});
+    }
+    auto next = said.begin();
+    for (const LogLine& line : c.said) {
+      next = std::find(next, said.end(), line);
+      ASSERT_NE(next, said.end()) << line.text << ::testing::PrintToString(said);
+    }
+    EXPECT_EQ(view.rows[0].image, c.image);
+    EXPECT_EQ(view.rows[0].data, c.data);
+    EXPECT_EQ(outcomes, std::vector<RepairOutcome>{c.outcome});
+    EXPECT_EQ(fs::exists(tmp.path() / "ptmTmp/deck.zizo0"), c.data == kRowRepaired)
+        << "a file that is not repaired keeps no work folder";
+  }
+}
+
+// Every completion edit has a line of its own.
+TEST(FileReportTest, EveryCompletionEditIsSaid) {
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  TempDir inputs;
+  const std::string input = inputs / "deck.zizo";
+  WriteFile(input, "x");
+  RecordingView view;
+  view.AddFiles({input});
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}};
+  params.strategy = std::make_shared<FakeStrategy>(Deep(
+      {kSlide, kMaster}, {},
+      {{EditKind::WrittenAnew, "docProps/app.xml"},
+       {EditKind::Replaced, "ppt/_rels/presentation.xml.rels"},
+       {EditKind::Replaced, "ppt/slides/_rels/slide3.xml.rels", "", "", "", "it names one part"},
+       {EditKind::Edited, "ppt/presentation.xml", "", "", "", "its lists are made anew"},
+       {EditKind::SlideAdopted, "ppt/slides/slide4.xml"},
+       {EditKind::RelationshipAdded, "ppt/slides/_rels/slide1.xml.rels", "rId3",
+        "ppt/slideLayouts/slideLayout1.xml"},
+       {EditKind::RelationshipRepointed, "ppt/slides/_rels/slide1.xml.rels", "rId1",
+        "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout9.xml"},
+       {EditKind::RelationshipDropped, "ppt/_rels/presentation.xml.rels", "rId7",
+        "ppt/slides/slide7.xml"},
+       {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "*.png"}}));
+  OnRepairFiles(params, [&] { RepairWorker(params); });
+  for (const char* line :
+       {" part docProps/app.xml was missing and is written anew....\r\n",
+        " part ppt/_rels/presentation.xml.rels could not be read and is written anew....\r\n",
+        " part ppt/slides/_rels/slide3.xml.rels is written anew: it names one part....\r\n",
+        " part ppt/presentation.xml is edited: its lists are made anew....\r\n",
+        " slide ppt/slides/slide4.xml was missing from the slide list and is put back into "
+        "it....\r\n",
+        " relationship rId3 of ppt/slides/_rels/slide1.xml.rels to "
+        "ppt/slideLayouts/slideLayout1.xml is added....\r\n",
+        " relationship rId1 of ppt/slides/_rels/slide1.xml.rels now points at "
+        "ppt/slideLayouts/slideLayout1.xml in place of the lost "
+        "ppt/slideLayouts/slideLayout9.xml....\r\n",
+        " relationship rId7 of ppt/_rels/presentation.xml.rels to lost part "
+        "ppt/slides/slide7.xml is dropped....\r\n",
+        " [Content_Types].xml now gives the content type of *.png....\r\n",
+        " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 lost, 3 synthesised, "
+        "5 edited, 1 relationship dropped....\r\n"}) {
+    EXPECT_TRUE(view.HasLine({input + line, kBlack})) << line << ::testing::PrintToString(view.log);
+  }
+}
+
+// --- The real strategies ----------------------------------------------------------------------
+
+class StrategyFindingsTest : public ::testing::TestWithParam<SalvageMode> {
+ protected:
+  void Repair(const std::vector<std::string>& inputs) {
+    view_.AddFiles(inputs);
+    params_.mode = GetParam();
+    params_.on_repaired = [this](const std::string&, RepairOutcome outcome) {
+      outcomes_.push_back(outcome);
+    };
+    OnRepairFiles(params_, [this] { RepairWorker(params_); });
+  }
+
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  RecordingView view_;
+  RunFlag run_flag_{0};
+  JobParams params_{&run_flag_, &view_, {}, {}};
+  std::vector<RepairOutcome> outcomes_;
+};
+
+// A part whose name has a component longer than any file system holds is lost with the
+// reason, in red, and the file is not whole.
+TEST_P(StrategyFindingsTest, PartWhoseNameNoFileSystemHoldsIsSaidAsLost) {
+  ZipBuilder zip = BuildDeckPackage(1, 1);
+  zip.Add(std::string(300, 'n') + "/x.xml", "<x/>");
+  const std::string input = inputs_ / "deck.zizo";
+  WriteFile(input, zip.LocalPart());
+  Repair({input});
+  EXPECT_TRUE(view_.HasLine({input + " part " + std::string(300, 'n') +
+                                 "\\x.xml is lost: its name cannot be held by the file system "
+                                 "(File name too long)....\r\n",
+                             kRed}))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
+  EXPECT_EQ(outcomes_, std::vector<RepairOutcome>{RepairOutcome::WithLosses});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StrategyFindingsTest,
+                         ::testing::Values(SalvageMode::Plain, SalvageMode::Deep),
+                         [](const auto& info) {
+                           return info.param == SalvageMode::Plain ? "Plain" : "Deep";
+                         });
+
+// The plain scan's built-in content types that the machine cannot write are a failure of the
+// machine like any part's.
+TEST(PlainFindingsTest, ContentTypesThatCannotBeWrittenAreAMachineFailure) {
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  TempDir inputs;
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>");
+  const std::string input = inputs / "deck.zizo";
+  WriteFile(input, zip.LocalPart());
+  RecordingView view;
+  view.AddFiles({input});
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}};
+  params.mode = SalvageMode::Plain;
+  {
+    FileSizeLimit limit(1000);  // the slide fits, the built-in content types do not
+    OnRepairFiles(params, [&] { RepairWorker(params); });
+  }
+  EXPECT_TRUE(view.HasLine(
+      {input + " part [Content_Types].xml could not be written: File too large....\r\n", kRed}))
+      << ::testing::PrintToString(view.log);
+  EXPECT_TRUE(view.HasLine({input + " repaired with missing parts....\r\n", kRed}));
+  EXPECT_EQ(view.rows[0].image, kImageRepairedWithLosses);
+}
+
+// A Stop during deep salvage's single pass lets the file in hand finish, as the plain
+// extraction does; the files after it are stopped.
+TEST(DeepFindingsJobTest, StopFinishesTheFileInHand) {
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  TempDir inputs;
+  const ZipBuilder deck = BuildDeckPackage(3, 2);
+  const std::string a = inputs / "a.zizo", b = inputs / "b.zizo";
+  WriteFile(a, deck.LocalPart());
+  WriteFile(b, deck.LocalPart());
+  RecordingView view;
+  view.AddFiles({a, b});
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}};
+  params.mode = SalvageMode::Deep;
+  bool stopped = false;
+  view.on_call = [&](const std::string& call) {
+    if (!stopped && call.rfind("SetPos File ", 0) == 0 && call != "SetPos File 0") {
+      stopped = true;  // the first entry of a.zizo is done
+      run.store(0);
+    }
+  };
+  OnRepairFiles(params, [&] { RepairWorker(params); });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(view.rows[0].data, kRowRepaired);
+  EXPECT_TRUE(view.HasLine({a + "  Repaired....\r\n", kGreen}))
+      << ::testing::PrintToString(view.log);
+  const auto tree = ReadTree(view.rows[0].work_folder);
+  for (const auto& e : deck.Entries()) {
+    ASSERT_EQ(tree.count(e.name), 1u) << e.name << ": the file in hand is finished";
+    EXPECT_EQ(tree.at(e.name), e.data) << e.name;
+  }
+  EXPECT_EQ(view.rows[1].data, kRowNotRepaired);
+  EXPECT_TRUE(view.HasLine({b + " not Repaired....\r\n", kRed}));
+}
+
+}  // namespace
+}  // namespace zizo::testing
