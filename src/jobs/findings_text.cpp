@@ -70,8 +70,10 @@ std::string Evidence(const PartFinding& part) {
       why = "the file ends inside its data, at " + At(part.at);
       break;
     case Damage::TooLong:
-      why = "its data gives more bytes than its header says";
-      break;
+      return part.conflict
+                 ? "its data gives more than the " + std::to_string(part.conflict->first_value) +
+                       " bytes its header says"
+                 : "its data gives more bytes than its header says";
     case Damage::SizesDisagree:
       why = "its sizes disagree";
       break;
@@ -139,8 +141,8 @@ LogText CopyText(const LeftOutCopy& copy) {
 
 LogText InnerPackageText(const InnerPackage& inner) {
   return Line(" bytes " + std::to_string(inner.start) + " to " + std::to_string(inner.end) +
-                  " hold a package of their own (an entry whose header was lost, or another "
-                  "package); it is left out",
+                  " hold a package of their own (an embedded object, or another package); its "
+                  "parts are left out",
               kRed);
 }
 

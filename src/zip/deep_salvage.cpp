@@ -25,7 +25,7 @@ class DeepPass {
         store_(store),
         run_flag_(run_flag),
         table_(table),
-        boundary_(FindPackageExtents(source, run_flag)),
+        boundary_(source, run_flag),
         context_(source, run_flag, store, boundary_) {}
 
   SalvageFindings Run(const std::function<void(uint64_t)>& progress) {

@@ -135,11 +135,16 @@ class EntrySalvager {
       }
       return DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
     }
-    // A descriptor next to the data (or just before the next record) that states other sizes
-    // than the data has is evidence of damage: its CRC-32 decides.
-    std::optional<StatedDescriptor> other = DescriptorNextTo(source_, end);
-    if (!other || other->compressed == 0) {
-      other = FindDescriptorAhead(false);
+    // A descriptor that states other sizes than the data has is evidence of damage, and its
+    // CRC-32 decides. It is the one just before the next record that states its own distance
+    // from the data (the stream broke off early, or ran on into the next entry), or else one
+    // right after the stream's end, when the stream did not run into another entry's header.
+    std::optional<StatedDescriptor> other = FindDescriptorAhead(false);
+    if (!other && !HeaderWithin(end)) {
+      other = DescriptorNextTo(source_, end);
+      if (other && other->compressed == 0) {
+        other.reset();  // zero bytes that only look like a bare descriptor
+      }
     }
     if (!other) {
       outcome_.next = end;
@@ -274,6 +279,11 @@ class EntrySalvager {
       if (auto package = context_.boundary.PackageStartingNear(data_)) {
         return CopyStored(package->end - data_, package->end);
       }
+      // Its own end record is gone too: the bytes its size gives are the package's, so that its
+      // parts are not taken for the deck's.
+      if (sizes_.uncompressed <= source_.Length() - std::min(data_, source_.Length())) {
+        context_.boundary.NoteEntryPackage(data_, data_ + sizes_.uncompressed);
+      }
     }
     // Nothing fits. A file cut inside the data leaves its start, which an XML part can use.
     if (data_ + sizes_.uncompressed > source_.Length() && is_xml_ && context_.budget.Allows()) {
@@ -343,6 +353,12 @@ class EntrySalvager {
     auto found = DescriptorBeforeNextRecord(source_, data_, stored, context_.run_flag, searched);
     context_.budget.Spend(searched);
     return found;
+  }
+
+  // Whether a local header lies after this entry's header and before `end`.
+  bool HeaderWithin(uint64_t end) {
+    auto hit = source_.FindRecord(data_, ScanSource::kLocalHeaders, context_.run_flag);
+    return hit && hit->offset < end;
   }
 
   bool IsEntryEnd(uint64_t offset) {

@@ -25,8 +25,7 @@ namespace zizo {
 
 // What the entries of one file share while they are salvaged.
 struct SalvageContext {
-  SalvageContext(ScanSource& source, RunCheck run_flag, PartStore& store,
-                 const PackageBoundary& boundary)
+  SalvageContext(ScanSource& source, RunCheck run_flag, PartStore& store, PackageBoundary& boundary)
       : source(source),
         run_flag(run_flag),
         store(store),
@@ -39,7 +38,7 @@ struct SalvageContext {
   PartStore& store;
   // The packages of the file by their end records: an entry whose data is a package is bounded
   // by it when its size field does not fit.
-  const PackageBoundary& boundary;
+  PackageBoundary& boundary;
   StoredEntryMeasure stored;
   SpeculationBudget budget;
   // Inflated bytes the search for flipped bits may still spend in this file.

@@ -38,8 +38,52 @@ std::optional<uint64_t> ImpliedStart(ScanSource& source, uint64_t offset) {
   return offset - size - at;
 }
 
-// The package of the valid end record at `offset`, when its directory starts with a central
-// header whose local header is where it says.
+// The local-header offsets (from the package's start) that the first `most` central headers of
+// the directory at `directory` give, as far as the directory is whole.
+std::vector<uint64_t> LocalOffsets(ScanSource& source, uint64_t directory, uint64_t end,
+                                   int most = 64) {
+  std::vector<uint64_t> offsets;
+  uint64_t at = directory;
+  unsigned char central[zip::kCentralHeaderSize];
+  for (int i = 0; i < most && at + sizeof central <= end; ++i) {
+    if (source.ReadAt(at, central, sizeof central) != static_cast<ssize_t>(sizeof central) ||
+        zip::ReadLe32(central) != zip::kCentralHeaderSignature)
+      break;
+    offsets.push_back(zip::ReadLe32(central + zip::central::kLocalHeaderOffset));
+    at += sizeof central + zip::ReadLe16(central + zip::central::kNameLength) +
+          zip::ReadLe16(central + zip::central::kExtraLength) +
+          zip::ReadLe16(central + zip::central::kCommentLength);
+  }
+  return offsets;
+}
+
+bool LocalHeaderAt(ScanSource& source, uint64_t offset) {
+  unsigned char bytes[4];
+  return source.ReadAt(offset, bytes, sizeof bytes) == 4 &&
+         zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
+}
+
+// The nearest local header within kStartSlack bytes of `at`.
+std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at) {
+  const uint64_t from = at > kStartSlack ? at - kStartSlack : 0;
+  unsigned char around[2 * kStartSlack + 4];
+  const ssize_t got = source.ReadAt(from, around, sizeof around);
+  auto distance = [at](uint64_t x) { return x > at ? x - at : at - x; };
+  std::optional<uint64_t> found;
+  for (ssize_t i = 0; got >= 4 && i <= got - 4; ++i) {
+    const uint64_t here = from + static_cast<uint64_t>(i);
+    if (zip::ReadLe32(around + i) == zip::kLocalHeaderSignature &&
+        (!found || distance(here) < distance(*found)))
+      found = here;
+  }
+  return found;
+}
+
+// The package of the valid end record at `offset`, when its directory's first central header
+// names a local header where the record puts the package's start. A byte lost or added inside
+// the package (a text-mode transfer, a damaged sector) moves the end record against the start:
+// then the first header is looked for a little around where the record puts it, nearest first.
+// Where damage took the first header, a later one the directory names will do.
 std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
   namespace end = zip::end_record;
   const std::optional<uint64_t> start = ImpliedStart(source, offset);
@@ -47,38 +91,23 @@ std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
   if (!start || source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
     return std::nullopt;
   const uint64_t directory = offset - zip::ReadLe32(record + end::kDirectorySize);
-  unsigned char central[zip::kCentralHeaderSize];
-  unsigned char local[4];
-  if (source.ReadAt(directory, central, sizeof central) != static_cast<ssize_t>(sizeof central) ||
-      zip::ReadLe32(central) != zip::kCentralHeaderSignature)
+  const uint64_t extent_end =
+      offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength);
+  const std::vector<uint64_t> locals = LocalOffsets(source, directory, offset);
+  if (locals.empty())
     return std::nullopt;
-  const uint64_t first = *start + zip::ReadLe32(central + zip::central::kLocalHeaderOffset);
-  if (first >= directory)
-    return std::nullopt;
-  // A byte lost or added inside the package (a text-mode transfer, a damaged sector) moves its
-  // end record against its start: the first header is looked for a little around where the
-  // record puts it, nearest first.
-  std::optional<uint64_t> found;
-  if (source.ReadAt(first, local, sizeof local) == 4 &&
-      zip::ReadLe32(local) == zip::kLocalHeaderSignature) {
-    found = first;
-  } else {
-    const uint64_t from = first > kStartSlack ? first - kStartSlack : 0;
-    unsigned char around[2 * kStartSlack + 4];
-    const ssize_t got = source.ReadAt(from, around, sizeof around);
-    auto distance = [first](uint64_t at) { return at > first ? at - first : first - at; };
-    for (ssize_t i = 0; got >= 4 && i <= got - 4; ++i) {
-      const uint64_t at = from + static_cast<uint64_t>(i);
-      if (zip::ReadLe32(around + i) == zip::kLocalHeaderSignature &&
-          (!found || distance(at) < distance(*found)))
-        found = at;
-    }
+  const uint64_t first = *start + locals.front();
+  if (first < directory && LocalHeaderAt(source, first))
+    return PackageExtent{*start, extent_end, offset};
+  if (const std::optional<uint64_t> found =
+          first < directory ? LocalHeaderNear(source, first) : std::nullopt;
+      found && *found + *start >= first)
+    return PackageExtent{*found + *start - first, extent_end, offset};
+  for (uint64_t local : locals) {
+    if (*start + local < directory && LocalHeaderAt(source, *start + local))
+      return PackageExtent{*start, extent_end, offset};
   }
-  if (!found || *found + *start < first)
-    return std::nullopt;
-  return PackageExtent{*found + *start - first,
-                       offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength),
-                       offset};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -122,6 +151,30 @@ std::vector<PackageExtent> FindPackageExtents(ScanSource& source, RunCheck run_f
   return extents;
 }
 
+PackageBoundary::PackageBoundary(ScanSource& source, RunCheck run_flag)
+    : source_(source), extents_(FindPackageExtents(source, run_flag)) {}
+
+void PackageBoundary::NoteEntryPackage(uint64_t start, uint64_t end) {
+  entry_packages_.emplace_back(start, end);
+}
+
+bool PackageBoundary::DeckDirectoryNames(uint64_t offset) {
+  if (!deck_headers_) {
+    deck_headers_.emplace();
+    if (const std::optional<PackageExtent> deck = DeckExtent()) {
+      unsigned char record[zip::end_record::kFixedSize];
+      if (source_.ReadAt(deck->end_record, record, sizeof record) ==
+          static_cast<ssize_t>(sizeof record)) {
+        const uint64_t directory =
+            deck->end_record - zip::ReadLe32(record + zip::end_record::kDirectorySize);
+        for (uint64_t local : LocalOffsets(source_, directory, deck->end_record, 1 << 20))
+          deck_headers_->insert(deck->start + local);
+      }
+    }
+  }
+  return deck_headers_->count(offset) != 0;
+}
+
 void PackageBoundary::NoteDeckStart(uint64_t offset) {
   if (!deck_start_)
     deck_start_ = offset;
@@ -149,13 +202,21 @@ bool PackageBoundary::IsInner(const PackageExtent& extent) const {
   });
 }
 
-std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) const {
+std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) {
   std::optional<PackageExtent> found;
   for (const PackageExtent& e : extents_) {
     if (e.start <= offset && offset < e.end && IsInner(e) && (!found || e.start < found->start))
       found = e;
   }
-  return found;
+  if (found) {
+    return found;
+  }
+  for (const auto& [start, end] : entry_packages_) {
+    if (start <= offset && offset < end && !DeckDirectoryNames(offset)) {
+      return PackageExtent{start, end, end};
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<PackageExtent> PackageBoundary::PackageStartingNear(uint64_t offset) const {

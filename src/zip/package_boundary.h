@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,19 @@ std::vector<PackageExtent> FindPackageExtents(ScanSource& source, RunCheck run_f
 // The deck's boundaries as the deep scan meets them, in file order.
 class PackageBoundary {
  public:
-  explicit PackageBoundary(std::vector<PackageExtent> extents) : extents_(std::move(extents)) {}
+  // The packages of `source` as their end records give them (FindPackageExtents).
+  PackageBoundary(ScanSource& source, RunCheck run_flag);
 
   // The first local header of the deck was admitted at `offset`.
   void NoteDeckStart(uint64_t offset);
 
   // A package inside the deck that holds `offset` (an entry's bytes walked into), if any.
-  std::optional<PackageExtent> InnerPackageAt(uint64_t offset) const;
+  std::optional<PackageExtent> InnerPackageAt(uint64_t offset);
+
+  // A stored entry whose data is a package and whose size fits nothing (damage took the
+  // package's end record, or the header after it): the bytes from `start` to `end`, as its
+  // size says, are that package's, but for a header the deck's central directory names.
+  void NoteEntryPackage(uint64_t start, uint64_t end);
 
   // The package whose first header is within a few bytes of `offset` (an entry's data that is
   // itself a package), if any.
@@ -66,7 +73,14 @@ class PackageBoundary {
   bool IsInner(const PackageExtent& extent) const;
   std::optional<PackageExtent> DeckExtent() const;
 
+  // Whether the deck's own central directory names a local header at `offset`; false when the
+  // deck's directory is not known.
+  bool DeckDirectoryNames(uint64_t offset);
+
+  ScanSource& source_;
   std::vector<PackageExtent> extents_;
+  std::vector<std::pair<uint64_t, uint64_t>> entry_packages_;
+  std::optional<std::set<uint64_t>> deck_headers_;  // read when first asked
   std::optional<uint64_t> deck_start_;
   int parts_ = 0;
   bool ended_ = false;

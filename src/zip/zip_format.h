@@ -46,6 +46,9 @@ inline constexpr size_t kFixedSize = 22;
 inline constexpr size_t kCentralHeaderSize = 46;  // fixed part of a central directory header
 // Central directory header: offsets from its signature.
 namespace central {
+inline constexpr size_t kNameLength = 28;
+inline constexpr size_t kExtraLength = 30;
+inline constexpr size_t kCommentLength = 32;
 inline constexpr size_t kLocalHeaderOffset = 42;
 }  // namespace central
 

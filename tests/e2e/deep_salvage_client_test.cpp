@@ -8,6 +8,7 @@
 #include <set>
 
 #include "support/corpus.h"
+#include "support/damage.h"
 #include "support/files.h"
 #include "support/office.h"
 #include "support/zip_builder.h"
@@ -17,16 +18,6 @@ namespace zizo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The package's parts in their original order, each written with zero sizes in its header and
-// a data descriptor after its data, without a central directory.
-std::string StreamedForm(const std::vector<NamedZipPart>& parts, Sizes sizes) {
-  ZipBuilder zip;
-  for (const NamedZipPart& p : parts) {
-    zip.Add(p.name, p.part.data, p.part.method == 0 ? Method::Stored : Method::Deflated, sizes);
-  }
-  return zip.LocalPart();
-}
 
 // The length a truncated package keeps: 60 % of the original.
 size_t CutLength(const std::string& archive) {
@@ -62,10 +53,9 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   std::vector<fs::path> saved;
   for (const fs::path& file : corpus) {
     const std::string archive = ReadFile(file);
-    const auto parts = ReadZipPartsInFileOrder(archive);
     const std::string stem = file.stem().string();
-    const std::string damaged[] = {StreamedForm(parts, Sizes::DescriptorWithSignature),
-                                   StreamedForm(parts, Sizes::DescriptorWithoutSignature),
+    const std::string damaged[] = {StreamedForm(archive, Sizes::DescriptorWithSignature),
+                                   StreamedForm(archive, Sizes::DescriptorWithoutSignature),
                                    archive.substr(0, CutLength(archive))};
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const std::string name = stem + "-" + kVariants[v].tag + ".zizo";

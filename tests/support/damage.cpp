@@ -69,4 +69,16 @@ std::string WithAppended(const std::string& archive, const std::string& other) {
   return archive + other;
 }
 
+ZipBuilder StreamedPackage(const std::string& archive, Sizes sizes) {
+  ZipBuilder zip;
+  for (const NamedZipPart& p : ReadZipPartsInFileOrder(archive)) {
+    zip.Add(p.name, p.part.data, p.part.method == 0 ? Method::Stored : Method::Deflated, sizes);
+  }
+  return zip;
+}
+
+std::string StreamedForm(const std::string& archive, Sizes sizes) {
+  return StreamedPackage(archive, sizes).LocalPart();
+}
+
 }  // namespace zizo::testing

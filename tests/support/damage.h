@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/zip_builder.h"
+
 namespace zizo::testing {
 
 // One local header, a third of the way through the entries, claims 256 MiB more compressed
@@ -21,5 +23,12 @@ std::string WithZeroedStart(const std::string& archive);
 
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
+
+// The package's parts in their original order, each written with zero sizes in its header and
+// a data descriptor (`sizes`) after its data, without a central directory: how streaming
+// writers write, and what a lost directory leaves.
+std::string StreamedForm(const std::string& archive, Sizes sizes);
+// The same as it was built, with where each entry lies.
+ZipBuilder StreamedPackage(const std::string& archive, Sizes sizes);
 
 }  // namespace zizo::testing

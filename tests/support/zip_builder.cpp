@@ -90,7 +90,7 @@ ZipBuilder& ZipBuilder::Add(std::string_view name, std::string_view data, Method
     Put32(bytes_, static_cast<uint32_t>(data.size()));
   }
   written_.push_back(
-      {std::string(name), header_offset, data_offset, stored.size(), std::string(data)});
+      {std::string(name), header_offset, data_offset, stored.size(), std::string(data), method});
   central_.push_back({std::string(name), header.flags, header.method, crc,
                       static_cast<uint32_t>(stored.size()), static_cast<uint32_t>(data.size()),
                       static_cast<uint32_t>(header_offset)});

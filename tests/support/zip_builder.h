@@ -43,6 +43,7 @@ class ZipBuilder {
     uint64_t data_offset;
     uint64_t data_size;  // compressed bytes written
     std::string data;    // uncompressed content
+    Method method = Method::Deflated;
   };
 
   ZipBuilder& Add(std::string_view name, std::string_view data, Method method = Method::Deflated,

@@ -1,0 +1,255 @@
+// Properties of deep salvage and the save after it, over the real decks of the corpus damaged
+// the ways the end-to-end tests damage them: every part the repair calls whole (or set right)
+// is saved equal to the original; every relationship in a saved package points to a part in
+// it; every part has a content type; and no part of another package appears.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "jobs/repair_job.h"
+#include "jobs/save_job.h"
+#include "support/corpus.h"
+#include "support/damage.h"
+#include "support/files.h"
+#include "support/recording_view.h"
+#include "support/zip_reader.h"
+#include "xml/xml_document.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DamageKind {
+  const char* tag;
+  std::function<std::string(const std::string& archive, const std::string& other)> apply;
+};
+
+const DamageKind kKinds[] = {
+    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
+    {"zeroed-sectors",
+     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }},
+    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
+    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
+    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
+    {"signed", [](const std::string& a,
+                  const std::string&) { return StreamedForm(a, Sizes::DescriptorWithSignature); }},
+    {"bare", [](const std::string& a,
+                const std::string&) { return StreamedForm(a, Sizes::DescriptorWithoutSignature); }},
+    {"cut60",
+     [](const std::string& a, const std::string&) { return a.substr(0, a.size() * 6 / 10); }},
+};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The part a relationship of the relationships part `rels` names, lower case.
+std::string Resolve(const std::string& rels, const std::string& target) {
+  const size_t folder = rels.rfind("_rels/");
+  std::string path = PercentDecoded(target.substr(0, target.find('#')));
+  path = !path.empty() && path[0] == '/' ? path.substr(1) : rels.substr(0, folder) + path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos)
+      slash = path.size();
+    const std::string part = path.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string resolved;
+  for (const std::string& p : parts)
+    resolved += (resolved.empty() ? "" : "/") + p;
+  return Lower(resolved);
+}
+
+// Every element `name` of the XML text, as its attributes.
+std::vector<std::map<std::string, std::string>> Elements(const std::string& xml, const char* name) {
+  std::vector<std::map<std::string, std::string>> found;
+  XmlDoc doc = ReadXmlText(xml);
+  if (!doc)
+    return found;
+  for (xmlNode* node = xmlDocGetRootElement(doc.get())->children; node; node = node->next) {
+    if (!IsElement(node, name))
+      continue;
+    std::map<std::string, std::string> attributes;
+    for (xmlAttr* a = node->properties; a; a = a->next)
+      attributes[reinterpret_cast<const char*>(a->name)] =
+          AttributeText(node, reinterpret_cast<const char*>(a->name));
+    found.push_back(attributes);
+  }
+  return found;
+}
+
+void ExpectRelationshipsHold(const std::map<std::string, ZipPart>& saved) {
+  std::set<std::string> names;
+  for (const auto& [name, part] : saved)
+    names.insert(Lower(name));
+  for (const auto& [name, part] : saved) {
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0)
+      continue;
+    ASSERT_TRUE(ReadXmlText(part.data)) << name << " is not well-formed";
+    for (auto& rel : Elements(part.data, "Relationship")) {
+      if (rel["TargetMode"] == "External")
+        continue;
+      EXPECT_EQ(names.count(Resolve(name, rel["Target"])), 1u)
+          << name << " " << rel["Id"] << " points at " << rel["Target"] << ", which is not there";
+    }
+  }
+}
+
+void ExpectContentTypes(const std::map<std::string, ZipPart>& saved) {
+  auto types = saved.find("[Content_Types].xml");
+  ASSERT_NE(types, saved.end());
+  std::set<std::string> defaults, overrides;
+  for (auto& d : Elements(types->second.data, "Default"))
+    defaults.insert(Lower(d["Extension"]));
+  for (auto& o : Elements(types->second.data, "Override"))
+    overrides.insert(Lower(o["PartName"]));
+  for (const auto& [name, part] : saved) {
+    if (name == "[Content_Types].xml")
+      continue;
+    const size_t dot = name.rfind('.');
+    const bool by_extension = dot != std::string::npos &&
+                              name.find('/', dot) == std::string::npos &&
+                              defaults.count(Lower(name.substr(dot + 1))) != 0;
+    EXPECT_TRUE(by_extension || overrides.count(Lower("/" + name)) != 0)
+        << name << " has no content type";
+  }
+}
+
+// Whether the log of `path` says that completion changed the part `name` ('/'-separated): its
+// relationships, its lists, its content types.
+bool EditedByCompletion(const std::vector<LogLine>& log, const std::string& path,
+                        const std::string& name) {
+  for (const LogLine& line : log) {
+    if (line.text.rfind(path + " ", 0) != 0)
+      continue;
+    const std::string text = line.text.substr(path.size());
+    if (text.find(" of " + name + " ") != std::string::npos ||
+        text.rfind(" part " + name + " is edited", 0) == 0 ||
+        text.rfind(" part " + name + " is written anew", 0) == 0 ||
+        text.rfind(" part " + name + " could not be read", 0) == 0 ||
+        text.rfind(" " + name + " now gives", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
+  const std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": saved-package property test skipped";
+  }
+  TempDir tmp;
+  ScopedTmpDir scoped(tmp.path());
+  TempDir inputs, out;
+  struct Input {
+    size_t deck;
+    const DamageKind* kind;
+  };
+  RecordingView view;
+  std::vector<Input> listed;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const std::string archive = ReadFile(corpus[i]);
+    const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
+    for (const DamageKind& kind : kKinds) {
+      const std::string path = inputs / (corpus[i].stem().string() + "-" + kind.tag + ".zizo");
+      WriteFile(path, kind.apply(archive, other));
+      view.AddFiles({path});
+      listed.push_back({i, &kind});
+    }
+  }
+  std::map<std::string, EntryTable> tables;
+  RunFlag run{0};
+  JobParams params{&run, &view, {}, {}};
+  params.mode = SalvageMode::Deep;
+  params.on_scanned = [&](const std::string& path, const EntryTable& entries) {
+    tables[path] = entries;
+  };
+  OnRepairFiles(params, [&] { RepairWorker(params); });
+  const std::vector<LogLine> repair_log = view.log;  // the save starts a log of its own
+  view.destination = out.path().string();
+  OnSaveFiles(params, [&] { SaveWorker(params); });
+
+  std::map<std::string, int> saved_per_kind;
+  for (size_t row = 0; row < listed.size(); ++row) {
+    const std::string& path = view.rows[row].text;
+    SCOPED_TRACE(fs::path(path).filename().string());
+    const fs::path package = out.path() / ("VORNEX_" + fs::path(path).filename().string());
+    if (view.rows[row].data != kRowRepaired) {
+      EXPECT_FALSE(fs::exists(package));
+      continue;
+    }
+    ++saved_per_kind[listed[row].kind->tag];
+    const auto original = ReadZipParts(ReadFile(corpus[listed[row].deck]));
+    const auto saved = ReadZipParts(ReadFile(package));
+    const EntryTable& table = tables[path];
+    for (int i = 0; i < table.Count(); ++i) {
+      const SalvagedEntry& entry = table.EntryAt(i);
+      if (entry.check != EntryCheck::Good && entry.check != EntryCheck::Corrected)
+        continue;
+      std::string name = entry.entryName;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      auto found = saved.find(name);
+      ASSERT_NE(found, saved.end()) << name << " called whole but not saved";
+      auto written = original.find(name);
+      ASSERT_NE(written, original.end()) << name << " called whole but no part of the deck";
+      EXPECT_TRUE(found->second.data == written->second.data ||
+                  EditedByCompletion(repair_log, path, name))
+          << name << " called whole but differs, and no edit of it was said";
+    }
+    ExpectRelationshipsHold(saved);
+    ExpectContentTypes(saved);
+    if (listed[row].kind->tag == std::string("appended")) {
+      const auto other = ReadZipParts(ReadFile(corpus[(listed[row].deck + 1) % corpus.size()]));
+      for (const auto& [name, part] : saved) {
+        auto mine = original.find(name);
+        auto theirs = other.find(name);
+        if (theirs == other.end())
+          continue;
+        EXPECT_TRUE(mine != original.end() || name == "[Content_Types].xml")
+            << name << " of the other package appears";
+        if (mine != original.end() && part.data != mine->second.data) {
+          EXPECT_NE(part.data, theirs->second.data) << name << " is the other package's";
+        }
+      }
+    }
+  }
+  for (const auto& [tag, count] : saved_per_kind) {
+    std::cout << "[ property ] " << tag << ": " << count << " of " << corpus.size()
+              << " repaired and saved, every claim checked\n";
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
