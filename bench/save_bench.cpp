@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -116,8 +117,14 @@ int main(int argc, char** argv) {
   // One thread deflates as fast as zlib on one core; every core together should cut the time
   // by about their number (a part is never split, so one huge part would run on one core).
   FolderPacker one_thread(1), every_core;
-  const double single =
-      BestSeconds([&] { one_thread.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
+  // A save that failed measured nothing: the benchmark ends there.
+  auto pack = [&](FolderPacker& packer) {
+    if (!packer.PackFolder(work_folder, dir / "saved.zizo").written) {
+      std::fprintf(stderr, "save_bench: the package could not be written\n");
+      std::exit(1);
+    }
+  };
+  const double single = BestSeconds([&] { pack(one_thread); }, rounds);
   std::printf(
       "save     1 thread, work folder %.0f MB: floor %.1f MB/s  measured %.1f MB/s  ratio %.2fx  "
       "(target <= 1.2x) %s\n",
@@ -125,8 +132,7 @@ int main(int argc, char** argv) {
       single / floor <= 1.2 ? "ok" : "SLOWER THAN TARGET");
   const unsigned threads = every_core.Threads();
   const double target = std::max(0.15, 1.2 / threads);
-  const double save =
-      BestSeconds([&] { every_core.PackFolder(work_folder, dir / "saved.zizo"); }, rounds);
+  const double save = BestSeconds([&] { pack(every_core); }, rounds);
   std::printf(
       "save     %u threads: measured %.1f MB/s  ratio %.2fx the one-core floor  (target <= "
       "%.2fx) %s\n",

@@ -33,7 +33,7 @@ class FolderPacker {
   // Packs every file below `folder` into a new archive at `archivePath`. A file the package
   // cannot take is left out and the rest written. The archive appears under its name only once
   // it is complete; an existing file of that name is replaced then, and kept otherwise.
-  PackResult PackFolder(const std::string& folder, const std::string& archivePath);
+  [[nodiscard]] PackResult PackFolder(const std::string& folder, const std::string& archivePath);
 
   unsigned Threads() const { return threads_; }
 
@@ -47,10 +47,12 @@ class FolderPacker {
   // order.
   void ListParts(const std::string& folder, const std::string& prefix, std::vector<Part>& parts);
   // Writes the parts one after the other on this thread.
-  bool WriteInOrder(const std::vector<Part>& parts, ZipWriter& writer, PackResult& result);
+  [[nodiscard]] bool WriteInOrder(const std::vector<Part>& parts, ZipWriter& writer,
+                                  PackResult& result);
   // Deflates parts on worker threads, a few ahead of the one being written, and writes them in
   // order on this thread; a part too large to hold in memory is written here from its file.
-  bool WriteInParallel(const std::vector<Part>& parts, ZipWriter& writer, PackResult& result);
+  [[nodiscard]] bool WriteInParallel(const std::vector<Part>& parts, ZipWriter& writer,
+                                     PackResult& result);
 
   unsigned threads_;
 };

@@ -115,10 +115,7 @@ UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error) {
 int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder) {
   int error = 0;
   UniqueFd folder = OpenMediaFolder(mediaFolder, error);
-  if (folder.Valid()) {
-    CopyMediaFiles(sourceFolder, folder.Get());
-  }
-  return 1;
+  return folder.Valid() && CopyMediaFiles(sourceFolder, folder.Get()).empty() ? 1 : 0;
 }
 
 std::string FirstPictureBelow(const std::string& folder) {

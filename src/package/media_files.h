@@ -22,10 +22,13 @@ UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error);
 // Copies every picture below `sourceFolder` into the folder open as `mediaFolderFd`, side by
 // side (a later picture of the same name replaces an earlier one), never through a link. The
 // pictures that could not be copied (relative to `sourceFolder`) with the reason.
-std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder, int mediaFolderFd);
+[[nodiscard]] std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder,
+                                                      int mediaFolderFd);
 
-// The same into `mediaFolder`, opened as OpenMediaFolder does. Returns 1.
-int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder);
+// The same into `mediaFolder`, opened as OpenMediaFolder does: 1 when every picture was
+// copied, 0 when the folder could not be opened or a picture could not be copied (the form
+// above says which and why).
+[[nodiscard]] int CopyMediaFiles(const std::string& sourceFolder, const std::string& mediaFolder);
 
 // The first picture below `folder` (depth first, in listing order); empty when there is none.
 std::string FirstPictureBelow(const std::string& folder);

@@ -321,7 +321,9 @@ std::unique_ptr<ZipWriter> ZipWriter::Attach(UniqueFd fd, const ZipLimits& limit
 }
 
 ZipWriter::~ZipWriter() {
-  Close();
+  // Only a writer its owner gave up on (after a failure it reports) is still open here; what
+  // closing it now comes to is nobody's to say.
+  static_cast<void>(Close());
 }
 
 bool ZipWriter::WriteAll(const void* data, size_t size) {

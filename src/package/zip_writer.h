@@ -79,15 +79,15 @@ class ZipWriter {
   ~ZipWriter();
 
   // Adds the contents of `sourceFile` under `archiveName` (backslashes become '/').
-  ZipResult AddFile(const std::string& archiveName, const std::string& sourceFile);
+  [[nodiscard]] ZipResult AddFile(const std::string& archiveName, const std::string& sourceFile);
 
   // Appends an entry PrepareEntry made, with the same bytes and results AddFile gives.
-  ZipResult AddPrepared(PreparedEntry& prepared);
+  [[nodiscard]] ZipResult AddPrepared(PreparedEntry& prepared);
 
   const ZipLimits& Limits() const { return limits_; }
 
   // Writes the central directory and end record (once) and closes the file.
-  ZipResult Close();
+  [[nodiscard]] ZipResult Close();
 
   // The errno behind the last result other than ZipOk: ENAMETOOLONG or EILSEQ for a name, EFBIG
   // for the format's limits, or the OS's own for a file or write.
@@ -95,7 +95,7 @@ class ZipWriter {
 
  private:
   ZipWriter(UniqueFd fd, const ZipLimits& limits) : fd_(std::move(fd)), limits_(limits) {}
-  bool WriteAll(const void* data, size_t size);
+  [[nodiscard]] bool WriteAll(const void* data, size_t size);
 
   ZipResult Fail(ZipResult result, int error) {
     last_error_ = error;

@@ -24,12 +24,13 @@ struct PartWrite {
 // does not inflate to exactly that many bytes. The output file appears only when it is
 // complete: a copy needs every compressed byte in the file, an inflation exactly
 // uncompressedSize bytes of output.
-PartWrite ExtractEntry(const SalvagedEntry& entry, const ExclusiveFile& source,
-                       const std::string& outputPath, const std::filesystem::path& scratchFolder);
+[[nodiscard]] PartWrite ExtractEntry(const SalvagedEntry& entry, const ExclusiveFile& source,
+                                     const std::string& outputPath,
+                                     const std::filesystem::path& scratchFolder);
 
 // The same from the file at `sourcePath`, opened shared with other readers, with the
 // scratch file in the temporary-files folder. Whether the output file was written.
-bool ExtractEntry(const SalvagedEntry& entry, const std::string& sourcePath,
-                  const std::string& outputPath);
+[[nodiscard]] bool ExtractEntry(const SalvagedEntry& entry, const std::string& sourcePath,
+                                const std::string& outputPath);
 
 }  // namespace zizo

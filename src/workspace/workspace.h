@@ -21,7 +21,7 @@ struct EntryPath {
 // Creates the folders of the backslash-separated entry `name` below `base` and returns the
 // output path. Colons are removed; empty, "." and ".." components are dropped, so the path
 // always stays below `base`. A folder that cannot be made is noted and the next one is tried.
-EntryPath PrepareEntryPath(const std::string& base, const std::string& name);
+[[nodiscard]] EntryPath PrepareEntryPath(const std::string& base, const std::string& name);
 
 // Deletes every file and subfolder below `folder` (never following a symbolic link); the folder
 // itself stays. Failures are ignored.

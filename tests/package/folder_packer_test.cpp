@@ -187,7 +187,8 @@ TEST_F(FolderPackerTest, FailuresInTheMiddleEndAsOnOneThread) {
        "a name too long");
   std::vector<PackResult> results;
   std::vector<std::string> packages;
-  FolderPacker(1).PackFolder(work_.path().string(), Out());  // access times settle
+  ASSERT_TRUE(FolderPacker(1).PackFolder(work_.path().string(), Out()).written)
+      << "access times settle";
   for (unsigned threads : {1u, 4u}) {
     FolderPacker packer(threads);
     results.push_back(packer.PackFolder(work_.path().string(), Out()));

@@ -58,7 +58,7 @@ TEST(MediaFilesTest, SameNameInTwoFoldersLeavesOne) {
   TempDir media;
   File(work.path() / "one/image1.png", "one");
   File(work.path() / "two/image1.png", "two");
-  CopyMediaFiles(work.path().string(), media.path().string());
+  EXPECT_EQ(CopyMediaFiles(work.path().string(), media.path().string()), 1);
   auto copied = ReadTree(media.path());
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_TRUE(copied["image1.png"] == "one" || copied["image1.png"] == "two");

@@ -130,7 +130,7 @@ TEST_F(ZipWriterTest, MethodFollowsTheNamesSuffix) {
   for (const Case& c : cases) {
     ASSERT_EQ(writer->AddFile(c.name, Source("src", std::string(1000, 'a'))), ZipOk) << c.name;
   }
-  writer->Close();
+  ASSERT_EQ(writer->Close(), ZipOk);
   auto headers = ReadHeaders(Archive());
   ASSERT_EQ(headers.size(), std::size(cases));
   for (size_t i = 0; i < headers.size(); ++i) {
@@ -215,10 +215,10 @@ TEST_F(ZipWriterTest, AttributesFollowTheSourceFile) {
   const std::string program = Source("tool.exe", exe);
   ::chmod(program.c_str(), 0644);
   auto writer = Writer();
-  writer->AddFile("work.xml", work);
-  writer->AddFile("ro.xml", read_only);
-  writer->AddFile("tool.exe", program);
-  writer->Close();
+  ASSERT_EQ(writer->AddFile("work.xml", work), ZipOk);
+  ASSERT_EQ(writer->AddFile("ro.xml", read_only), ZipOk);
+  ASSERT_EQ(writer->AddFile("tool.exe", program), ZipOk);
+  ASSERT_EQ(writer->Close(), ZipOk);
   auto headers = ReadHeaders(Archive());
   EXPECT_EQ(headers[0].external, 0x81800020u);
   EXPECT_EQ(headers[1].external, 0x81000001u);
@@ -267,9 +267,9 @@ TEST_F(ZipWriterTest, TimesBeyondTheirRangesAreClamped) {
   struct timespec old[2] = {{Utc(1975, 3, 1, 8, 0, 0), 0}, {Utc(1975, 3, 1, 8, 0, 0), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, past.c_str(), old, 0), 0);
   auto writer = Writer();
-  writer->AddFile("future.xml", future);
-  writer->AddFile("past.xml", past);
-  writer->Close();
+  ASSERT_EQ(writer->AddFile("future.xml", future), ZipOk);
+  ASSERT_EQ(writer->AddFile("past.xml", past), ZipOk);
+  ASSERT_EQ(writer->Close(), ZipOk);
   auto headers = ReadHeaders(Archive());
 
   const int32_t end_of_2037 = static_cast<int32_t>(Utc(2037, 12, 31, 13, 45, 30));
@@ -300,10 +300,10 @@ TEST_F(ZipWriterTest, IndependentReadersAcceptTheArchive) {
     GTEST_SKIP() << "unzip or bsdtar is not installed (scripts/setup installs them)";
   }
   auto writer = Writer();
-  writer->AddFile("[Content_Types].xml", Source("ct", std::string(4000, 'c')));
-  writer->AddFile("ppt/slides/slide1.xml", Source("s", "<p:sld/>"));
-  writer->AddFile("ppt/embeddings/x.zip", Source("z", "PK not really"));
-  writer->AddFile("docProps/empty.xml", Source("e", ""));
+  ASSERT_EQ(writer->AddFile("[Content_Types].xml", Source("ct", std::string(4000, 'c'))), ZipOk);
+  ASSERT_EQ(writer->AddFile("ppt/slides/slide1.xml", Source("s", "<p:sld/>")), ZipOk);
+  ASSERT_EQ(writer->AddFile("ppt/embeddings/x.zip", Source("z", "PK not really")), ZipOk);
+  ASSERT_EQ(writer->AddFile("docProps/empty.xml", Source("e", "")), ZipOk);
   ASSERT_EQ(writer->Close(), ZipOk);
   const std::string archive = (dir_ / "out.zip");
   EXPECT_EQ(Shell("unzip -t '" + archive + "'"), 0);
