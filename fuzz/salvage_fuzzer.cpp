@@ -59,11 +59,15 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   params.view = &view;
   params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
   OnRepairFiles(params, [&] { RepairWorker(params); });
-  // Every input ends in one clear outcome: repaired, or holding no parts and not repaired.
+  // Every input ends in one clear outcome: repaired, or holding no parts (with deep salvage:
+  // nothing of the presentation) and not repaired.
   const bool repaired = view.rows[0].data == kRowRepaired;
-  if (view.HasLine({input + "  Repaired....\r\n", kGreen}) != repaired ||
-      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ==
-          repaired)
+  const bool not_repaired =
+      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ||
+      view.HasLine({input + " holds no slide or slide master that survived and is not "
+                            "repaired....\r\n",
+                    kRed});
+  if (view.HasLine({input + "  Repaired....\r\n", kGreen}) != repaired || not_repaired == repaired)
     std::abort();
 
   for (const auto& item : fs::recursive_directory_iterator(tmp)) {

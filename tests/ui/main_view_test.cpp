@@ -676,3 +676,56 @@ TEST_F(MainViewTest, PartLostToTheMachineIsRedBoxedOnceAndNotGreen) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// Deep salvage of a deck that lost parts: each is named in red, the red line after the summary
+// says what the damage cost, the verdict stays green, and the row takes the amber image, not
+// the green tick. Rendered for people to look at (build/screenshots/repaired-with-losses.png).
+TEST_F(MainViewTest, RepairWithLossesIsSaidInRedAndTheRowIsAmber) {
+  View()->SetSalvageMode(SalvageMode::Deep);
+  ZipBuilder deck = BuildDeckPackage(3, 6);
+  deck.Add("ppt/media/image1.png", Incompressible(30000, 7));
+  std::string bytes = deck.LocalPart();
+  for (const auto& e : deck.Entries()) {
+    if (e.name == "ppt/slides/slide2.xml" || e.name == "ppt/media/image1.png")
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(e.data_offset + e.data_size / 2), 64,
+                  '\0');
+  }
+  const std::string path = inputs_ / "damaged.zizo";
+  WriteFile(path, bytes);
+  const QString input = QString::fromStdString(path);
+  selections_.push_back({input});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  QApplication::processEvents();
+
+  std::vector<QString> reds;
+  for (auto& [text, colour] : LogRuns()) {
+    if (colour == QColor(0xFF, 0, 0))
+      reds.push_back(text);
+  }
+  auto said = [&](const QString& start) {
+    return std::any_of(reds.begin(), reds.end(),
+                       [&](const QString& red) { return red.startsWith(input + start); });
+  };
+  EXPECT_TRUE(said(" part ppt\\slides\\slide2.xml is damaged and was recovered in part ("));
+  EXPECT_TRUE(said(" part ppt\\media\\image1.png "));
+  EXPECT_TRUE(said(" lost to the damage: "));
+  EXPECT_TRUE(View()->Log()->toPlainText().contains(input + "  Repaired...."));
+  EXPECT_EQ(View()->FileList()->Row(0)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+            kImageRepairedWithLosses);
+  EXPECT_EQ(View()->RowData(0), kRowRepaired);
+
+  const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  frame_.resize(1024, 720);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame_.grab().save(folder + "/repaired-with-losses.png"));
+  std::cout << "[ screens  ] " << folder.toStdString() << "/repaired-with-losses.png\n";
+}
+
+}  // namespace
+}  // namespace zizo::testing
