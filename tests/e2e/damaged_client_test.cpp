@@ -22,22 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DamageKind {
-  const char* tag;
-  std::function<std::string(const std::string& archive, const std::string& other)> apply;
-  bool recovers_everything;  // every package must come back with its pages and all its text
-};
-
-const DamageKind kKinds[] = {
-    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }, true},
-    {"zeroed-sectors",
-     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }, false},
-    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }, false},
-    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); },
-     false},
-    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); },
-     true},
-};
+// Damage that takes nothing the deck needs: every package must come back with its pages and
+// all its text.
+bool RecoversEverything(const DeckDamage& kind) {
+  return kind.tag == std::string("lying-size") || kind.tag == std::string("appended");
+}
 
 // Whether the damaged file still holds the presentation part's entry exactly as it was.
 bool KeepsPresentationPart(const std::string& archive, const std::string& damaged) {
@@ -72,7 +61,7 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string archive = ReadFile(corpus[i]);
     const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
-    for (const DamageKind& kind : kKinds) {
+    for (const DeckDamage& kind : DeckDamages()) {
       const std::string name = corpus[i].stem().string() + "-" + kind.tag + ".zizo";
       const std::string damaged = kind.apply(archive, other);
       if (KeepsPresentationPart(archive, damaged))
@@ -108,7 +97,7 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
     const int expected = PageCount(original_pdf, work.path());
     ASSERT_GT(expected, 0) << stem << ": the original itself must convert";
     const std::vector<std::string> original_words = PdfWords(original_pdf, work.path());
-    for (const DamageKind& kind : kKinds) {
+    for (const DeckDamage& kind : DeckDamages()) {
       const std::string name = stem + "-" + kind.tag;
       const fs::path pdf = work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf");
       const int pages = PageCount(pdf, work.path());
@@ -117,7 +106,7 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
       if (kept_presentation && fs::exists(work.path() / "saved" / ("VORNEX_" + name + ".zizo"))) {
         EXPECT_GT(pages, 0) << name << ": kept its presentation part, but did not open";
       }
-      if (kind.recovers_everything) {
+      if (RecoversEverything(kind)) {
         EXPECT_EQ(pages, expected) << name;
         EXPECT_GE(recall, 0.999) << name;
       }
@@ -142,7 +131,7 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
               << t.files << ", text " << std::fixed << std::setprecision(1)
               << 100 * t.recall / t.files << " %\n";
   };
-  for (const DamageKind& kind : kKinds) {
+  for (const DeckDamage& kind : DeckDamages()) {
     line(kind.tag, tallies[kind.tag]);
   }
   line("all", all);

@@ -25,25 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DamageKind {
-  const char* tag;
-  std::function<std::string(const std::string& archive, const std::string& other)> apply;
-};
-
-const DamageKind kKinds[] = {
-    {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
-    {"zeroed-sectors",
-     [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }},
-    {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
-    {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
-    {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
-    {"signed", [](const std::string& a,
-                  const std::string&) { return StreamedForm(a, Sizes::DescriptorWithSignature); }},
-    {"bare", [](const std::string& a,
-                const std::string&) { return StreamedForm(a, Sizes::DescriptorWithoutSignature); }},
-    {"cut60",
-     [](const std::string& a, const std::string&) { return a.substr(0, a.size() * 6 / 10); }},
-};
+// The damage of the other end-to-end tests, and the streamed and cut forms of the deck.
+std::vector<DeckDamage> Kinds() {
+  std::vector<DeckDamage> kinds = DeckDamages();
+  kinds.push_back({"signed", [](const std::string& a, const std::string&) {
+                     return StreamedForm(a, Sizes::DescriptorWithSignature);
+                   }});
+  kinds.push_back({"bare", [](const std::string& a, const std::string&) {
+                     return StreamedForm(a, Sizes::DescriptorWithoutSignature);
+                   }});
+  kinds.push_back({"cut60", [](const std::string& a, const std::string&) {
+                     return a.substr(0, a.size() * 6 / 10);
+                   }});
+  return kinds;
+}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -175,18 +170,19 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
   TempDir inputs, out;
   struct Input {
     size_t deck;
-    const DamageKind* kind;
+    std::string tag;
   };
   RecordingView view;
   std::vector<Input> listed;
+  const std::vector<DeckDamage> kinds = Kinds();
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string archive = ReadFile(corpus[i]);
     const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
-    for (const DamageKind& kind : kKinds) {
+    for (const DeckDamage& kind : kinds) {
       const std::string path = inputs / (corpus[i].stem().string() + "-" + kind.tag + ".zizo");
       WriteFile(path, kind.apply(archive, other));
       view.AddFiles({path});
-      listed.push_back({i, &kind});
+      listed.push_back({i, kind.tag});
     }
   }
   std::map<std::string, EntryTable> tables;
@@ -210,7 +206,7 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
       EXPECT_FALSE(fs::exists(package));
       continue;
     }
-    ++saved_per_kind[listed[row].kind->tag];
+    ++saved_per_kind[listed[row].tag];
     const auto original = ReadZipParts(ReadFile(corpus[listed[row].deck]));
     const auto saved = ReadZipParts(ReadFile(package));
     const EntryTable& table = tables[path];
@@ -230,7 +226,7 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
     }
     ExpectRelationshipsHold(saved);
     ExpectContentTypes(saved);
-    if (listed[row].kind->tag == std::string("appended")) {
+    if (listed[row].tag == std::string("appended")) {
       const auto other = ReadZipParts(ReadFile(corpus[(listed[row].deck + 1) % corpus.size()]));
       for (const auto& [name, part] : saved) {
         auto mine = original.find(name);

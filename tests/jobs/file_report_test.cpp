@@ -166,55 +166,64 @@ std::vector<VerdictCase> VerdictCases() {
   };
 }
 
+// One file repaired with a fake strategy that returns `findings`.
+class FakeRepair {
+ public:
+  FakeRepair(const FileFindings& findings, bool scan_whole = true) {
+    WriteFile(input_, "any bytes: the fake strategy does not read them");
+    view_.AddFiles({input_});
+    JobParams params{&run_, &view_, {}, {}};
+    params.strategy = std::make_shared<FakeStrategy>(findings, scan_whole);
+    params.on_repaired = [this](const std::string&, RepairOutcome outcome) {
+      outcomes_.push_back(outcome);
+    };
+    OnRepairFiles(params, [&] { RepairWorker(params); });
+  }
+
+  // The file's log lines, after its path.
+  std::vector<LogLine> Said() const {
+    std::vector<LogLine> said;
+    for (const LogLine& line : view_.log) {
+      if (line.text.rfind(input_, 0) == 0)
+        said.push_back({line.text.substr(input_.size()), line.colour});
+    }
+    return said;
+  }
+  const RecordedRow& Row() const { return view_.rows[0]; }
+  const std::vector<RepairOutcome>& Outcomes() const { return outcomes_; }
+  bool KeepsWorkFolder() const { return fs::exists(tmp_.path() / "ptmTmp/deck.zizo0"); }
+
+ private:
+  TempDir tmp_;
+  ScopedTmpDir scoped_{tmp_.path()};
+  TempDir inputs_;
+  std::string input_ = inputs_ / "deck.zizo";
+  RecordingView view_;
+  RunFlag run_{0};
+  std::vector<RepairOutcome> outcomes_;
+};
+
 TEST(FileReportTest, EachVerdictIsSaidMarkedAndCounted) {
   for (const VerdictCase& c : VerdictCases()) {
     SCOPED_TRACE(c.name);
-    TempDir tmp;
-    ScopedTmpDir scoped(tmp.path());
-    TempDir inputs;
-    const std::string input = inputs / "deck.zizo";
-    WriteFile(input, "any bytes: the fake strategy does not read them");
-    RecordingView view;
-    view.AddFiles({input});
-    RunFlag run{0};
-    JobParams params{&run, &view, {}, {}};
-    params.strategy = std::make_shared<FakeStrategy>(c.findings, c.scan_whole);
-    std::vector<RepairOutcome> outcomes;
-    params.on_repaired = [&](const std::string&, RepairOutcome outcome) {
-      outcomes.push_back(outcome);
-    };
-    OnRepairFiles(params, [&] { RepairWorker(params); });
-
-    std::vector<LogLine> said;
-    for (const LogLine& line : view.log) {
-      if (line.text.rfind(input, 0) == 0)
-        said.push_back({line.text.substr(input.size()), line.colour});
-    }
+    const FakeRepair repair(c.findings, c.scan_whole);
+    const std::vector<LogLine> said = repair.Said();
     auto next = said.begin();
     for (const LogLine& line : c.said) {
       next = std::find(next, said.end(), line);
       ASSERT_NE(next, said.end()) << line.text << ::testing::PrintToString(said);
     }
-    EXPECT_EQ(view.rows[0].image, c.image);
-    EXPECT_EQ(view.rows[0].data, c.data);
-    EXPECT_EQ(outcomes, std::vector<RepairOutcome>{c.outcome});
-    EXPECT_EQ(fs::exists(tmp.path() / "ptmTmp/deck.zizo0"), c.data == kRowRepaired)
+    EXPECT_EQ(repair.Row().image, c.image);
+    EXPECT_EQ(repair.Row().data, c.data);
+    EXPECT_EQ(repair.Outcomes(), std::vector<RepairOutcome>{c.outcome});
+    EXPECT_EQ(repair.KeepsWorkFolder(), c.data == kRowRepaired)
         << "a file that is not repaired keeps no work folder";
   }
 }
 
 // Every completion edit has a line of its own.
 TEST(FileReportTest, EveryCompletionEditIsSaid) {
-  TempDir tmp;
-  ScopedTmpDir scoped(tmp.path());
-  TempDir inputs;
-  const std::string input = inputs / "deck.zizo";
-  WriteFile(input, "x");
-  RecordingView view;
-  view.AddFiles({input});
-  RunFlag run{0};
-  JobParams params{&run, &view, {}, {}};
-  params.strategy = std::make_shared<FakeStrategy>(Deep(
+  const FakeRepair repair(Deep(
       {kSlide, kMaster}, {},
       {{EditKind::WrittenAnew, "docProps/app.xml"},
        {EditKind::Replaced, "ppt/_rels/presentation.xml.rels"},
@@ -228,7 +237,7 @@ TEST(FileReportTest, EveryCompletionEditIsSaid) {
        {EditKind::RelationshipDropped, "ppt/_rels/presentation.xml.rels", "rId7",
         "ppt/slides/slide7.xml"},
        {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "*.png"}}));
-  OnRepairFiles(params, [&] { RepairWorker(params); });
+  const std::vector<LogLine> said = repair.Said();
   for (const char* line :
        {" part docProps/app.xml was missing and is written anew....\r\n",
         " part ppt/_rels/presentation.xml.rels could not be read and is written anew....\r\n",
@@ -246,7 +255,8 @@ TEST(FileReportTest, EveryCompletionEditIsSaid) {
         " [Content_Types].xml now gives the content type of *.png....\r\n",
         " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 lost, 3 synthesised, "
         "5 edited, 1 relationship dropped....\r\n"}) {
-    EXPECT_TRUE(view.HasLine({input + line, kBlack})) << line << ::testing::PrintToString(view.log);
+    EXPECT_NE(std::find(said.begin(), said.end(), LogLine{line, kBlack}), said.end())
+        << line << ::testing::PrintToString(said);
   }
 }
 

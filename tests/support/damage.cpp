@@ -69,6 +69,18 @@ std::string WithAppended(const std::string& archive, const std::string& other) {
   return archive + other;
 }
 
+const std::vector<DeckDamage>& DeckDamages() {
+  static const std::vector<DeckDamage> kDamages = {
+      {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
+      {"zeroed-sectors",
+       [](const std::string& a, const std::string&) { return WithZeroedSectors(a); }},
+      {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
+      {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
+      {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
+  };
+  return kDamages;
+}
+
 ZipBuilder StreamedPackage(const std::string& archive, Sizes sizes) {
   ZipBuilder zip;
   for (const NamedZipPart& p : ReadZipPartsInFileOrder(archive)) {

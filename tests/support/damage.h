@@ -2,7 +2,9 @@
 // end-to-end tests of deep salvage. Each takes an intact archive and is deterministic.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/zip_builder.h"
 
@@ -23,6 +25,14 @@ std::string WithZeroedStart(const std::string& archive);
 
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
+
+// The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
+// "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended).
+struct DeckDamage {
+  const char* tag;
+  std::function<std::string(const std::string& archive, const std::string& other)> apply;
+};
+const std::vector<DeckDamage>& DeckDamages();
 
 // The package's parts in their original order, each written with zero sizes in its header and
 // a data descriptor (`sizes`) after its data, without a central directory: how streaming
