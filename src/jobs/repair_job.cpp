@@ -98,6 +98,9 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
     // Said here with its reason; the caller logs the file as failed.
     view.AppendLog(path + " could not be repaired: " + error.what() + "....\r\n", kRed);
     return false;
+  } catch (...) {
+    view.AppendLog(path + " could not be repaired: an unknown error....\r\n", kRed);
+    return false;
   }
   if (params.on_repaired) {
     params.on_repaired(path, outcome);
