@@ -371,13 +371,15 @@ namespace {
 TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
   ZipBuilder whole;
   whole.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
-      .Add("ppt/media/image1.png", std::string(20000, 'p'));
+      .Add("ppt/media/image1.png", Incompressible(20000, 5));
   const std::string good = inputs_ / "good.zizo";
   WriteFile(good, whole.LocalPart());
   std::string bytes = whole.LocalPart();
   const auto& picture = whole.Entries()[1];
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + 20),
-            bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + 40), '\0');
+  ASSERT_GT(picture.data_size, 200u);
+  std::fill_n(
+      bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + picture.data_size / 2), 20,
+      '\0');
   const std::string damaged = inputs_ / "damaged.zizo";
   WriteFile(damaged, bytes);
   ZipBuilder props;
@@ -388,10 +390,11 @@ TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
   EXPECT_EQ(RunToolAsIs(Quote(good), tmp_.path()).status, 0);
   const ToolRun lossy = RunToolAsIs(Quote(damaged), tmp_.path());
   EXPECT_EQ(lossy.status, 3) << lossy.out;
-  EXPECT_NE(
-      lossy.out.find(damaged + " lost to the damage: 1 of 2 parts found; zizo-repair --list lists "
-                               "every part with its check....\n"),
-      std::string::npos)
+  EXPECT_NE(lossy.out.find(damaged +
+                           " lost to the damage: 1 kept damaged; zizo-repair --list lists every "
+                           "part with its check....\n"),
+            std::string::npos)
+      << "the picture, kept as found\n"
       << lossy.out;
   EXPECT_NE(lossy.out.find(damaged + "  Repaired....\n"), std::string::npos);
   const ToolRun nothing = RunToolAsIs(Quote(hollow), tmp_.path());
