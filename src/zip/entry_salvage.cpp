@@ -197,7 +197,7 @@ class EntrySalvager {
   // neither holds, the header is not trusted and the scan goes on right after it rather than
   // skipping what it declares.
   void Deflated() {
-    const bool honest_extent = IsEntryEnd(data_ + sizes_.compressed);
+    const bool honest_extent = InFile(sizes_.compressed) && IsEntryEnd(data_ + sizes_.compressed);
     if (!honest_extent && !context_.budget.Allows()) {
       return Lose({Damage::BudgetSpent, data_});
     }
@@ -260,13 +260,12 @@ class EntrySalvager {
       sizes.push_back(sizes_.compressed);
     }
     for (uint64_t size : sizes) {
-      if (IsEntryEnd(data_ + size)) {
+      if (InFile(size) && IsEntryEnd(data_ + size)) {
         return CopyStored(size, data_ + size);
       }
     }
     for (uint64_t size : sizes) {
-      if (!context_.budget.Allows() ||
-          size > source_.Length() - std::min(data_, source_.Length())) {
+      if (!context_.budget.Allows() || !InFile(size)) {
         continue;
       }
       context_.budget.Spend(size);
@@ -281,12 +280,12 @@ class EntrySalvager {
       }
       // Its own end record is gone too: the bytes its size gives are the package's, so that its
       // parts are not taken for the deck's.
-      if (sizes_.uncompressed <= source_.Length() - std::min(data_, source_.Length())) {
+      if (InFile(sizes_.uncompressed)) {
         context_.boundary.NoteEntryPackage(data_, data_ + sizes_.uncompressed);
       }
     }
     // Nothing fits. A file cut inside the data leaves its start, which an XML part can use.
-    if (data_ + sizes_.uncompressed > source_.Length() && is_xml_ && context_.budget.Allows()) {
+    if (!InFile(sizes_.uncompressed) && is_xml_ && context_.budget.Allows()) {
       const DataRead read =
           CopyData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
       context_.budget.Spend(read.consumed);
@@ -359,6 +358,12 @@ class EntrySalvager {
   bool HeaderWithin(uint64_t end) {
     auto hit = source_.FindRecord(data_, ScanSource::kLocalHeaders, context_.run_flag);
     return hit && hit->offset < end;
+  }
+
+  // Whether `size` bytes from the data's start lie within the file: the sum of a size a damaged
+  // header gives and the data's offset may pass the file's end, or even wrap around.
+  bool InFile(uint64_t size) const {
+    return data_ <= source_.Length() && size <= source_.Length() - data_;
   }
 
   bool IsEntryEnd(uint64_t offset) {

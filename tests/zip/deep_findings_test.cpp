@@ -357,3 +357,41 @@ TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// --- Every step moves forward ------------------------------------------------------------------
+
+std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
+  return std::string("\x01\x00\x10\x00", 4) + Le(uncompressed, 8) + Le(compressed, 8);
+}
+
+// ZIP64 sizes that, added to where the data starts, wrap around 2^64 to the entry's own header
+// or before it: the entry is damaged, said, and the scan goes on past it.
+TEST(DeepFindingsTest, SizesThatWrapAroundEndTheEntryAsDamagedAndTheScanGoesOn) {
+  for (uint16_t method : {uint16_t{0}, uint16_t{8}}) {
+    for (uint64_t back : {uint64_t{0}, uint64_t{1}, uint64_t{30}}) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", back " + std::to_string(back));
+      LocalHeaderFields header;
+      header.version = 45;
+      header.method = method;
+      header.compressed_size = header.uncompressed_size = 0xFFFFFFFF;
+      header.name = "ppt/slides/slide1.xml";
+      const uint64_t data_offset = 30 + header.name.size() + 20;
+      const uint64_t wrap = ~uint64_t{0} - data_offset - back + 1;  // data + wrap == -back
+      header.extra = Zip64Extra(wrap, wrap);
+      const std::string data = method == 8 ? DeflateRaw("<p:sld xmlns:p=\"urn:p\"/>") : "<a/>";
+      ZipBuilder next;
+      next.Add("ppt/slides/slide2.xml", "<p:sld xmlns:p=\"urn:p\">two</p:sld>");
+      const Salvaged s = SalvageBytes(LocalHeaderBytes(header) + data + next.LocalPart());
+      ASSERT_EQ(s.findings.parts.size(), 2u) << "each entry once";
+      EXPECT_NE(s.findings.parts[0].check, EntryCheck::Good);
+      EXPECT_NE(s.findings.parts[0].damage, Damage::None);
+      EXPECT_EQ(s.findings.parts[1].check, EntryCheck::Good);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
