@@ -41,9 +41,9 @@ struct Checkpoint {
 };
 
 // Inflates `data` from its start, taking a checkpoint before every `step` input bytes up to
-// `last` (or until the stream breaks).
+// `last` (or until the stream breaks, or what it inflated used up `budget`).
 std::vector<std::unique_ptr<Checkpoint>> TakeCheckpoints(const std::string& data, size_t step,
-                                                         uint64_t last) {
+                                                         uint64_t last, uint64_t& budget) {
   std::vector<std::unique_ptr<Checkpoint>> checkpoints;
   RawInflater inflater;
   if (!inflater.ok())
@@ -74,14 +74,17 @@ std::vector<std::unique_ptr<Checkpoint>> TakeCheckpoints(const std::string& data
     }
     if (result != Z_OK)
       break;  // the stream broke or ended: no later trial starts beyond this
+    if (produced >= budget)
+      break;  // a stream that inflates without end: no trial could afford to start later
   }
+  budget -= std::min(budget, produced);
   return checkpoints;
 }
 
-// Whether `data` inflated from `checkpoint` uses every byte and gives `expected`. The input
-// it used is added to `spent`.
+// Whether `data` inflated from `checkpoint` uses every byte and gives `expected`. The input it
+// read and the bytes it inflated are added to `spent`; it gives up once they pass `allowance`.
 bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& expected,
-          std::vector<unsigned char>& out, uint64_t& spent) {
+          std::vector<unsigned char>& out, uint64_t allowance, uint64_t& spent) {
   Checkpoint trial;
   trial.ok = inflateCopy(&trial.z, &checkpoint.z) == Z_OK;
   if (!trial.ok)
@@ -99,7 +102,7 @@ bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& e
     const int result = inflate(&z, Z_NO_FLUSH);
     const size_t count = out.size() - z.avail_out;
     produced += count;
-    if (produced > expected.uncompressed)
+    if (produced > expected.uncompressed || produced - checkpoint.output > allowance)
       break;
     crc = Crc32(crc, out.data(), count);
     if (result == Z_STREAM_END) {
@@ -109,19 +112,21 @@ bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& e
     if (result != Z_OK)
       break;
   }
-  spent += input - z.avail_in;
+  spent += (input - z.avail_in) + (produced - checkpoint.output);
   return fits;
 }
 
 }  // namespace
 
 std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const ExpectedData& expected,
-                                       uint64_t damage_shows_at, uint64_t& budget) {
+                                       uint64_t damage_shows_at, uint64_t& budget,
+                                       RunCheck run_flag, uint64_t* trials) {
   if (compressed.empty())
     return std::nullopt;
   const uint64_t last = std::min<uint64_t>(damage_shows_at, compressed.size() - 1);
   const size_t step = std::max(kSmallestCheckpointStep, compressed.size() / kMostCheckpoints + 1);
-  std::vector<std::unique_ptr<Checkpoint>> checkpoints = TakeCheckpoints(compressed, step, last);
+  std::vector<std::unique_ptr<Checkpoint>> checkpoints =
+      TakeCheckpoints(compressed, step, last, budget);
   if (checkpoints.empty())
     return std::nullopt;
   std::string data = compressed;
@@ -133,11 +138,13 @@ std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const Expe
     if (checkpoint.input > byte)
       continue;  // no checkpoint before this byte
     for (int bit = 0; bit < 8; ++bit) {
-      if (budget == 0)
+      if (budget == 0 || run_flag.Stopped())
         return std::nullopt;
       uint64_t spent = 0;
+      if (trials != nullptr)
+        ++*trials;
       data[byte] = static_cast<char>(data[byte] ^ (1 << bit));
-      const bool fits = Fits(checkpoint, data, expected, out, spent);
+      const bool fits = Fits(checkpoint, data, expected, out, budget, spent);
       data[byte] = static_cast<char>(data[byte] ^ (1 << bit));
       budget -= std::min(budget, spent + (byte - checkpoint.input));
       if (fits)

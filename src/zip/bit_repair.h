@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "zip/run_flag.h"
+
 namespace zizo {
 
 struct ExpectedData {
@@ -18,10 +20,13 @@ struct ExpectedData {
 // The index of the bit of `compressed` (bit 0 is the lowest bit of its first byte) whose flip
 // makes it a raw deflate stream that uses every byte and gives `expected`. The bits are tried
 // backwards from `damage_shows_at` (the byte where inflating it first goes wrong), nearest
-// first. Each trial's inflated input is taken from `budget`; nothing when no bit fits or the
-// budget runs out.
+// first. Every byte each trial reads and every byte it inflates is taken from `budget` (a trial
+// of compressible data inflates a thousand times what it reads); the run flag is read between
+// trials. Nothing when no bit fits, the budget runs out or the run flag says stop.
+// `trials`, when given, counts the flips tried.
 std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const ExpectedData& expected,
-                                       uint64_t damage_shows_at, uint64_t& budget);
+                                       uint64_t damage_shows_at, uint64_t& budget,
+                                       RunCheck run_flag, uint64_t* trials = nullptr);
 
 // Where inflating `compressed` first goes wrong: the input byte at which the stream breaks;
 // with an XML part that inflates whole but is not well-formed, the input byte at which the

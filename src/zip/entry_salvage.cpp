@@ -421,7 +421,7 @@ class EntrySalvager {
       shows = data.size() - 1;  // nothing tells where: the search starts at the end
     }
     const std::optional<uint64_t> bit =
-        FindFlippedBit(data, expected, *shows, context_.repair_budget);
+        FindFlippedBit(data, expected, *shows, context_.repair_budget, context_.run_flag);
     if (!bit) {
       return false;
     }

@@ -31,7 +31,7 @@ struct SalvageContext {
         store(store),
         boundary(boundary),
         budget(source.Length()),
-        repair_budget(2 * source.Length() + (16ull << 20)) {}
+        repair_budget(4 * source.Length() + (64ull << 20)) {}
 
   ScanSource& source;
   RunCheck run_flag;
@@ -41,7 +41,8 @@ struct SalvageContext {
   PackageBoundary& boundary;
   StoredEntryMeasure stored;
   SpeculationBudget budget;
-  // Inflated bytes the search for flipped bits may still spend in this file.
+  // Bytes the search for flipped bits may still read and inflate in this file: a few times its
+  // length, so that no input makes the search cost more than a few passes over it.
   uint64_t repair_budget;
   // The check of the part kept under each name: a later entry of the same name is a copy, left
   // out, whatever it holds.

@@ -2,13 +2,19 @@
 // findings call whole equals what was written, and every other part carries its check and the
 // evidence (where the damage shows, and the two values that disagree). Each case is damage that
 // was once kept silently, or let one package's parts join another's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <set>
 
+#include "platform/unique_fd.h"
+#include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
 #include "xml/xml_document.h"
+#include "zip/deep_salvage.h"
 #include "zip/salvage_fixture.h"
 
 namespace zizo::testing {
@@ -389,6 +395,66 @@ TEST(DeepFindingsTest, SizesThatWrapAroundEndTheEntryAsDamagedAndTheScanGoesOn) 
       EXPECT_NE(s.findings.parts[0].check, EntryCheck::Good);
       EXPECT_NE(s.findings.parts[0].damage, Damage::None);
       EXPECT_EQ(s.findings.parts[1].check, EntryCheck::Good);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A store that refuses every byte of the parts named, the way a full disk does.
+class RefusingStore final : public PartStore {
+ public:
+  explicit RefusingStore(std::set<std::string> refused) : refused_(std::move(refused)) {}
+  std::unique_ptr<PartSink> Open(const std::string& entryName) override {
+    return std::make_unique<Sink>(refused_.count(entryName) != 0);
+  }
+  int Remove(const std::string&) override { return 0; }
+
+ private:
+  class Sink final : public PartSink {
+   public:
+    explicit Sink(bool refuse) : refuse_(refuse) {}
+    bool Write(const unsigned char*, size_t) override {
+      if (refuse_)
+        errors_ = {ENOSPC};
+      return !refuse_;
+    }
+    std::optional<std::string> Bytes(size_t) const override { return std::nullopt; }
+    bool Commit(const std::optional<std::string>&) override { return !refuse_; }
+    void Discard() override {}
+    const std::vector<int>& Errors() const override { return errors_; }
+
+   private:
+    bool refuse_;
+    std::vector<int> errors_;
+  };
+  std::set<std::string> refused_;
+};
+
+// A part the machine would not take is lost to the machine, once, with its errno; its data is
+// whole, so nothing searches it for a damaged bit.
+TEST(DeepFindingsTest, PartTheStoreRefusesIsAMachineFailureNotDamage) {
+  const ZipBuilder deck = BuildDeckPackage(2, 20);
+  TempDir dir;
+  WriteFile(dir / "in.zizo", deck.LocalPart());
+  UniqueFd fd(::open((dir / "in.zizo").c_str(), O_RDONLY));
+  ScanSource source(fd.Get(), deck.LocalPart().size());
+  RunFlag run{1};
+  RefusingStore store({"ppt\\slides\\slide2.xml"});
+  EntryTable table;
+  const SalvageFindings findings = DeepSalvage(source, store, run, table);
+  ASSERT_EQ(findings.failures, (std::vector<PartFailure>{{"ppt\\slides\\slide2.xml", ENOSPC}}));
+  for (const PartFinding& part : findings.parts) {
+    if (part.name == "ppt\\slides\\slide2.xml") {
+      EXPECT_EQ(part.check, EntryCheck::Lost);
+      EXPECT_EQ(part.damage, Damage::NotWritten);
+      EXPECT_EQ(part.error, ENOSPC);
+    } else {
+      EXPECT_EQ(part.check, EntryCheck::Good) << part.name;
     }
   }
 }
