@@ -25,16 +25,17 @@ std::atomic<RunFlag*> g_run_flag{nullptr};
 std::atomic<bool> g_interrupted{false};
 
 // Ctrl+C stops the job the way the Stop button does, and so do a closed terminal and a polite
-// kill, so that the private work folder is still removed; the same signal again ends the
-// process. A reader that goes away (output piped into head) only loses the rest of the log.
+// kill, so that the private work folder is still removed. The same signal again stops even the
+// file in hand, as Exit does in the window; it never ends the process before the work folder
+// is gone (SIGKILL does). A reader that goes away (output piped into head) only loses the rest
+// of the log.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int signal_number) {
-  g_interrupted.store(true);
+void OnInterrupt(int) {
+  const bool again = g_interrupted.exchange(true);
   if (RunFlag* flag = g_run_flag.load()) {
-    flag->store(0);
+    flag->store(again ? kRunFlagExit : 0);
   }
-  ::signal(signal_number, SIG_DFL);
 }
 
 class InterruptStops {
@@ -136,22 +137,34 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     all_saved = all_saved && written;
   };
 
-  bool all_repaired = true;
+  bool all_repaired = true, any_repaired = false, save_ran = false;
   {
     InterruptStops interrupt(run_flag);
     RunJob([&](const std::function<void()>& start) { OnRepairFiles(params, start); },
            [&params] { RepairWorker(params); });
     for (int row = 0; row < view.RowCount(); ++row) {
       all_repaired = all_repaired && view.RowData(row) == kRowRepaired;
+      any_repaired = any_repaired || view.RowData(row) == kRowRepaired;
     }
-    // After Ctrl+C nothing more is started.
-    if (!options.out.empty() && !g_interrupted.load()) {
+    // After Ctrl+C nothing more is started, and a save of nothing is no save.
+    if (!options.out.empty() && !g_interrupted.load() && any_repaired) {
+      save_ran = true;
       view.SetSaveChoices(options.out, options.media);
       RunJob([&](const std::function<void()>& start) { OnSaveFiles(params, start); },
              [&params] { SaveWorker(params); });
     }
   }
-  const bool saved = options.out.empty() || (all_saved && !g_interrupted.load());
+  const bool interrupted = g_interrupted.load();
+  const bool saved = options.out.empty() || (all_saved && any_repaired && !interrupted);
+  if (interrupted) {
+    std::fprintf(err, "zizo-repair: stopped by a signal: %s\n",
+                 save_ran ? "the save was stopped; what the log does not call saved is not"
+                 : options.out.empty() ? "what the log does not call repaired is not"
+                                       : "what the log does not call repaired is not, and "
+                                         "nothing was saved");
+  } else if (!options.out.empty() && !any_repaired) {
+    std::fprintf(err, "zizo-repair: no file was repaired, so nothing was saved\n");
+  }
 
   if (options.keep_work) {
     run_folder->Keep();

@@ -1,10 +1,14 @@
 // zizo-repair as a user runs it: exit status, log on standard output, reasons on standard
 // error, --list, --keep-work, and a private work root that is removed afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 
 #include "cli/cli_options.h"
@@ -408,6 +412,108 @@ TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
   const ToolRun help = RunToolAsIs("--help", tmp_.path());
   EXPECT_NE(help.out.find("  3  repaired, with parts lost to damage"), std::string::npos)
       << help.out;
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A run of the tool in the background, its output in files, to signal while it works.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::vector<std::string>& args, const fs::path& tmp) {
+    std::vector<std::string> env = {"TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv = {const_cast<char*>(ZIZO_REPAIR_BINARY)};
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (capture_ / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (capture_ / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    spawned_ =
+        posix_spawn(&pid_, ZIZO_REPAIR_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~BackgroundRun() {
+    if (spawned_ && !waited_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  bool Spawned() const { return spawned_; }
+  std::string Out() const { return ReadFile(capture_ / "out"); }
+  std::string Err() const { return ReadFile(capture_ / "err"); }
+  // Waits up to `seconds` for standard output to hold `text`.
+  bool WaitForOutput(const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      if (Out().find(text) != std::string::npos)
+        return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+  void Signal(int number) { ::kill(pid_, number); }
+  int Wait() {
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    waited_ = true;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+  }
+
+ private:
+  TempDir capture_;
+  pid_t pid_ = 0;
+  bool spawned_ = false;
+  bool waited_ = false;
+};
+
+// Ctrl+C twice during a save: the second stops even the file in hand, but neither ends the
+// process before its work folder is removed, and the tool says that it was stopped.
+TEST_F(CliTest, SecondCtrlCDuringASaveStillRemovesTheWorkFolder) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", Incompressible(96u << 20, 11), Method::Stored);
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.LocalPart());
+  fs::create_directories(inputs_.path() / "out");
+  BackgroundRun run({"--out", (inputs_.path() / "out").string(), a}, tmp_.path());
+  ASSERT_TRUE(run.Spawned());
+  ASSERT_TRUE(run.WaitForOutput(" saving of file starts....", 120)) << run.Out();
+  run.Signal(SIGINT);
+  ::usleep(100000);
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), 1) << "stopped, not killed";
+  EXPECT_NE(run.Err().find("zizo-repair: stopped by a signal: the save was stopped"),
+            std::string::npos)
+      << run.Err();
+  for (const auto& item : fs::directory_iterator(tmp_.path())) {
+    EXPECT_NE(item.path().filename().string().rfind("zizo-repair-", 0), 0u)
+        << item.path() << " was left behind";
+  }
+}
+
+// An input that is no file to repair gets no save, and no word of a save completed.
+TEST_F(CliTest, NothingRepairedIsNothingSaved) {
+  fs::create_directories(inputs_.path() / "out");
+  fs::create_directories(inputs_.path() / "a folder.zizo");
+  const ToolRun run = RunToolAsIs(
+      "--out " + Quote((inputs_.path() / "out").string()) + " " + Quote(inputs_ / "a folder.zizo"),
+      tmp_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find("saving process has been completed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zizo-repair: no file was repaired, so nothing was saved"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(inputs_.path() / "out"));
 }
 
 }  // namespace
