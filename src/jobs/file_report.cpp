@@ -31,8 +31,9 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   if (salvage.otherPackageAt) {
     Log(view, path, OtherPackageText(*salvage.otherPackageAt));
   }
+  const UnwrittenParts unwritten = UnwrittenOf(salvage.failures);
   for (const CompletionEdit& edit : findings.completion.edits) {
-    Log(view, path, EditText(edit));
+    Log(view, path, EditText(edit, unwritten));
   }
 }
 

@@ -1,6 +1,7 @@
 // The log's words for what the repair found.
 #include "jobs/findings_text.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "platform/os_error.h"
@@ -150,9 +151,43 @@ LogText OtherPackageText(uint64_t offset) {
   return Line(" another package begins at " + At(offset) + "; its parts are left out", kRed);
 }
 
-LogText EditText(const CompletionEdit& edit) {
+UnwrittenParts UnwrittenOf(const std::vector<PartFailure>& failures) {
+  UnwrittenParts unwritten;
+  for (const PartFailure& failure : failures) {
+    std::string name = failure.entryName;
+    for (char& c : name) {
+      c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    unwritten.emplace(name, failure.error);
+  }
+  return unwritten;
+}
+
+namespace {
+
+// " could not be written (REASON)" when the machine refused `part`, else nothing.
+std::optional<std::string> NotWritten(const UnwrittenParts& unwritten, const std::string& part) {
+  std::string name = part;
+  for (char& c : name) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  auto found = unwritten.find(name);
+  if (found == unwritten.end()) {
+    return std::nullopt;
+  }
+  return " could not be written (" + OsErrorText(found->second) + ")";
+}
+
+}  // namespace
+
+LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten) {
+  const std::optional<std::string> part_not_written = NotWritten(unwritten, edit.part);
+  const std::optional<std::string> target_not_written = NotWritten(unwritten, edit.target);
   switch (edit.kind) {
     case EditKind::WrittenAnew:
+      if (part_not_written) {
+        return Line(" part " + edit.part + *part_not_written + " and is written anew");
+      }
       return Line(" part " + edit.part + " was missing and is written anew");
     case EditKind::Replaced:
       if (!edit.detail.empty()) {
@@ -160,6 +195,11 @@ LogText EditText(const CompletionEdit& edit) {
       }
       return Line(" part " + edit.part + " could not be read and is written anew");
     case EditKind::EmptySlide:
+      if (part_not_written) {
+        return Line(
+            " slide " + edit.part + *part_not_written + " and keeps its place as an empty slide",
+            kRed);
+      }
       return Line(" slide " + edit.part + " was lost and keeps its place as an empty slide", kRed);
     case EditKind::Edited:
       return Line(" part " + edit.part + " is edited: " + edit.detail);
@@ -173,6 +213,10 @@ LogText EditText(const CompletionEdit& edit) {
       return Line(" relationship " + edit.id + " of " + edit.part + " now points at " +
                   edit.target + " in place of the lost " + edit.was);
     case EditKind::RelationshipDropped:
+      if (target_not_written) {
+        return Line(" relationship " + edit.id + " of " + edit.part + " to " + edit.target +
+                    ", which" + *target_not_written + ", is dropped");
+      }
       return Line(" relationship " + edit.id + " of " + edit.part + " to lost part " + edit.target +
                   " is dropped");
     case EditKind::ContentTypeAdded:

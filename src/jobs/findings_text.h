@@ -3,7 +3,9 @@
 // after the file's path and carries its own line end.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "completion/package_completion.h"
 #include "jobs/view_ops.h"
@@ -23,7 +25,12 @@ std::optional<LogText> PartText(const PartFinding& part);
 LogText CopyText(const LeftOutCopy& copy);
 LogText InnerPackageText(const InnerPackage& inner);
 LogText OtherPackageText(uint64_t offset);
-LogText EditText(const CompletionEdit& edit);
+// The parts the machine could not write, by their name in the package ('/'-separated, lower
+// case), with the errno: what completion then did in their place is said with the reason.
+using UnwrittenParts = std::map<std::string, int>;
+UnwrittenParts UnwrittenOf(const std::vector<PartFailure>& failures);
+
+LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten = {});
 
 // The counts of the summary line.
 struct DeepSummary {

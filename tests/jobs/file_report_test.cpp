@@ -369,3 +369,35 @@ TEST(DeepFindingsJobTest, StopFinishesTheFileInHand) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// What completion did in place of a part the machine could not write is said with the reason,
+// not as if the part had been lost to the damage.
+TEST(FileReportTest, EditsInPlaceOfUnwrittenPartsSayWhy) {
+  PartFinding slide = Part("ppt\\slides\\slide2.xml", EntryCheck::Lost, Damage::NotWritten);
+  slide.error = ENOSPC;
+  PartFinding picture = Part("ppt\\media\\image1.png", EntryCheck::Lost, Damage::NotWritten);
+  picture.error = ENOSPC;
+  const FakeRepair repair(
+      Deep({kSlide, kMaster, slide, picture},
+           {{"ppt\\slides\\slide2.xml", ENOSPC}, {"ppt\\media\\image1.png", ENOSPC}},
+           {{EditKind::EmptySlide, "ppt/slides/slide2.xml"},
+            {EditKind::RelationshipDropped, "ppt/slides/_rels/slide1.xml.rels", "rId2",
+             "ppt/media/image1.png"}}));
+  const std::vector<LogLine> said = repair.Said();
+  for (const LogLine& line : std::vector<LogLine>{
+           {" slide ppt/slides/slide2.xml could not be written (No space left on device) and keeps "
+            "its place as an empty slide....\r\n",
+            kRed},
+           {" relationship rId2 of ppt/slides/_rels/slide1.xml.rels to ppt/media/image1.png, "
+            "which could not be written (No space left on device), is dropped....\r\n",
+            kBlack}}) {
+    EXPECT_NE(std::find(said.begin(), said.end(), line), said.end())
+        << line.text << ::testing::PrintToString(said);
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
