@@ -49,8 +49,39 @@ int WriteXmlFile(xmlDoc* doc, const std::string& path) {
   return file->Commit(error) ? 0 : error.value();
 }
 
+namespace {
+
+// Removes every reference to an entity below `node`: without the DTD that declared them they
+// would name nothing, and no reader should expand them.
+void DropEntityReferences(xmlNode* node) {
+  xmlNode* next = nullptr;
+  for (xmlNode* child = node->children; child != nullptr; child = next) {
+    next = child->next;
+    if (child->type == XML_ENTITY_REF_NODE) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      DropEntityReferences(child);
+    }
+  }
+}
+
+// Package XML allows no DTD: what a damaged or hostile part declared (external entities,
+// parameter entities, entities that expand without end) is not written on.
+void DropDoctype(xmlDoc* doc) {
+  if (xmlDtd* dtd = xmlGetIntSubset(doc)) {
+    xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
+    xmlFreeDtd(dtd);
+  }
+  if (xmlNode* root = xmlDocGetRootElement(doc))
+    DropEntityReferences(root);
+}
+
+}  // namespace
+
 std::string XmlText(xmlDoc* doc) {
   doc->standalone = 1;
+  DropDoctype(doc);
   xmlBuffer* buffer = xmlBufferCreate();
   if (buffer == nullptr)
     return {};

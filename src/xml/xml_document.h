@@ -34,7 +34,8 @@ XmlDoc NewXmlDocument(const char* name, const char* ns);
 
 // `doc` as UTF-8 text with a standalone declaration, as WriteXmlFile writes it; empty when it
 // could not be made. A document type declaration and the entity references it alone could
-// define are left out: package XML has none.
+// define are left out: package XML has none. A document type declaration and the entity references
+// it alone could define are left out: package XML has none.
 std::string XmlText(xmlDoc* doc);
 
 // Helpers over libxml2's unsigned-char strings.
