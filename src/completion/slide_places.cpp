@@ -31,21 +31,10 @@ std::string FallbackLayout(const fs::path& folder, const PartList& parts) {
 // is an object placeholder, one without an index has index 0.
 std::vector<std::pair<std::string, std::string>> Placeholders(const fs::path& part) {
   std::vector<std::pair<std::string, std::string>> found;
-  XmlDoc doc = ReadXmlFile(part.string());
-  if (!doc)
-    return found;
-  std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
-    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-      if (IsElement(child, "ph")) {
-        const std::string type = AttributeText(child, "type");
-        const std::string index = AttributeText(child, "idx");
-        found.emplace_back(type.empty() ? "obj" : type, index.empty() ? "0" : index);
-      } else if (child->type == XML_ELEMENT_NODE) {
-        walk(child);
-      }
-    }
-  };
-  walk(reinterpret_cast<xmlNode*>(doc.get()));
+  // Read as a stream: a slide recovered from a large damaged part may be tens of megabytes.
+  const auto placeholders = ReadElements(part.string(), "ph", {"type", "idx"});
+  for (const ElementAttributes& ph : placeholders.value_or(std::vector<ElementAttributes>{}))
+    found.emplace_back(ph[0].empty() ? "obj" : ph[0], ph[1].empty() ? "0" : ph[1]);
   return found;
 }
 

@@ -88,6 +88,9 @@ std::string Evidence(const PartFinding& part) {
       return "it has no CRC-32 to be checked by";
     case Damage::BudgetSpent:
       return "crafted headers before it used up what this file may spend on checks";
+    case Damage::TooLargeToRecover:
+      return "its XML is damaged, and larger than the " +
+             std::to_string(kLargestRecoveredXml >> 20) + " MB that are made whole here";
     case Damage::NotWritten:
       return part.error == 0
                  ? "its name leaves no file name"

@@ -2,6 +2,7 @@
 #include "xml/xml_document.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
 
 #include <cerrno>
@@ -24,6 +25,36 @@ XmlDoc ReadXmlFile(const std::string& path) {
 XmlDoc ReadXmlText(std::string_view text) {
   return XmlDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+std::optional<std::vector<ElementAttributes>> ReadElements(const std::string& path,
+                                                           const char* localName,
+                                                           const std::vector<const char*>& names) {
+  std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)> reader(
+      xmlReaderForFile(path.c_str(), nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeTextReader);
+  if (!reader)
+    return std::nullopt;
+  std::vector<ElementAttributes> found;
+  int result = 0;
+  while ((result = xmlTextReaderRead(reader.get())) == 1) {
+    if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+      continue;
+    const xmlChar* local = xmlTextReaderConstLocalName(reader.get());
+    if (local == nullptr || std::strcmp(reinterpret_cast<const char*>(local), localName) != 0)
+      continue;
+    ElementAttributes values;
+    for (const char* name : names) {
+      xmlChar* value = xmlTextReaderGetAttribute(reader.get(), X(name));
+      values.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+      xmlFree(value);
+    }
+    found.push_back(std::move(values));
+  }
+  if (result != 0)
+    return std::nullopt;  // not well-formed
+  return found;
 }
 
 XmlDoc NewXmlDocument(const char* name, const char* ns) {

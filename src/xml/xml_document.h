@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zizo {
 
@@ -22,6 +23,14 @@ XmlDoc ReadXmlFile(const std::string& path);
 
 // The well-formed document in `text`, or null when it is not well-formed.
 XmlDoc ReadXmlText(std::string_view text);
+
+// The attributes `names` of every element whose local name is `localName` in the XML file at
+// `path`, in document order, read as a stream: however large the part, no tree of it is held.
+// Nothing when the file is missing or not well-formed.
+using ElementAttributes = std::vector<std::string>;  // in the order of `names`, "" when absent
+std::optional<std::vector<ElementAttributes>> ReadElements(const std::string& path,
+                                                           const char* localName,
+                                                           const std::vector<const char*>& names);
 
 // A new document whose root element `name` is in the default namespace `ns`.
 XmlDoc NewXmlDocument(const char* name, const char* ns);

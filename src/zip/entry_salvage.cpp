@@ -15,8 +15,9 @@ namespace {
 constexpr uint64_t kLargestPart = 1ull << 40;
 // Deflated data larger than this is not searched for a flipped bit.
 constexpr uint64_t kLargestRepairable = 4u << 20;
-// An XML part larger than this is not held in memory to be judged or made whole.
-constexpr size_t kLargestHeldXml = 256u << 20;
+// An XML part larger than this is not held in memory to be judged or made whole: recovery takes
+// about twice a part's size.
+constexpr size_t kLargestHeldXml = kLargestRecoveredXml;
 
 using Ending = DataRead::Ending;
 
@@ -479,6 +480,9 @@ class EntrySalvager {
   }
 
   void RecoverInPart(Shown shown, std::optional<Conflict> conflict) {
+    if (!copy_ && row_.uncompressedSize > kLargestHeldXml) {
+      return Lose({Damage::TooLargeToRecover, shown.at});
+    }
     std::optional<std::string> recovered;
     if (!copy_) {
       if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {
@@ -494,7 +498,7 @@ class EntrySalvager {
 
   bool ParsesWhole() const {
     std::optional<std::string> bytes = XmlBytes();
-    return bytes && ReadXmlText(*bytes) != nullptr;
+    return bytes && IsWellFormedXml(*bytes);
   }
 
   void Describe(Shown shown, std::optional<Conflict> conflict) {

@@ -2,13 +2,14 @@
 #include "zip/part_sink.h"
 
 #include "xml/xml_recovery.h"
+#include "zip/salvage_findings.h"
 
 namespace zizo {
 
 namespace {
 
-// An XML part larger than this is not held.
-constexpr size_t kLargestHeldPart = 256u << 20;
+// An XML part larger than this is not held: damaged XML that large is not made whole.
+constexpr size_t kLargestHeldPart = kLargestRecoveredXml;
 
 class DiscardingSink final : public PartSink {
  public:

@@ -4,7 +4,8 @@
 // Who writes it, and nobody else: the commands on the interface side (Repair files and Save set
 // it to 1 before their worker starts, a confirmed Stop sets 0, a confirmed Exit sets
 // kRunFlagExit; the command-line tool's Ctrl+C does what Stop does, a second one what Exit
-// does) and the worker, which sets 0 as its job ends. Everything else only reads it, and only through ReadRunFlag.
+// does) and the worker, which sets 0 as its job ends. Everything else only reads it, and only
+// through ReadRunFlag.
 #pragma once
 
 #include <atomic>

@@ -4,6 +4,7 @@
 // parts the machine could not write. The jobs say it; nothing here knows a screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,17 +18,21 @@ namespace zizo {
 // What shows that a part is not whole.
 enum class Damage : uint8_t {
   None,
-  CrcMismatch,    // its data came out whole but does not give its CRC-32
-  StreamBroken,   // its deflate stream breaks at `at`
-  CutShort,       // the file ends inside its data, at `at`
-  TooLong,        // its data gives more bytes than its size field says
-  SizesDisagree,  // the descriptor after its data states other sizes than the data has
-  NoEnd,          // nothing tells where its data ends (no size, no descriptor that fits)
-  NotWellFormed,  // an XML part whose text does not parse
-  NoCrc,          // nothing to check it by: no CRC-32 in its header or after its data
-  BudgetSpent,    // crafted headers before it used up what this file may spend on checks
-  NotWritten,     // the file system refused it (`error`)
+  CrcMismatch,        // its data came out whole but does not give its CRC-32
+  StreamBroken,       // its deflate stream breaks at `at`
+  CutShort,           // the file ends inside its data, at `at`
+  TooLong,            // its data gives more bytes than its size field says
+  SizesDisagree,      // the descriptor after its data states other sizes than the data has
+  NoEnd,              // nothing tells where its data ends (no size, no descriptor that fits)
+  NotWellFormed,      // an XML part whose text does not parse
+  NoCrc,              // nothing to check it by: no CRC-32 in its header or after its data
+  BudgetSpent,        // crafted headers before it used up what this file may spend on checks
+  NotWritten,         // the file system refused it (`error`)
+  TooLargeToRecover,  // damaged XML larger than kLargestRecoveredXml: not made whole
 };
+
+// Damaged XML larger than this is not made whole: memory stays bounded whatever a part claims.
+inline constexpr size_t kLargestRecoveredXml = 64u << 20;
 
 // Where a value was read: the local header, the data descriptor after the data, or the data
 // itself (measured).

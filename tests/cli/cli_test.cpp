@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -514,6 +515,64 @@ TEST_F(CliTest, NothingRepairedIsNothingSaved) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(inputs_.path() / "out"));
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// A damaged XML part of 20 MB is recovered in part in bounded memory: no tree of it is held,
+// not by the recovery and not by completion, which reads slides as a stream.
+TEST_F(CliTest, LargeDamagedXmlPartIsRecoveredInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
+#endif
+  std::string slide =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<p:sld "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>";
+  for (int i = 2; slide.size() < (20u << 20); ++i) {
+    const std::string n = std::to_string(i);
+    slide += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + n + "\" name=\"Shape " + n +
+             "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>"
+             "Text of shape " +
+             n + "</a:t></a:r></a:p></p:txBody></p:sp>";
+  }
+  slide += "</p:spTree></p:cSld></p:sld>";
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", slide);
+  std::string bytes = zip.LocalPart();
+  const auto& part = zip.Entries()[0];
+  std::fill_n(
+      bytes.begin() + static_cast<std::ptrdiff_t>(part.data_offset + part.data_size * 6 / 10), 64,
+      '\0');
+  slide.clear();
+  slide.shrink_to_fit();
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, bytes);
+
+  TempDir capture;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+    const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::execl(ZIZO_REPAIR_BINARY, ZIZO_REPAIR_BINARY, a.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << ReadFile(capture / "out");
+  EXPECT_NE(ReadFile(capture / "out")
+                .find(a + " part ppt\\slides\\slide1.xml is damaged and was recovered in part"),
+            std::string::npos)
+      << ReadFile(capture / "out");
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory in KiB";
 }
 
 }  // namespace

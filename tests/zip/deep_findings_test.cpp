@@ -14,6 +14,7 @@
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
 #include "xml/xml_document.h"
+#include "xml/xml_recovery.h"
 #include "zip/deep_salvage.h"
 #include "zip/salvage_fixture.h"
 
@@ -361,12 +362,6 @@ TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
   }
 }
 
-}  // namespace
-}  // namespace zizo::testing
-
-namespace zizo::testing {
-namespace {
-
 // --- Every step moves forward ------------------------------------------------------------------
 
 std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
@@ -398,12 +393,6 @@ TEST(DeepFindingsTest, SizesThatWrapAroundEndTheEntryAsDamagedAndTheScanGoesOn) 
     }
   }
 }
-
-}  // namespace
-}  // namespace zizo::testing
-
-namespace zizo::testing {
-namespace {
 
 // A store that refuses every byte of the parts named, the way a full disk does.
 class RefusingStore final : public PartStore {
@@ -457,6 +446,85 @@ TEST(DeepFindingsTest, PartTheStoreRefusesIsAMachineFailureNotDamage) {
       EXPECT_EQ(part.check, EntryCheck::Good) << part.name;
     }
   }
+}
+
+// --- What a broken stream copied before it broke is not kept ------------------------------------
+
+// Deflate data zeroed from 30 % on: the inflater goes on copying earlier text for a while
+// before it reports the error. What is kept is the slide's own start, closed: no shape twice, no
+// nesting deeper than a slide has.
+TEST(DeepFindingsTest, RecoveredInPartKeepsOnlyTheSlidesOwnStart) {
+  const ZipBuilder deck = BuildDeckPackage(1, 400);
+  const auto& slide = EntryOf(deck, "ppt/slides/slide1.xml");
+  std::string bytes = deck.LocalPart();
+  std::fill(
+      bytes.begin() + static_cast<std::ptrdiff_t>(slide.data_offset + slide.data_size * 3 / 10),
+      bytes.begin() + static_cast<std::ptrdiff_t>(slide.data_offset + slide.data_size), '\0');
+  const Salvaged s = SalvageBytes(bytes);
+  const PartFinding* part = s.Find(slide.name);
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(part->check, EntryCheck::Partial);
+  const std::string& kept = *s.Kept(slide.name);
+  ASSERT_TRUE(ReadXmlText(kept));
+  // The kept text up to the closing tags recovery added is the slide's own start.
+  const size_t closers = kept.find("</p:sp></p:spTree>", kept.size() - 64);
+  ASSERT_NE(closers, std::string::npos) << kept.substr(kept.size() - 200);
+  size_t own = 0;
+  while (own < closers && kept[own] == slide.data[own])
+    ++own;
+  EXPECT_GE(own + 32, closers) << "only the slide's own text, then its closing tags";
+  EXPECT_GT(own, slide.data.size() / 10) << "the shapes before the damage are kept";
+  EXPECT_NE(kept.find(DeckShapeText(1, 5)), std::string::npos);
+}
+
+TEST(DeepFindingsTest, RecoveryCutsShapesCopiedAgainAndImpossibleNesting) {
+  const std::string head = "<p:sld xmlns:p=\"urn:p\"><p:spTree>";
+  auto shape = [](int id) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) +
+           "\" name=\"s\"/></p:nvSpPr><p:t>text " + std::to_string(id) + "</p:t></p:sp>";
+  };
+  const std::string own = head + shape(2) + shape(3);
+  // A copy of shape 2 follows, then the damage.
+  std::optional<std::string> recovered = RecoverXml(own + shape(2) + shape(4) + "<<broken");
+  ASSERT_TRUE(recovered);
+  EXPECT_EQ(*recovered, own + "</p:spTree></p:sld>");
+  // Elements nested without end after the slide's own start.
+  std::string deep = own;
+  for (size_t i = 0; i < kDeepestXmlNesting + 10; ++i)
+    deep += "<p:grpSp>";
+  recovered = RecoverXml(deep + "<<broken");
+  ASSERT_TRUE(recovered);
+  EXPECT_TRUE(ReadXmlText(*recovered));
+  size_t depth = 0, deepest = 0;
+  for (size_t at = 0; at + 1 < recovered->size(); ++at) {
+    if ((*recovered)[at] != '<')
+      continue;
+    if ((*recovered)[at + 1] == '/')
+      --depth;
+    else if (recovered->find("/>", at) != recovered->find('>', at) - 1)
+      deepest = std::max(deepest, ++depth);
+  }
+  EXPECT_LE(deepest, kDeepestXmlNesting);
+}
+
+// Damaged XML larger than what is made whole is lost and said with the limit.
+TEST(DeepFindingsTest, DamagedXmlLargerThanTheLimitIsLostAndSaid) {
+  LocalHeaderFields header;
+  header.method = 8;
+  header.name = "ppt/slides/slide1.xml";
+  std::string xml = "<p:sld xmlns:p=\"urn:p\"><p:spTree>";
+  while (xml.size() <= kLargestRecoveredXml)
+    xml += "<p:sp><p:t>text</p:t></p:sp>";
+  // Its end tags are missing: the text does not parse and does not give the CRC-32.
+  const std::string data = DeflateRaw(xml, 1);
+  header.crc = 0x12345678;
+  header.compressed_size = static_cast<uint32_t>(data.size());
+  header.uncompressed_size = static_cast<uint32_t>(xml.size());
+  const Salvaged s = SalvageBytes(LocalHeaderBytes(header) + data);
+  const PartFinding* part = s.Find("ppt\\slides\\slide1.xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Lost);
+  EXPECT_EQ(part->damage, Damage::TooLargeToRecover);
 }
 
 }  // namespace
