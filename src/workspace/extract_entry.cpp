@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/byte_buffer.h"
 #include "platform/exclusive_file.h"
 #include "platform/file_io.h"
 #include "platform/space_reserve.h"
@@ -26,7 +27,7 @@ constexpr size_t kCopyChunk = 256 * 1024;
 // Copies `count` bytes at `offset` of `from` to the current position of `to`. A failure of
 // either side leaves its errno in `error`; a source that ends early, EIO.
 bool CopyRange(int from, uint64_t offset, uint64_t count, int to, size_t chunk, int& error) {
-  std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(chunk, count)));
+  ByteBuffer buffer(static_cast<size_t>(std::min<uint64_t>(chunk, count)));
   SpaceMeteredWriter writer(to);
   while (count > 0) {
     size_t part = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/byte_buffer.h"
 #include "xml/xml_recovery.h"
 #include "zip/crc32.h"
 #include "zip/raw_inflater.h"
@@ -49,7 +50,7 @@ std::vector<std::unique_ptr<Checkpoint>> TakeCheckpoints(const std::string& data
   if (!inflater.ok())
     return checkpoints;
   z_stream& z = inflater.z();
-  std::vector<unsigned char> out(kOutputChunk);
+  ByteBuffer out(kOutputChunk);
   uint64_t produced = 0;
   uint32_t crc = 0;
   for (uint64_t at = 0; at <= last && at < data.size(); at += step) {
@@ -84,7 +85,7 @@ std::vector<std::unique_ptr<Checkpoint>> TakeCheckpoints(const std::string& data
 // Whether `data` inflated from `checkpoint` uses every byte and gives `expected`. The input it
 // read and the bytes it inflated are added to `spent`; it gives up once they pass `allowance`.
 bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& expected,
-          std::vector<unsigned char>& out, uint64_t allowance, uint64_t& spent) {
+          ByteBuffer& out, uint64_t allowance, uint64_t& spent) {
   Checkpoint trial;
   trial.ok = inflateCopy(&trial.z, &checkpoint.z) == Z_OK;
   if (!trial.ok)
@@ -130,7 +131,7 @@ std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const Expe
   if (checkpoints.empty())
     return std::nullopt;
   std::string data = compressed;
-  std::vector<unsigned char> out(kOutputChunk);
+  ByteBuffer out(kOutputChunk);
   const uint64_t first = last > kFarthestBack ? last - kFarthestBack : 0;
   for (uint64_t byte = last + 1; byte-- > first;) {
     const size_t index = std::min(static_cast<size_t>(byte / step), checkpoints.size() - 1);
@@ -163,7 +164,7 @@ std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_
   constexpr size_t kStep = 256;
   std::vector<std::pair<uint64_t, uint64_t>> progress;
   std::string output;
-  std::vector<unsigned char> out(kOutputChunk);
+  ByteBuffer out(kOutputChunk);
   int result = Z_OK;
   for (uint64_t at = 0; at < compressed.size() && result == Z_OK; at += kStep) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + at));

@@ -6,14 +6,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/byte_buffer.h"
 #include "zip/crc32.h"
 #include "zip/raw_inflater.h"
+#include "zip/salvage_limits.h"
 
 namespace zizo {
 
 namespace {
 
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kChunk = kSalvageChunk;
 
 }  // namespace
 
@@ -26,7 +28,7 @@ DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, c
     return read;
   }
   z_stream& z = inflater.z();
-  std::vector<unsigned char> in(kChunk), out(kChunk);
+  ByteBuffer in(kChunk), out(kChunk);
   uint64_t next_in = offset;
   for (;;) {
     if (run_flag.Stopped()) {
@@ -86,7 +88,7 @@ DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const 
   z_stream& z = inflater.z();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   z.avail_in = static_cast<uInt>(compressed.size());
-  std::vector<unsigned char> out(kChunk);
+  ByteBuffer out(kChunk);
   for (;;) {
     const uint64_t room = std::min<uint64_t>(out.size(), max_output - read.produced + 1);
     z.next_out = out.data();
@@ -122,7 +124,7 @@ DataRead CopyData(ScanSource& source, uint64_t offset, uint64_t size, const Data
                   RunCheck run_flag) {
   using Ending = DataRead::Ending;
   DataRead read;
-  std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(kChunk, size)));
+  ByteBuffer buffer(static_cast<size_t>(std::min<uint64_t>(kChunk, size)));
   while (read.consumed < size) {
     if (run_flag.Stopped()) {
       read.ending = Ending::Stopped;

@@ -13,8 +13,6 @@ namespace {
 
 // No part of a presentation comes near this; it only bounds what a streamed entry may inflate to.
 constexpr uint64_t kLargestPart = 1ull << 40;
-// Deflated data larger than this is not searched for a flipped bit.
-constexpr uint64_t kLargestRepairable = 4u << 20;
 // An XML part larger than this is not held in memory to be judged or made whole: recovery takes
 // about twice a part's size.
 constexpr size_t kLargestHeldXml = kLargestRecoveredXml;

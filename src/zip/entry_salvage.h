@@ -18,6 +18,7 @@
 #include "zip/resync.h"
 #include "zip/run_flag.h"
 #include "zip/salvage_findings.h"
+#include "zip/salvage_limits.h"
 #include "zip/scan_source.h"
 #include "zip/streamed_entry.h"
 
@@ -31,7 +32,7 @@ struct SalvageContext {
         store(store),
         boundary(boundary),
         budget(source.Length()),
-        repair_budget(4 * source.Length() + (64ull << 20)) {}
+        repair_budget(SalvageBudgetFor(source.Length())) {}
 
   ScanSource& source;
   RunCheck run_flag;

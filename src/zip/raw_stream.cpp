@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_buffer.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 #include "zip/raw_inflater.h"
+#include "zip/salvage_limits.h"
 
 namespace zizo {
 
@@ -29,7 +31,7 @@ void RawStreamDeleter::operator()(RawStream* stream) const {
 
 namespace {
 
-constexpr size_t kOutputChunk = 256 * 1024;
+constexpr size_t kOutputChunk = kSalvageChunk;
 
 }  // namespace
 
@@ -49,8 +51,8 @@ bool InflateToSink(RawStream* stream, uint64_t size, const InflateSink& sink) {
   if (!inflater.ok()) {
     return false;
   }
-  std::vector<unsigned char> input(kRawStreamChunk);
-  std::vector<unsigned char> output(static_cast<size_t>(std::min<uint64_t>(kOutputChunk, size)));
+  ByteBuffer input(kRawStreamChunk);
+  ByteBuffer output(static_cast<size_t>(std::min<uint64_t>(kOutputChunk, size)));
   z_stream& z = inflater.z();
   uint64_t remaining = size;
   uint64_t file_offset = 0;

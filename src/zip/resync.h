@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "zip/salvage_limits.h"
 #include "zip/scan_source.h"
 
 namespace zizo {
@@ -17,7 +18,7 @@ bool IsRecordBoundary(ScanSource& source, uint64_t offset);
 // no input, however crafted, makes deep salvage cost more than a small multiple of a pass.
 class SpeculationBudget {
  public:
-  explicit SpeculationBudget(uint64_t input_length) : left_(4 * input_length + (64ull << 20)) {}
+  explicit SpeculationBudget(uint64_t input_length) : left_(SalvageBudgetFor(input_length)) {}
   bool Allows() const { return left_ > 0; }
   void Spend(uint64_t bytes) { left_ = bytes >= left_ ? 0 : left_ - bytes; }
 

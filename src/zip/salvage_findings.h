@@ -12,6 +12,7 @@
 
 #include "platform/part_failure.h"
 #include "zip/entry_table.h"
+#include "zip/salvage_limits.h"
 
 namespace zizo {
 
@@ -30,9 +31,6 @@ enum class Damage : uint8_t {
   NotWritten,         // the file system refused it (`error`)
   TooLargeToRecover,  // damaged XML larger than kLargestRecoveredXml: not made whole
 };
-
-// Damaged XML larger than this is not made whole: memory stays bounded whatever a part claims.
-inline constexpr size_t kLargestRecoveredXml = 64u << 20;
 
 // Where a value was read: the local header, the data descriptor after the data, or the data
 // itself (measured).

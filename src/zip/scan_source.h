@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/byte_buffer.h"
 #include "zip/run_flag.h"
+#include "zip/salvage_limits.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -20,7 +22,7 @@ class ScanSource {
   // Small enough to stay in the processor's second-level cache between the read that fills it
   // and the search through it (a larger buffer is searched from slower memory), large enough
   // that the reads cost no more than one large read.
-  static constexpr size_t kDefaultBufferSize = 512 << 10;
+  static constexpr size_t kDefaultBufferSize = kScanBufferSize;
 
   // `buffer_size` is at least 4 (one window); tests use tiny sizes to cross every boundary.
   ScanSource(int fd, uint64_t length, size_t buffer_size = kDefaultBufferSize);
@@ -56,7 +58,7 @@ class ScanSource {
 
   int fd_;
   uint64_t length_;
-  std::vector<unsigned char> buffer_;
+  ByteBuffer buffer_;
   uint64_t buffer_start_ = 0;
   size_t buffer_length_ = 0;
 };

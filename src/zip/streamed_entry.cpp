@@ -8,15 +8,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/byte_buffer.h"
 #include "zip/crc32.h"
 #include "zip/resync.h"
+#include "zip/salvage_limits.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
 
 namespace {
 
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kChunk = kSalvageChunk;
 constexpr uint64_t kLargestStoredEntry = 0xFFFFFFFFull;
 constexpr size_t kLongestDescriptor = zip::kSignedDescriptor64Size;
 // Every position of a chunk must show a whole local header too (the resolving pass reads them).
@@ -86,7 +88,7 @@ std::optional<Descriptor> DescriptorStating(const unsigned char* p, size_t left,
 // sizes; only those pay for bringing the running CRC-32 of the bytes before them up to date.
 std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_offset,
                                             RunCheck run_flag) {
-  std::vector<unsigned char> buffer(kChunk + kOverlap);
+  ByteBuffer buffer(kChunk + kOverlap);
   uint32_t crc = 0;
   uint64_t crc_end = data_offset;  // crc covers [data_offset, crc_end)
   for (uint64_t start = data_offset; start < source.Length(); start += kChunk) {
@@ -106,7 +108,7 @@ std::optional<StreamedEntry> SearchForwards(ScanSource& source, uint64_t data_of
       const unsigned char* p = buffer.data() + i;
       const bool may_be_bare = filled - i >= zip::kBareDescriptorSize &&
                                ReadLe32(p + 4) == static_cast<uint32_t>(distance);
-      if (!may_be_bare && !(p[0] == 'P' && p[1] == 'K'))
+      if (!may_be_bare && !(filled - i >= 2 && p[0] == 'P' && p[1] == 'K'))
         continue;
       auto descriptor = DescriptorStating(p, filled - i, distance, distance);
       if (!descriptor)
@@ -231,7 +233,7 @@ void StoredEntryMeasure::ResolveFrom(ScanSource& source, uint64_t from, RunCheck
   std::unordered_map<uint64_t, uint32_t> starts;  // data offset -> CRC-32 of [from, offset)
   std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> wanted;
   wanted.push(from);
-  std::vector<unsigned char> buffer(kChunk + kOverlap);
+  ByteBuffer buffer(kChunk + kOverlap);
   uint32_t crc = 0;  // of [from, crc_end)
   uint64_t crc_end = from;
   for (uint64_t start = from; start < source.Length(); start += kChunk) {

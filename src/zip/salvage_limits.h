@@ -1,0 +1,37 @@
+// What deep salvage may spend on one file, whatever its headers claim, and the sizes it reads
+// in. The fuzzing build makes every one small, so that small inputs reach the searches, the
+// limits and the seams between chunks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zizo {
+
+#ifdef ZIZO_SMALL_LIMITS
+inline constexpr uint64_t kSalvageAllowance = 1ull << 20;
+inline constexpr uint64_t kLargestRepairable = 64u << 10;
+inline constexpr size_t kLargestRecoveredXml = 1u << 20;
+inline constexpr size_t kSalvageChunk = 4u << 10;
+inline constexpr size_t kScanBufferSize = 8u << 10;
+#else
+// Besides a few passes over the file, what its checks and searches may read or inflate.
+inline constexpr uint64_t kSalvageAllowance = 64ull << 20;
+// Deflated data larger than this is not searched for a flipped bit.
+inline constexpr uint64_t kLargestRepairable = 4u << 20;
+// Damaged XML larger than this is not made whole: memory stays bounded whatever a part claims.
+inline constexpr size_t kLargestRecoveredXml = 64u << 20;
+// How much of an entry's data is read or inflated at once.
+inline constexpr size_t kSalvageChunk = 256u << 10;
+// How much of the file a scan holds at once.
+inline constexpr size_t kScanBufferSize = 512u << 10;
+#endif
+
+// Bytes that the checks of one file (SpeculationBudget) and its search for flipped bits may each
+// read and inflate: a few times its length, so that no input makes them cost more than a few
+// passes over it.
+inline constexpr uint64_t SalvageBudgetFor(uint64_t input_length) {
+  return 4 * input_length + kSalvageAllowance;
+}
+
+}  // namespace zizo
