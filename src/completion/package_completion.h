@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ struct PackageCompletion {
   std::vector<CompletionEdit> edits;  // in the order they were made
   // Parts that could not be written or changed, with the errno.
   std::vector<PartFailure> failures;
+  // Every part completion wrote, whichever edit says why (a slide adopted changes the
+  // presentation and its relationships too): none of them holds the bytes salvage found.
+  std::set<std::string> written;
 
   // The parts of the edits of `kind`, in order.
   std::vector<std::string> PartsOf(EditKind kind) const;

@@ -195,6 +195,7 @@ bool FolderEdits::Write(xmlDoc* doc, const std::string& part) {
     result_.failures.push_back({part, failure});
     return false;
   }
+  result_.written.insert(part);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "completion/package_completion.h"
@@ -31,8 +32,17 @@ class CompletionEditsTest : public ::testing::Test {
     }
   }
 
+  // Completes the folder; every edit is said once, and every part whose bytes changed is
+  // among those completion says it wrote.
   PackageCompletion Complete() {
+    const std::map<std::string, std::string> before = ReadTree(folder_.path());
     PackageCompletion result = CompletePackage(folder_.path().string());
+    for (const auto& [part, bytes] : ReadTree(folder_.path())) {
+      const auto was = before.find(part);
+      if (was == before.end() || was->second != bytes) {
+        EXPECT_EQ(result.written.count(part), 1u) << part << " changed, and is not said written";
+      }
+    }
     std::vector<CompletionEdit> seen;
     for (const CompletionEdit& edit : result.edits) {
       EXPECT_EQ(std::count(seen.begin(), seen.end(), edit), 0)
