@@ -187,6 +187,27 @@ TEST(ImageStyleTest, HardShadowMultipliesAndOtherStyleShifts) {
   EXPECT_EQ(moved.pixelColor(4, 4), QColor(0, 0, 255)) << "drawn where the shadow would be";
 }
 
+// A picture scaled far beyond the target is styled only where it can reach the target, shadow
+// and blur included: every target pixel is as if all of it were styled.
+TEST(ImageStyleTest, PictureLargerThanTheTargetIsStyledOnlyWhereItShows) {
+  QImage picture(6, 6, QImage::Format_ARGB32);
+  for (int x = 0; x < 6; ++x)
+    for (int y = 0; y < 6; ++y)
+      picture.setPixelColor(x, y, (x + y) % 3 == 0 ? QColor(0, 0, 0, 0) : QColor(30 * x, 200, 40));
+  BitmapDrawOptions options;
+  options.style = kStyleSoftShadow | kStyleGrey;
+  options.blur_width = options.blur_height = 5;
+  CVeloDrawManager manager;
+  // The same drawing on a large canvas, and on a small one that shows a window of it.
+  QImage whole = Canvas(240, 240, QColor(200, 180, 160));
+  DeviceContext whole_dc(&whole);
+  manager.DrawBitmap(whole_dc, 0, 0, 240, 240, picture, options);
+  QImage window = Canvas(30, 20, QColor(200, 180, 160));
+  DeviceContext window_dc(&window);
+  manager.DrawBitmap(window_dc, -95, -118, 240, 240, picture, options);
+  EXPECT_EQ(window, whole.copy(95, 118, 30, 20));
+}
+
 TEST(ImageStyleTest, IconsUseTheirMaskAndImageListsCutTheirCell) {
   IconImage icon{QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32)};
   icon.colour.fill(QColor(0, 128, 0));

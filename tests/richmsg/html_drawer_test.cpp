@@ -406,6 +406,20 @@ TEST_F(HtmlTableTest, NestedTablesAndRenderedSample) {
 namespace zizo {
 namespace {
 
+// A picture asked for larger than a screen is laid out at a screen's area, its shape kept, and
+// drawn in bounded time and memory.
+TEST_F(HtmlDrawerTest, PictureLargerThanAScreenIsTakenAtAScreensArea) {
+  QImage red(6, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  drawer_.SetImageResolver([&](int, const QString&) { return red; });
+  const QSize size = Measure("<bmp idres=9 width=4096 height=4096>");
+  EXPECT_LE(int64_t{size.width() - 1} * (size.height() - 1), int64_t{3840} * 2160);
+  EXPECT_NEAR(size.width() - 1, size.height(), 1) << "its shape is kept";
+  EXPECT_GT(size.height(), 2000);
+  drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
+  EXPECT_EQ(image_.pixelColor(10, 10), QColor(Qt::red));
+}
+
 TEST_F(HtmlDrawerTest, StringsResourceImagesBackgroundsAndDisabledColours) {
   drawer_.SetStringResolver([](int id, const QString&) {
     return id == 7 ? QStringLiteral("from the string table") : QString();

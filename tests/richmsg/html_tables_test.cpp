@@ -62,10 +62,28 @@ TEST(HtmlTablesTest, Lengths) {
     bool font;
     int expected;
   } cases[] = {
-      {"10pt", 16, true, 13}, {"65%", 13, true, 8},  {"125%", 16, true, 20}, {"12px", 0, false, 12},
-      {"2em", 0, false, 32},  {"2ex", 0, false, 14}, {"1in", 0, false, 96},  {"1cm", 0, false, 37},
-      {"10mm", 0, false, 37}, {"1pc", 0, false, 16}, {"3", 0, true, 12},     {"3", 0, false, 3},
-      {"-4px", 0, false, 4},  {"+7", 0, true, 36},   {"50%", 13, true, 7},   {"50%", 11, false, 6},
+      {"10pt", 16, true, 13},
+      {"65%", 13, true, 8},
+      {"125%", 16, true, 20},
+      {"12px", 0, false, 12},
+      {"2em", 0, false, 32},
+      {"2ex", 0, false, 14},
+      {"1in", 0, false, 96},
+      {"1cm", 0, false, 37},
+      {"10mm", 0, false, 37},
+      {"1pc", 0, false, 16},
+      {"3", 0, true, 12},
+      {"3", 0, false, 3},
+      {"-4px", 0, false, 4},
+      {"+7", 0, true, 36},
+      {"50%", 13, true, 7},
+      {"50%", 11, false, 6},
+      // Beyond any screen: bounded, and no number and unit overflows.
+      {"2000000000in", 0, false, 100000},
+      {"2000000000em", 0, false, 100000},
+      {"99999", 0, true, 400},
+      {"9000%", 16, true, 400},
+      {"2000000000pt", 0, true, 400},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseLength(c.value, c.current, context, c.font), c.expected) << c.value;

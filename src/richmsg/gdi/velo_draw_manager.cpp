@@ -238,14 +238,36 @@ QRgb CVeloDrawManager::FilterPixel(QRgb pixel, int style, ColorRef single_colour
   return qRgba(r, g, b, a);
 }
 
+namespace {
+
+// The part of an image of `size` drawn at (x, y) whose pixels can reach the target, its shadow
+// and blur included: only that part is styled, so what a picture costs is bounded by the target
+// however large the markup makes it. Every target pixel comes out as if all of it were styled.
+QRect ReachingPart(DeviceContext& dc, int x, int y, QSize size, const BitmapDrawOptions& options) {
+  const int margin = std::max(std::abs(options.shadow_dx), std::abs(options.shadow_dy)) +
+                     std::max(options.blur_width, options.blur_height) + 1;
+  const QRect target = dc.Image().rect().adjusted(-margin, -margin, margin, margin);
+  return target.translated(-x, -y).intersected(QRect(QPoint(0, 0), size));
+}
+
+}  // namespace
+
 void CVeloDrawManager::DrawBitmap(DeviceContext& dc, int x, int y, int width, int height,
                                   const QImage& bitmap, const BitmapDrawOptions& options) {
   if (bitmap.isNull() || width <= 0 || height <= 0)
     return;
-  const QImage source =
+  const QRect part = ReachingPart(dc, x, y, QSize(width, height), options);
+  if (part.isEmpty())
+    return;
+  QImage source =
       (bitmap.size() == QSize(width, height) ? bitmap
                                              : bitmap.scaled(width, height, Qt::IgnoreAspectRatio))
           .convertToFormat(QImage::Format_ARGB32);
+  if (part != source.rect()) {
+    source = source.copy(part);
+    x += part.x();
+    y += part.y();
+  }
   const bool has_alpha_channel = bitmap.hasAlphaChannel();
   QImage image(source.size(), QImage::Format_ARGB32);
   QImage mask(source.size(), QImage::Format_ARGB32);
@@ -343,10 +365,17 @@ void CVeloDrawManager::DrawIcon(DeviceContext& dc, int x, int y, int width, int 
                                 const IconImage& icon, const BitmapDrawOptions& options) {
   if (icon.colour.isNull() || width <= 0 || height <= 0)
     return;
-  const QImage colour = icon.colour.scaled(width, height).convertToFormat(QImage::Format_ARGB32);
+  const QRect part = ReachingPart(dc, x, y, QSize(width, height), options);
+  if (part.isEmpty())
+    return;
+  const QImage colour =
+      icon.colour.scaled(width, height).convertToFormat(QImage::Format_ARGB32).copy(part);
   const QImage icon_mask =
-      icon.mask.isNull() ? QImage()
-                         : icon.mask.scaled(width, height).convertToFormat(QImage::Format_RGB32);
+      icon.mask.isNull()
+          ? QImage()
+          : icon.mask.scaled(width, height).convertToFormat(QImage::Format_RGB32).copy(part);
+  x += part.x();
+  y += part.y();
   QImage image(colour.size(), QImage::Format_ARGB32);
   QImage mask(colour.size(), QImage::Format_ARGB32);
   bool any_alpha = false;

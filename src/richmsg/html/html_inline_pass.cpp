@@ -3,6 +3,7 @@
 // maximum width asks for it.
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 
 #include "richmsg/html/html_tables.h"
 #include "richmsg/html/velo_html_drawer.h"
@@ -14,6 +15,9 @@ namespace {
 // Bounds for values no real message needs: repeat counts of br and t, and image sizes.
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxImagePixels = 4096;
+// A picture is drawn no larger than a screen of 3840 x 2160: larger, it could not show whole in
+// any box, and scaling it would take hundreds of megabytes.
+constexpr int64_t kLargestImageArea = int64_t{3840} * 2160;
 
 // Break positions: just after one of these characters.
 bool BreaksAfter(QChar c) {
@@ -462,9 +466,14 @@ struct CVeloHtmlDrawer::Pass {
                                  : value.toInt();
       return static_cast<int>(std::clamp<int64_t>(pixels, -1, kMaxImagePixels + 1));
     };
-    const int w = scaled("width", image.width()), h = scaled("height", image.height());
+    int w = scaled("width", image.width()), h = scaled("height", image.height());
     if (w <= 0 || h <= 0)
       return;
+    if (int64_t{w} * h > kLargestImageArea) {
+      const double shrink = std::sqrt(static_cast<double>(kLargestImageArea) / (int64_t{w} * h));
+      w = std::max(1, static_cast<int>(w * shrink));
+      h = std::max(1, static_cast<int>(h * shrink));
+    }
     const QString letters = tag.Attribute(QStringLiteral("style"));
     const int normal = ImageStyle(letters);
     const int hot = ImageStyle(tag.Attribute(QStringLiteral("hotstyle"), letters));

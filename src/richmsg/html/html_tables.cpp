@@ -211,14 +211,17 @@ namespace {
 
 // Lengths beyond any screen are taken at this size, so no arithmetic overflows.
 constexpr int64_t kMaxLength = 100000;
+// A font taller than this is of no use in a box on any screen, and its glyphs would take
+// megabytes each to draw.
+constexpr int64_t kLargestFontSize = 400;
 
 int Bounded(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxLength));
 }
 
-}  // namespace
-
-int ParseLength(const QString& raw, int current, const LengthContext& context, bool font_size) {
+// A length in pixels as written, in 64 bits so that no number and unit overflows.
+int64_t UnboundedLength(const QString& raw, int current, const LengthContext& context,
+                        bool font_size) {
   QString value = raw.trimmed();
   if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-')))
     value.remove(0, 1);
@@ -226,11 +229,11 @@ int ParseLength(const QString& raw, int current, const LengthContext& context, b
     // A share of the current value, rounded to the nearest pixel as MulDiv rounds.
     const int64_t percent = value.chopped(1).toInt();
     const int64_t scaled = int64_t{current} * percent;
-    return Bounded(scaled >= 0 ? (scaled + 50) / 100 : (scaled - 50) / 100);
+    return scaled >= 0 ? (scaled + 50) / 100 : (scaled - 50) / 100;
   }
   const QString unit = value.right(2);
-  const int dpi = DeviceContext::kLogPixelsY;
-  auto number = [&] { return value.chopped(2).toInt(); };
+  const int64_t dpi = DeviceContext::kLogPixelsY;
+  auto number = [&] { return int64_t{value.chopped(2).toInt()}; };
   if (unit == QStringLiteral("px"))
     return number();
   if (unit == QStringLiteral("ex"))
@@ -240,9 +243,9 @@ int ParseLength(const QString& raw, int current, const LengthContext& context, b
   if (unit == QStringLiteral("in"))
     return number() * dpi;
   if (unit == QStringLiteral("cm"))
-    return static_cast<int>(number() * dpi / 2.54);
+    return static_cast<int64_t>(static_cast<double>(number() * dpi) / 2.54);
   if (unit == QStringLiteral("mm"))
-    return static_cast<int>(number() * dpi / 25.4);
+    return static_cast<int64_t>(static_cast<double>(number() * dpi) / 25.4);
   if (unit == QStringLiteral("pt"))
     return number() * dpi / 72;
   if (unit == QStringLiteral("pc"))
@@ -253,6 +256,14 @@ int ParseLength(const QString& raw, int current, const LengthContext& context, b
     return kSizes[n - 1];
   }
   return n;
+}
+
+}  // namespace
+
+int ParseLength(const QString& raw, int current, const LengthContext& context, bool font_size) {
+  const int64_t length = UnboundedLength(raw, current, context, font_size);
+  return font_size ? static_cast<int>(std::clamp<int64_t>(length, 0, kLargestFontSize))
+                   : Bounded(length);
 }
 
 void ApplyDeclarations(const QString& declarations, HtmlStyle& style,
