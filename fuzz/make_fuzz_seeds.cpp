@@ -1,4 +1,7 @@
-// Writes the fuzzer's starting inputs: small packages in the shapes the scan must handle.
+// Writes the fuzzer's starting inputs: small packages in the shapes the scan must handle, and
+// damaged ones that reach the searches and recoveries of deep salvage.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +10,17 @@
 #include "support/zip_builder.h"
 
 using namespace zizo::testing;
+
+namespace {
+
+std::string Le64(uint64_t value) {
+  std::string bytes;
+  for (int i = 0; i < 8; ++i)
+    bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -66,5 +80,42 @@ int main(int argc, char** argv) {
     stored_deck.Add(part.name, part.data, Method::Stored);
   WriteFile(folder + "/seed-deck", stored_deck.LocalPart());
   WriteFile(folder + "/seed-two-decks", deck.Finish() + deck.LocalPart());
+
+  // What reaches the deeper paths: sizes in ZIP64 extras, a deck whose parts are followed by
+  // descriptors, a slide with one bit flipped (the search for it), and a slide whose stream is
+  // zeroed from the middle on (XML made whole from what came before).
+  std::string zip64;
+  for (uint16_t method : {uint16_t{0}, uint16_t{8}}) {
+    const std::string xml = "<p:sld xmlns:p=\"urn:p\"><p:cSld/></p:sld>";
+    const std::string data = method == 8 ? DeflateRaw(xml) : xml;
+    LocalHeaderFields header;
+    header.version = 45;
+    header.method = method;
+    header.crc = Crc32(xml);
+    header.compressed_size = header.uncompressed_size = 0xFFFFFFFF;
+    header.name = "ppt/slides/slide" + std::to_string(method + 1) + ".xml";
+    header.extra = std::string("\x01\x00\x10\x00", 4) + Le64(xml.size()) + Le64(data.size());
+    zip64 += LocalHeaderBytes(header) + data;
+  }
+  WriteFile(folder + "/seed-zip64", zip64);
+
+  const ZipBuilder big_deck = BuildDeckPackage(2, 40);
+  ZipBuilder streamed_deck;
+  for (const auto& part : big_deck.Entries())
+    streamed_deck.Add(part.name, part.data, Method::Deflated, Sizes::DescriptorWithSignature);
+  WriteFile(folder + "/seed-streamed-deck", streamed_deck.LocalPart());
+
+  for (const auto& part : big_deck.Entries()) {
+    if (part.name != "ppt/slides/slide1.xml")
+      continue;
+    std::string flipped = big_deck.LocalPart();
+    flipped[part.data_offset + part.data_size / 2] ^= 0x10;
+    WriteFile(folder + "/seed-flipped-bit", flipped);
+    std::string zeroed = big_deck.LocalPart();
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(part.data_offset + part.data_size / 2),
+              zeroed.begin() + static_cast<std::ptrdiff_t>(part.data_offset + part.data_size),
+              '\0');
+    WriteFile(folder + "/seed-zeroed-slide", zeroed);
+  }
   return 0;
 }

@@ -10,6 +10,10 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication app(*argc, *argv);  // fonts need one
+  // Pictures for the markup to name: handle 0x1001, and any resource id through the resolver.
+  QImage picture(48, 48, QImage::Format_ARGB32);
+  picture.fill(QColor(40, 120, 200, 180));
+  zizo::CVeloHtmlDrawer::RegisterImage(picture);
   return 0;
 }
 
@@ -25,10 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zizo::CVeloHtmlDrawer drawer;
     drawer.SetMaxWidth(max_width);
     drawer.SetOpener([](const QString&) { return 42; });
+    drawer.SetImageResolver([](int id, const QString&) {
+      QImage picture(16 + (id & 31), 16, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      return picture;
+    });
     const QSize measured = drawer.Measure(dc, markup);
     drawer.Draw(dc, QRect(QPoint(0, 0), measured.boundedTo(QSize(4000, 4000))));
     drawer.TrackCursor(QPoint(10, 10));
     drawer.Draw(dc, QRect(0, 0, 200, 120));
   }
+  // The font cache frees engines no longer used from a timer, as the window's event loop runs
+  // it; without a loop here it would grow with every size and style the inputs ask for.
+  QCoreApplication::processEvents();
   return 0;
 }

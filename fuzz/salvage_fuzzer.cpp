@@ -1,13 +1,18 @@
 // Fuzzes the salvage path: any bytes as an input file go through the whole repair job, literal
-// and deep. Besides the sanitizers, it checks that the scan finds the same entries whatever its
-// buffer size, that the file ends in one clear outcome, and that nothing is written outside the
-// file's work folder.
+// and deep, and through deep salvage, completion and packing as a save packs. Besides the
+// sanitizers, it checks that the scan finds the same entries whatever its buffer size, that the
+// file ends in one clear outcome, that nothing is written outside the file's work folder, and
+// that the package reads back holding every file of the folder, each part called whole as it
+// was found unless completion edited it.
 #include <fcntl.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include "completion/package_completion.h"
 #include "jobs/repair_job.h"
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
@@ -15,6 +20,8 @@
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
+#include "workspace/folder_part_store.h"
+#include "workspace/workspace.h"
 #include "zip/deep_salvage.h"
 #include "zip/salvage_scan.h"
 
@@ -77,6 +84,68 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   }
 }
 
+std::string EntryNameOf(const fs::path& file, const fs::path& folder) {
+  return NarrowLatin1(file.lexically_relative(folder).generic_string()).value_or("?");
+}
+
+// The files below `folder` by the entry names a package gives them: their '/'-separated paths
+// relative to it, one byte per code point.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file())
+      files[EntryNameOf(item.path(), folder)] = ReadFile(item.path());
+  }
+  return files;
+}
+
+void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::path& tmp) {
+  const fs::path folder = tmp / "work";
+  fs::create_directory(folder);
+  UniqueFd fd(::open(input.c_str(), O_RDONLY));
+  ScanSource source(fd.Get(), size);
+  FolderPartStore store(folder.string());
+  RunFlag run{1};
+  EntryTable table;
+  const SalvageFindings findings = DeepSalvage(source, store, run, table);
+  std::map<std::string, std::string> whole;  // by path below the folder
+  for (const PartFinding& part : findings.parts) {
+    if (part.check != EntryCheck::Good)
+      continue;
+    const EntryPath entry = PrepareEntryPath(folder.string(), part.name);
+    if (entry.path.empty() || !fs::is_regular_file(entry.path))
+      std::abort();  // called whole, yet not in the folder
+    whole[EntryNameOf(entry.path, folder)] = ReadFile(entry.path);
+  }
+
+  const PackageCompletion completion = CompletePackage(folder.string());
+  std::set<std::string> edited;
+  for (const std::string& part : completion.written)
+    edited.insert(NarrowLatin1(part).value_or("?"));
+  const std::string package = (tmp / "package.zizo").string();
+  const PackResult packed = FolderPacker().PackFolder(folder.string(), package);
+  if (!packed || !packed.leftOut.empty())
+    std::abort();
+
+  // ReadZipParts throws on any damage, which ends the run as a crash.
+  const std::map<std::string, ZipPart> parts = ReadZipParts(ReadFile(package));
+  const std::map<std::string, std::string> files = FilesBelow(folder);
+  if (parts.size() != files.size())
+    std::abort();
+  for (const auto& [name, bytes] : files) {
+    const auto part = parts.find(name);
+    if (part == parts.end() || part->second.data != bytes)
+      std::abort();
+  }
+  for (const auto& [name, bytes] : whole) {
+    const auto file = files.find(name);
+    if (edited.count(name) == 0 && (file == files.end() || file->second != bytes))
+      std::abort();
+  }
+  fs::remove_all(folder);
+  fs::remove(package);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     RepairAndCheck(input, tmp.path(), deep);
   }
+  SalvagePackAndReadBack(input, size, tmp.path());
   return 0;
 }
