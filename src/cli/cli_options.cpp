@@ -75,7 +75,7 @@ std::string CliUsage() {
          "  --version    show the version\n"
          "\n"
          "Ctrl+C stops the job: the file in hand is finished, later files are not repaired\n"
-         "or saved.\n"
+         "or saved. A second Ctrl+C stops the file in hand too.\n"
          "Exit status:\n"
          "  0  every file repaired whole (and saved)\n"
          "  1  a failure: a file could not be opened, held nothing of a presentation, lost a\n"
