@@ -413,9 +413,9 @@ TEST_F(HtmlDrawerTest, PictureLargerThanAScreenIsTakenAtAScreensArea) {
   red.fill(Qt::red);
   drawer_.SetImageResolver([&](int, const QString&) { return red; });
   const QSize size = Measure("<bmp idres=9 width=4096 height=4096>");
-  EXPECT_LE(int64_t{size.width() - 1} * (size.height() - 1), int64_t{3840} * 2160);
+  EXPECT_LE(int64_t{size.width() - 1} * (size.height() - 1), int64_t{2560} * 1600);
   EXPECT_NEAR(size.width() - 1, size.height(), 1) << "its shape is kept";
-  EXPECT_GT(size.height(), 2000);
+  EXPECT_GT(size.height(), 1900);
   drawer_.Draw(dc_, QRect(QPoint(0, 0), size));
   EXPECT_EQ(image_.pixelColor(10, 10), QColor(Qt::red));
 }

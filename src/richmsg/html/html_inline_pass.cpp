@@ -15,9 +15,9 @@ namespace {
 // Bounds for values no real message needs: repeat counts of br and t, and image sizes.
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxImagePixels = 4096;
-// A picture is drawn no larger than a screen of 3840 x 2160: larger, it could not show whole in
+// A picture is drawn no larger than a screen of 2560 x 1600: larger, it could not show whole in
 // any box, and scaling it would take hundreds of megabytes.
-constexpr int64_t kLargestImageArea = int64_t{3840} * 2160;
+constexpr int64_t kLargestImageArea = int64_t{2560} * 1600;
 
 // Break positions: just after one of these characters.
 bool BreaksAfter(QChar c) {
