@@ -17,6 +17,9 @@ void Log(ViewOps& view, const std::string& path, const LogText& line) {
 // The parts, copies and packages the salvage found, and what completion did.
 void LogFindings(ViewOps& view, const std::string& path, const FileFindings& findings) {
   const SalvageFindings& salvage = findings.salvage;
+  if (std::optional<LogText> line = TextModeText(salvage)) {
+    Log(view, path, *line);
+  }
   for (const PartFinding& part : salvage.parts) {
     if (std::optional<LogText> line = PartText(part)) {
       Log(view, path, *line);

@@ -143,6 +143,20 @@ LogText CopyText(const LeftOutCopy& copy) {
               "; the copy found first is kept and this one is left out");
 }
 
+std::optional<LogText> TextModeText(const SalvageFindings& salvage) {
+  switch (salvage.textMode) {
+    case TextMode::None:
+      return std::nullopt;
+    case TextMode::Undone:
+      return Line(" was damaged by a text-mode transfer, which was undone");
+    case TextMode::NotUndone:
+      return Line(" was damaged by a text-mode transfer, which could not be undone: " +
+                      OsErrorText(salvage.textModeError),
+                  kRed);
+  }
+  return std::nullopt;
+}
+
 LogText InnerPackageText(const InnerPackage& inner) {
   return Line(" bytes " + std::to_string(inner.start) + " to " + std::to_string(inner.end) +
                   " hold a package of their own (an embedded object, or another package); its "

@@ -22,6 +22,8 @@ struct LogText {
 // machine is said with the machine's failures.
 std::optional<LogText> PartText(const PartFinding& part);
 
+// What became of a text-mode transfer the file showed, or nothing when it showed none.
+std::optional<LogText> TextModeText(const SalvageFindings& salvage);
 LogText CopyText(const LeftOutCopy& copy);
 LogText InnerPackageText(const InnerPackage& inner);
 LogText OtherPackageText(uint64_t offset);

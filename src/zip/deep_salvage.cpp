@@ -8,6 +8,7 @@
 #include "zip/entry_salvage.h"
 #include "zip/local_header.h"
 #include "zip/package_boundary.h"
+#include "zip/text_mode_transfer.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -214,7 +215,33 @@ int SalvageFindings::Count(EntryCheck check) const {
 
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
                             EntryTable& table, const std::function<void(uint64_t)>& progress) {
-  return DeepPass(source, store, run_flag, table).Run(progress);
+  TextModeUndo undo = UndoTextModeTransfer(source, run_flag);
+  if (undo.stopped) {
+    SalvageFindings stopped;
+    stopped.cutShort = true;
+    return stopped;
+  }
+  if (!undo.undone) {
+    SalvageFindings findings = DeepPass(source, store, run_flag, table).Run(progress);
+    if (undo.damaged) {
+      findings.textMode = TextMode::NotUndone;
+      findings.textModeError = undo.error;
+    }
+    return findings;
+  }
+  // Positions in the file as it was are shown as the same share of the file as it is.
+  ScanSource undone(undo.undone->fd.Get(), undo.undone->length);
+  const long double scale =
+      undo.undone->length == 0
+          ? 1.0L
+          : static_cast<long double>(source.Length()) / static_cast<long double>(undone.Length());
+  SalvageFindings findings = DeepPass(undone, store, run_flag, table).Run([&](uint64_t position) {
+    if (progress) {
+      progress(static_cast<uint64_t>(static_cast<long double>(position) * scale));
+    }
+  });
+  findings.textMode = TextMode::Undone;
+  return findings;
 }
 
 SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {

@@ -73,6 +73,13 @@ struct InnerPackage {
   uint64_t end = 0;
 };
 
+// A text-mode transfer the file showed (every LF made CR LF), and what became of it.
+enum class TextMode : uint8_t {
+  None,       // no sign of one
+  Undone,     // the file was salvaged as it was before the transfer
+  NotUndone,  // the machine could not hold the file as it was (`textModeError`)
+};
+
 struct SalvageFindings {
   std::vector<PartFinding> parts;  // one per part of the package, in file order
   std::vector<LeftOutCopy> copies;
@@ -83,6 +90,8 @@ struct SalvageFindings {
   std::vector<PartFailure> failures;
   // The run flag ended the reading before the end of the file: what was found is not all.
   bool cutShort = false;
+  TextMode textMode = TextMode::None;
+  int textModeError = 0;  // errno (or kErrFreeSpaceReserve) for TextMode::NotUndone
 
   int Count(EntryCheck check) const;
 };

@@ -156,6 +156,32 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::Failed},
+      {"a text-mode transfer undone",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         f.salvage.textMode = TextMode::Undone;
+         return f;
+       }(),
+       true,
+       {{" was damaged by a text-mode transfer, which was undone....\r\n", kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"a text-mode transfer the machine could not undo",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         f.salvage.textMode = TextMode::NotUndone;
+         f.salvage.textModeError = ENOSPC;
+         return f;
+       }(),
+       true,
+       {{" was damaged by a text-mode transfer, which could not be undone: No space left on "
+         "device....\r\n",
+         kRed}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"stopped",
        Deep({kSlide}),
        false,

@@ -69,6 +69,17 @@ std::string WithAppended(const std::string& archive, const std::string& other) {
   return archive + other;
 }
 
+std::string WithTextModeTransfer(const std::string& archive) {
+  std::string out;
+  out.reserve(archive.size() + archive.size() / 128);
+  for (char c : archive) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 const std::vector<DeckDamage>& DeckDamages() {
   static const std::vector<DeckDamage> kDamages = {
       {"lying-size", [](const std::string& a, const std::string&) { return WithLyingSize(a); }},
@@ -77,6 +88,8 @@ const std::vector<DeckDamage>& DeckDamages() {
       {"bit-flips", [](const std::string& a, const std::string&) { return WithBitFlips(a); }},
       {"zeroed-start", [](const std::string& a, const std::string&) { return WithZeroedStart(a); }},
       {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
+      {"text-mode",
+       [](const std::string& a, const std::string&) { return WithTextModeTransfer(a); }},
   };
   return kDamages;
 }

@@ -23,11 +23,15 @@ std::string WithBitFlips(const std::string& archive);
 // The first 8 KiB zeroed.
 std::string WithZeroedStart(const std::string& archive);
 
+// Every LF byte made CR LF, as a text-mode transfer leaves a file.
+std::string WithTextModeTransfer(const std::string& archive);
+
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
 
 // The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
-// "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended).
+// "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended),
+// "text-mode".
 struct DeckDamage {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;
