@@ -112,6 +112,9 @@ std::optional<LogText> PartText(const PartFinding& part) {
   const std::string name = " part " + part.name;
   switch (part.check) {
     case EntryCheck::Good:
+      if (part.conflict) {
+        return Line(name + " is whole by its CRC-32, though " + ConflictText(*part.conflict));
+      }
       return std::nullopt;
     case EntryCheck::NotChecked:
       if (part.damage != Damage::NoCrc) {

@@ -1,6 +1,9 @@
 // Deep salvage of one entry.
 #include "zip/entry_salvage.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "xml/xml_document.h"
 #include "xml/xml_recovery.h"
 #include "zip/bit_repair.h"
@@ -18,6 +21,38 @@ constexpr uint64_t kLargestPart = 1ull << 40;
 constexpr size_t kLargestHeldXml = kLargestRecoveredXml;
 
 using Ending = DataRead::Ending;
+
+// Where a stored entry's data may end when its size fields fit nothing.
+constexpr unsigned kRecordsAfterData = ScanSource::kLocalHeaders | ScanSource::kDataDescriptors |
+                                       ScanSource::kCentralHeaders | ScanSource::kEndRecords;
+
+std::string LowerExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return extension;
+}
+
+bool ExtensionIsOneOf(const std::string& name, std::initializer_list<const char*> extensions) {
+  const std::string extension = LowerExtension(name);
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&extension](const char* e) { return extension == e; });
+}
+
+// Whether the part is a picture, sound or movie whose readers show what a file cut short holds.
+bool ReadsWhenCutShort(const std::string& name) {
+  return ExtensionIsOneOf(name, {"jpg", "jpeg", "png", "gif", "mp3", "mp4", "m4a", "m4v"});
+}
+
+// Whether the part is a picture, sound or movie: damaged at one spot, it still shows most of
+// itself.
+bool IsMediaPart(const std::string& name) {
+  return ReadsWhenCutShort(name) ||
+         ExtensionIsOneOf(name, {"bmp", "tif", "tiff", "wmf", "emf", "wav", "wma", "avi", "wmv",
+                                 "mov", "mpg", "mpeg"});
+}
 
 DataSink SinkOf(PartSink& sink) {
   return [&sink](const unsigned char* data, size_t size) { return sink.Write(data, size); };
@@ -200,9 +235,15 @@ class EntrySalvager {
     if (!honest_extent && !context_.budget.Allows()) {
       return Lose({Damage::BudgetSpent, data_});
     }
-    const DataRead read =
-        InflateData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
+    // The declared size may lie: the stream may go on past it, within what this file may spend
+    // on checks, and its CRC-32 decides.
+    const uint64_t limit = std::min(
+        kLargestPart, sizes_.uncompressed + std::min(kLargestPart, context_.budget.Left()));
+    const DataRead read = InflateData(source_, data_, limit, SinkOf(*output_), context_.run_flag);
     Measured(read);
+    if (read.produced > sizes_.uncompressed) {
+      context_.budget.Spend(read.produced - sizes_.uncompressed);
+    }
     if (Interrupted(read)) {
       return;
     }
@@ -220,6 +261,10 @@ class EntrySalvager {
       context_.budget.Spend(read.consumed);
     }
     if (crc_matches) {
+      if (read.produced != sizes_.uncompressed) {
+        finding_.conflict = Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
+                                     Witness::Data, read.produced};
+      }
       return Keep(EntryCheck::Good);
     }
     if (honest_extent) {
@@ -228,6 +273,11 @@ class EntrySalvager {
     if (honest_extent && read.ending != Ending::OutOfInput &&
         TryCorrect(sizes_.compressed, {sizes_.uncompressed, crc_}, read)) {
       return;
+    }
+    if (read.ending == Ending::StreamEnd && read.produced > sizes_.uncompressed) {
+      return Broken({Damage::TooLong, data_ + read.consumed},
+                    Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
+                             Witness::Data, read.produced});
     }
     if (read.ending == Ending::StreamEnd &&
         (ends_as_declared || read.produced == sizes_.uncompressed)) {
@@ -243,7 +293,7 @@ class EntrySalvager {
     if (read.ending == Ending::Overrun) {
       return Broken({Damage::TooLong, data_ + read.consumed},
                     Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
-                             Witness::Data, read.produced + 1});
+                             Witness::Data, read.produced + (read.produced < limit ? 0 : 1)});
     }
     Broken(ShownBy(read), std::nullopt);
   }
@@ -283,7 +333,14 @@ class EntrySalvager {
         context_.boundary.NoteEntryPackage(data_, data_ + sizes_.uncompressed);
       }
     }
-    // Nothing fits. A file cut inside the data leaves its start, which an XML part can use.
+    // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is
+    // whole (a size field that lies) or damaged (data whose length changed).
+    if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
+      size_conflict_ = Conflict{Field::CompressedSize, Witness::Header, sizes_.compressed,
+                                Witness::Data, next->offset - data_};
+      return CopyStored(next->offset - data_, next->offset);
+    }
+    // A file cut inside the data leaves its start, which an XML part can use.
     if (!InFile(sizes_.uncompressed) && is_xml_ && context_.budget.Allows()) {
       const DataRead read =
           CopyData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
@@ -318,7 +375,15 @@ class EntrySalvager {
       return KeepUnchecked();
     }
     if (read.crc32 == crc_) {
+      finding_.conflict = size_conflict_;
       return Keep(EntryCheck::Good);
+    }
+    if (size_conflict_) {
+      // A picture or sound whose length changed still shows most of itself; bytes that only
+      // looked like a header are nothing.
+      return is_xml_ || IsMediaPart(name_)
+                 ? DamagedWhole({Damage::SizesDisagree, data_ + size}, size_conflict_)
+                 : Lose({Damage::SizesDisagree, data_ + size}, size_conflict_);
     }
     DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
   }
@@ -469,10 +534,15 @@ class EntrySalvager {
   }
 
   // The data broke off or does not fit: an XML part keeps what came before the damage, made
-  // whole; anything else is lost.
+  // whole; a picture, sound or movie whose format reads a short file keeps what came out, as
+  // found; anything else is lost.
   void Broken(Shown shown, std::optional<Conflict> conflict) {
     if (is_xml_) {
       return RecoverInPart(shown, conflict);
+    }
+    if (ReadsWhenCutShort(name_) && row_.uncompressedSize > 0) {
+      Describe(shown, conflict);
+      return Keep(EntryCheck::CrcMismatch);
     }
     Lose(shown, conflict);
   }
@@ -542,6 +612,8 @@ class EntrySalvager {
   const bool is_xml_;
   const bool copy_;
   std::unique_ptr<PartSink> output_;
+  // A stored entry measured to the next record: its header's size and the measured one.
+  std::optional<Conflict> size_conflict_;
   bool crc_known_ = false;
   uint32_t crc_ = 0;
   Witness crc_witness_ = Witness::Header;

@@ -20,6 +20,7 @@ class SpeculationBudget {
  public:
   explicit SpeculationBudget(uint64_t input_length) : left_(SalvageBudgetFor(input_length)) {}
   bool Allows() const { return left_ > 0; }
+  uint64_t Left() const { return left_; }
   void Spend(uint64_t bytes) { left_ = bytes >= left_ ? 0 : left_ - bytes; }
 
  private:

@@ -156,6 +156,20 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::Failed},
+      {"a size that lies, proven wrong by the CRC-32",
+       [] {
+         PartFinding slide = kSlide;
+         slide.conflict = {Field::UncompressedSize, Witness::Header, 100, Witness::Data, 5000};
+         return Deep({slide, kMaster});
+       }(),
+       true,
+       {{" part ppt\\slides\\slide1.xml is whole by its CRC-32, though its header says 100 bytes, "
+         "its data gives 5000 bytes....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"a text-mode transfer undone",
        [] {
          FileFindings f = Deep({kSlide, kMaster});
