@@ -28,6 +28,8 @@ const char* WitnessName(Witness witness) {
       return "the descriptor after its data";
     case Witness::Data:
       return "its data";
+    case Witness::Directory:
+      return "its central directory record";
   }
   return "";
 }
@@ -108,7 +110,8 @@ LogText Line(const std::string& text, Colour colour = kBlack) {
 
 }  // namespace
 
-std::optional<LogText> PartText(const PartFinding& part) {
+// What to say of one part, whichever header it was read by.
+static std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
   const std::string name = " part " + part.name;
   switch (part.check) {
     case EntryCheck::Good:
@@ -139,6 +142,20 @@ std::optional<LogText> PartText(const PartFinding& part) {
       return Line(name + " is lost: " + Evidence(part), kRed);
   }
   return std::nullopt;
+}
+
+std::optional<LogText> PartText(const PartFinding& part) {
+  std::optional<LogText> line = PartTextByItsHeader(part);
+  if (!part.byDirectory) {
+    return line;
+  }
+  const std::string witness =
+      "was read where the central directory places it, as its local header is damaged";
+  if (!line) {
+    return Line(" part " + part.name + " " + witness + "; its CRC-32 proves it whole");
+  }
+  line->text.insert(line->text.size() - std::string("....\r\n").size(), " (it " + witness + ")");
+  return line;
 }
 
 LogText CopyText(const LeftOutCopy& copy) {

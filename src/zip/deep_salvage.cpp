@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/os_error.h"
+#include "zip/directory_witness.h"
 #include "zip/entry_salvage.h"
 #include "zip/local_header.h"
 #include "zip/package_boundary.h"
@@ -18,6 +19,8 @@ namespace {
 // Copies of kept parts in a row, outside the deck's own extent, that make another package: a
 // single copy is a part written twice, a run of them a second deck.
 constexpr int kCopiesThatBeginAPackage = 2;
+// A package holds at most this many entries without ZIP64 records; more records are not read.
+constexpr size_t kMostDirectoryRecords = 65535;
 
 class DeepPass {
  public:
@@ -36,8 +39,10 @@ class DeepPass {
         findings_.cutShort = true;
         break;
       }
-      auto hit = source_.FindRecord(position, ScanSource::kLocalHeaders | ScanSource::kEndRecords,
-                                    run_flag_);
+      auto hit = source_.FindRecord(
+          position,
+          ScanSource::kLocalHeaders | ScanSource::kEndRecords | ScanSource::kCentralHeaders,
+          run_flag_);
       if (!hit) {
         findings_.cutShort = run_flag_.Stopped();
         break;
@@ -52,12 +57,21 @@ class DeepPass {
         progress(position);
       }
     }
+    if (!findings_.cutShort) {
+      ReadByDirectory(context_, directory_, findings_, table_);
+    }
     return std::move(findings_);
   }
 
  private:
   // Takes the record at `hit`; where the scan goes on, or nothing when it ends here.
   std::optional<uint64_t> Step(const ScanSource::Hit& hit) {
+    if (hit.signature == zip::kCentralHeaderSignature) {
+      if (!boundary_.Ended() && directory_.size() < kMostDirectoryRecords) {
+        directory_.push_back(hit.offset);
+      }
+      return hit.offset + 1;
+    }
     if (hit.signature == zip::kEndRecordSignature) {
       if (IsEndRecordAt(source_, hit.offset)) {
         boundary_.NoteEndRecord(source_, hit.offset);
@@ -199,7 +213,8 @@ class DeepPass {
   PackageBoundary boundary_;
   SalvageContext context_;
   SalvageFindings findings_;
-  std::vector<int> rows_before_;  // the table's rows before each part of findings_.parts
+  std::vector<int> rows_before_;     // the table's rows before each part of findings_.parts
+  std::vector<uint64_t> directory_;  // central directory records the scan met, in file order
   uint64_t skip_to_ = 0;
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;

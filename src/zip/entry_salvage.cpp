@@ -74,8 +74,9 @@ class EntrySalvager {
         data_(header.DataOffset()),
         sizes_(SizesWithZip64(context.source, header)),
         is_xml_(IsXmlPartName(name_)),
-        copy_(context.kept.count(name_) != 0),
-        output_(Open()) {
+        copy_(!context.only_whole && context.kept.count(name_) != 0),
+        output_(Open()),
+        crc_witness_(context.header_witness) {
     // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
     crc_known_ = (header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0;
     crc_ = header.crc32;
@@ -262,8 +263,8 @@ class EntrySalvager {
     }
     if (crc_matches) {
       if (read.produced != sizes_.uncompressed) {
-        finding_.conflict = Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
-                                     Witness::Data, read.produced};
+        finding_.conflict = Conflict{Field::UncompressedSize, context_.header_witness,
+                                     sizes_.uncompressed, Witness::Data, read.produced};
       }
       return Keep(EntryCheck::Good);
     }
@@ -276,7 +277,7 @@ class EntrySalvager {
     }
     if (read.ending == Ending::StreamEnd && read.produced > sizes_.uncompressed) {
       return Broken({Damage::TooLong, data_ + read.consumed},
-                    Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
+                    Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
                              Witness::Data, read.produced});
     }
     if (read.ending == Ending::StreamEnd &&
@@ -287,12 +288,12 @@ class EntrySalvager {
     }
     if (read.ending == Ending::StreamEnd) {
       return Broken({Damage::SizesDisagree, data_ + read.consumed},
-                    Conflict{Field::CompressedSize, Witness::Header, sizes_.compressed,
+                    Conflict{Field::CompressedSize, context_.header_witness, sizes_.compressed,
                              Witness::Data, read.consumed});
     }
     if (read.ending == Ending::Overrun) {
       return Broken({Damage::TooLong, data_ + read.consumed},
-                    Conflict{Field::UncompressedSize, Witness::Header, sizes_.uncompressed,
+                    Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
                              Witness::Data, read.produced + (read.produced < limit ? 0 : 1)});
     }
     Broken(ShownBy(read), std::nullopt);
@@ -336,7 +337,7 @@ class EntrySalvager {
     // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is
     // whole (a size field that lies) or damaged (data whose length changed).
     if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
-      size_conflict_ = Conflict{Field::CompressedSize, Witness::Header, sizes_.compressed,
+      size_conflict_ = Conflict{Field::CompressedSize, context_.header_witness, sizes_.compressed,
                                 Witness::Data, next->offset - data_};
       return CopyStored(next->offset - data_, next->offset);
     }
@@ -578,7 +579,8 @@ class EntrySalvager {
   // Writes the part under its name, unless it is a copy of one already kept.
   void Keep(EntryCheck check, const std::optional<std::string>& replacement = std::nullopt) {
     described_ = true;
-    if (copy_) {
+    const bool whole = check == EntryCheck::Good || check == EntryCheck::Corrected;
+    if (copy_ || (context_.only_whole && !whole)) {
       output_->Discard();
       finding_.check = check;
       return;
@@ -616,7 +618,7 @@ class EntrySalvager {
   std::optional<Conflict> size_conflict_;
   bool crc_known_ = false;
   uint32_t crc_ = 0;
-  Witness crc_witness_ = Witness::Header;
+  Witness crc_witness_;
   bool described_ = false;  // the entry held a part, whatever became of it
   SalvagedEntry row_;
   PartFinding finding_;

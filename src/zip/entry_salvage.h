@@ -50,6 +50,11 @@ struct SalvageContext {
   std::unordered_map<std::string, EntryCheck> kept;
   // Names that differ only in case are one part, under the first spelling.
   PartSpelling spelling;
+  // Set while an entry is read by a second witness: only a part its CRC-32 proves whole is
+  // written, in place of any kept under its name.
+  bool only_whole = false;
+  // What the header an entry is read by is: a local header, or a central directory record.
+  Witness header_witness = Witness::Header;
 };
 
 struct EntryOutcome {

@@ -32,9 +32,9 @@ enum class Damage : uint8_t {
   TooLargeToRecover,  // damaged XML larger than kLargestRecoveredXml: not made whole
 };
 
-// Where a value was read: the local header, the data descriptor after the data, or the data
-// itself (measured).
-enum class Witness : uint8_t { Header, Descriptor, Data };
+// Where a value was read: the local header, the data descriptor after the data, the data itself
+// (measured), or the entry's central directory record.
+enum class Witness : uint8_t { Header, Descriptor, Data, Directory };
 enum class Field : uint8_t { Crc32, CompressedSize, UncompressedSize };
 
 // Two witnesses of one field that disagree.
@@ -58,6 +58,9 @@ struct PartFinding {
   uint64_t at = 0;  // the byte of the file where the damage shows
   std::optional<Conflict> conflict;
   int error = 0;  // errno, for NotWritten (0: the name leaves no file name)
+  // Read where the central directory places it, by the directory's fields: its local header
+  // is damaged, or read the part worse.
+  bool byDirectory = false;
 };
 
 // A later entry of a part already kept: left out, the first copy stays.

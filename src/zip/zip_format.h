@@ -46,6 +46,11 @@ inline constexpr size_t kFixedSize = 22;
 inline constexpr size_t kCentralHeaderSize = 46;  // fixed part of a central directory header
 // Central directory header: offsets from its signature.
 namespace central {
+inline constexpr size_t kFlags = 8;
+inline constexpr size_t kMethod = 10;
+inline constexpr size_t kCrc32 = 16;
+inline constexpr size_t kCompressedSize = 20;
+inline constexpr size_t kUncompressedSize = 24;
 inline constexpr size_t kNameLength = 28;
 inline constexpr size_t kExtraLength = 30;
 inline constexpr size_t kCommentLength = 32;

@@ -170,6 +170,25 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepaired,
        kRowRepaired,
        RepairOutcome::Whole},
+      {"parts read by the central directory",
+       [] {
+         PartFinding slide = kSlide;
+         slide.byDirectory = true;
+         PartFinding lost =
+             Part("ppt\\slides\\slide3.xml", EntryCheck::Lost, Damage::StreamBroken, 99);
+         lost.byDirectory = true;
+         return Deep({slide, kMaster, lost});
+       }(),
+       true,
+       {{" part ppt\\slides\\slide1.xml was read where the central directory places it, as its "
+         "local header is damaged; its CRC-32 proves it whole....\r\n",
+         kBlack},
+        {" part ppt\\slides\\slide3.xml is lost: its deflate data breaks at byte 99 (it was read "
+         "where the central directory places it, as its local header is damaged)....\r\n",
+         kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::WithLosses},
       {"a text-mode transfer undone",
        [] {
          FileFindings f = Deep({kSlide, kMaster});

@@ -317,6 +317,8 @@ void ExpectNoWorkbookPart(const Salvaged& s) {
   EXPECT_FALSE(s.findings.otherPackageAt) << "the workbook is no other package";
 }
 
+// The workbook's own parts never join the deck; the workbook itself comes back whole where the
+// deck's directory still describes it.
 TEST(DeepFindingsTest, WorkbookWhoseHeaderWasLostIsLeftOutAndNoBoundary) {
   const ZipBuilder zip = DeckWithWorkbook();
   const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
@@ -328,7 +330,16 @@ TEST(DeepFindingsTest, WorkbookWhoseHeaderWasLostIsLeftOutAndNoBoundary) {
     const Salvaged s = SalvageBytes(bytes);
     ExpectWholeBut(zip, s, {book.name});
     ExpectNoWorkbookPart(s);
-    EXPECT_EQ(s.Find(book.name), nullptr);
+    if (with_directory) {
+      const PartFinding* part = s.Find(book.name);
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->check, EntryCheck::Good);
+      EXPECT_TRUE(part->byDirectory);
+      ASSERT_NE(s.Kept(book.name), nullptr);
+      EXPECT_TRUE(*s.Kept(book.name) == book.data);
+    } else {
+      EXPECT_EQ(s.Find(book.name), nullptr);
+    }
     ASSERT_EQ(s.findings.inner.size(), 1u);
     EXPECT_EQ(s.findings.inner[0].start, book.data_offset);
     EXPECT_EQ(s.findings.inner[0].end, book.data_offset + book.data_size);
