@@ -26,11 +26,13 @@ int PackageCompletion::Count(EditKind kind) const {
       edits.begin(), edits.end(), [kind](const CompletionEdit& e) { return e.kind == kind; }));
 }
 
-PackageCompletion CompletePackage(const std::string& workFolder) {
+PackageCompletion CompletePackage(const std::string& workFolder,
+                                  const std::set<std::string>& lost) {
   using namespace completion;
   PackageCompletion result;
   FolderEdits folder{std::filesystem::path(workFolder), result};
   CompleteDesign(folder);
+  KeepLostSlidePlaces(folder, lost);
   RebuildPresentation(folder);
   KeepSlidePlaces(folder);
   CompleteRelationships(folder);

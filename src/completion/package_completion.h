@@ -63,6 +63,9 @@ struct PackageCompletion {
 
 // Completes the package in `workFolder` in place. Only XML the folder holds is read, through a
 // real parser; nothing outside the folder is touched.
-PackageCompletion CompletePackage(const std::string& workFolder);
+// `lost` names the parts salvage found and lost ('/'-separated): a lost slide keeps its place
+// as an empty slide even where no surviving part lists it.
+PackageCompletion CompletePackage(const std::string& workFolder,
+                                  const std::set<std::string>& lost = {});
 
 }  // namespace zizo

@@ -4,11 +4,18 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "completion/package_parts.h"
 
 namespace zizo::completion {
 
 void KeepSlidePlaces(FolderEdits& folder);
+
+// Slides that salvage found and lost (`lost`: part names, '/'-separated) keep their places as
+// empty slides too, before the presentation's lists are completed: a presentation part written
+// anew, or one whose relationships were lost, then lists them in their places.
+void KeepLostSlidePlaces(FolderEdits& folder, const std::set<std::string>& lost);
 
 }  // namespace zizo::completion

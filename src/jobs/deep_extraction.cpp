@@ -2,6 +2,8 @@
 #include "jobs/deep_extraction.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "workspace/folder_part_store.h"
 #include "zip/deep_salvage.h"
@@ -12,6 +14,19 @@ namespace {
 
 // The file bar follows the scan's position in the file, in this many steps.
 constexpr int kFileBarSteps = 1000;
+
+// The parts of the package that salvage found and lost, as completion names them.
+std::set<std::string> LostPartNames(const SalvageFindings& salvage) {
+  std::set<std::string> lost;
+  for (const PartFinding& part : salvage.parts) {
+    if (part.check == EntryCheck::Lost) {
+      std::string name = part.name;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      lost.insert(std::move(name));
+    }
+  }
+  return lost;
+}
 
 }  // namespace
 
@@ -44,7 +59,7 @@ FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
   findings.salvage = std::move(found);
   // Completion would make a package of synthesised parts alone: that is no repaired deck.
   if (HoldsPresentation(findings.salvage)) {
-    findings.completion = CompletePackage(workFolder);
+    findings.completion = CompletePackage(workFolder, LostPartNames(findings.salvage));
   }
   view.SetPos(ProgressBar::File, kFileBarSteps);
   return findings;

@@ -34,9 +34,9 @@ class CompletionEditsTest : public ::testing::Test {
 
   // Completes the folder; every edit is said once, and every part whose bytes changed is
   // among those completion says it wrote.
-  PackageCompletion Complete() {
+  PackageCompletion Complete(const std::set<std::string>& lost = {}) {
     const std::map<std::string, std::string> before = ReadTree(folder_.path());
-    PackageCompletion result = CompletePackage(folder_.path().string());
+    PackageCompletion result = CompletePackage(folder_.path().string(), lost);
     for (const auto& [part, bytes] : ReadTree(folder_.path())) {
       const auto was = before.find(part);
       if (was == before.end() || was->second != bytes) {
@@ -60,6 +60,54 @@ class CompletionEditsTest : public ::testing::Test {
 
   TempDir folder_;
 };
+
+std::string DataOf(const ZipBuilder& zip, const std::string& name) {
+  for (const auto& e : zip.Entries()) {
+    if (e.name == name)
+      return e.data;
+  }
+  return {};
+}
+
+// The presentation and its relationships lost with two of four slides: the slides salvage found
+// lost keep their places as empty slides, and the presentation written anew lists all four in
+// order; without word of them, it lists the two that survived.
+TEST_F(CompletionEditsTest, LostSlidesKeepTheirPlacesInAPresentationWrittenAnew) {
+  const ZipBuilder deck = BuildDeckPackage(4, 2);
+  const std::set<std::string> lost = {"ppt/presentation.xml", "ppt/_rels/presentation.xml.rels",
+                                      "ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels",
+                                      "ppt/slides/slide4.xml"};
+  for (bool said : {true, false}) {
+    SCOPED_TRACE(said ? "salvage said which parts were lost" : "no word of lost parts");
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    WriteDeck(deck, lost);
+    const PackageCompletion result = Complete(said ? lost : std::set<std::string>{});
+    std::vector<std::string> targets;
+    const std::vector<std::string> ids =
+        ChildAttributes(Path("ppt/presentation.xml"), "sldId", "id", kRNs);
+    const std::vector<std::string> rel_ids =
+        ChildAttributes(Path("ppt/_rels/presentation.xml.rels"), "Relationship", "Id");
+    const std::vector<std::string> rel_targets =
+        ChildAttributes(Path("ppt/_rels/presentation.xml.rels"), "Relationship", "Target");
+    for (const std::string& id : ids) {
+      for (size_t i = 0; i < rel_ids.size(); ++i) {
+        if (rel_ids[i] == id)
+          targets.push_back(rel_targets[i]);
+      }
+    }
+    if (said) {
+      EXPECT_EQ(targets, (std::vector<std::string>{"slides/slide1.xml", "slides/slide2.xml",
+                                                   "slides/slide3.xml", "slides/slide4.xml"}));
+      EXPECT_TRUE(Has(result, {EditKind::EmptySlide, "ppt/slides/slide2.xml"}));
+      EXPECT_TRUE(Has(result, {EditKind::EmptySlide, "ppt/slides/slide4.xml"}));
+      EXPECT_EQ(ReadFile(Path("ppt/slides/slide3.xml")), DataOf(deck, "ppt/slides/slide3.xml"))
+          << "a surviving slide is not touched";
+    } else {
+      EXPECT_EQ(targets, (std::vector<std::string>{"slides/slide1.xml", "slides/slide3.xml"}));
+    }
+  }
+}
 
 TEST_F(CompletionEditsTest, SlideWhoseLayoutWasLostIsRepointedAndItIsSaid) {
   WriteDeck(BuildDeckPackage(2, 1), {"ppt/slideLayouts/slideLayout2.xml"});
