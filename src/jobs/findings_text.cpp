@@ -125,7 +125,10 @@ static std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
       }
       return Line(name + " has no CRC-32 to be checked by and is kept as found");
     case EntryCheck::Corrected:
-      return Line(name + " had one damaged bit, which its CRC-32 found and set right");
+      return Line(name +
+                  (part.correctedBits == 2 ? " had two damaged bits, which its CRC-32 found"
+                                           : " had one damaged bit, which its CRC-32 found") +
+                  " and set right");
     case EntryCheck::CrcMismatch:
       if (part.damage == Damage::CrcMismatch && part.conflict) {
         return Line(name + " does not match its CRC-32 (" + ConflictText(*part.conflict) +

@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kOutputChunk = 64 * 1024;
 constexpr size_t kMostCheckpoints = 64;
 constexpr size_t kSmallestCheckpointStep = 4096;
+// A trial of a stream that breaks mostly breaks again within a few bytes of its flip: what it
+// costs is the inflating from its checkpoint to the flip, and checkpoints closer together make
+// it cheap. (A trial of a stream that inflates whole inflates on to its end wherever it starts.)
+constexpr size_t kSmallestPairCheckpointStep = 256;
 // How far back from where the damage shows a flipped bit is looked for: a bad bit almost
 // always shows within a few hundred bytes.
 constexpr uint64_t kFarthestBack = 16 * 1024;
@@ -82,21 +86,30 @@ std::vector<std::unique_ptr<Checkpoint>> TakeCheckpoints(const std::string& data
   return checkpoints;
 }
 
-// Whether `data` inflated from `checkpoint` uses every byte and gives `expected`. The input it
-// read and the bytes it inflated are added to `spent`; it gives up once they pass `allowance`.
-bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& expected,
-          ByteBuffer& out, uint64_t allowance, uint64_t& spent) {
-  Checkpoint trial;
-  trial.ok = inflateCopy(&trial.z, &checkpoint.z) == Z_OK;
-  if (!trial.ok)
-    return false;
-  z_stream& z = trial.z;
+// What one trial of a flip came to.
+struct Trial {
+  bool fits = false;     // the stream uses every byte and gives what was expected
+  bool ended = false;    // the stream ended by itself at the last byte, fitting or not
+  bool broke = false;    // the stream broke
+  uint64_t reached = 0;  // the input byte where it broke
+};
+
+// Inflates `data` from `checkpoint`: whether it uses every byte and gives `expected`, or where it
+// broke. The input it read and the bytes it inflated are added to `spent`; it gives up once they
+// pass `allowance`.
+Trial Inflate(Checkpoint& checkpoint, const std::string& data, const ExpectedData& expected,
+              ByteBuffer& out, uint64_t allowance, uint64_t& spent) {
+  Trial trial;
+  Checkpoint state;
+  state.ok = inflateCopy(&state.z, &checkpoint.z) == Z_OK;
+  if (!state.ok)
+    return trial;
+  z_stream& z = state.z;
   const uint64_t input = data.size() - checkpoint.input;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + checkpoint.input));
   z.avail_in = static_cast<uInt>(input);
   uint64_t produced = checkpoint.output;
   uint32_t crc = checkpoint.crc;
-  bool fits = false;
   for (;;) {
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
@@ -107,61 +120,224 @@ bool Fits(Checkpoint& checkpoint, const std::string& data, const ExpectedData& e
       break;
     crc = Crc32(crc, out.data(), count);
     if (result == Z_STREAM_END) {
-      fits = z.avail_in == 0 && produced == expected.uncompressed && crc == expected.crc32;
+      trial.ended = z.avail_in == 0;
+      trial.fits = trial.ended && produced == expected.uncompressed && crc == expected.crc32;
       break;
     }
-    if (result != Z_OK)
+    if (result != Z_OK) {
+      trial.broke = true;
       break;
+    }
   }
+  trial.reached = checkpoint.input + (input - z.avail_in);
   spent += (input - z.avail_in) + (produced - checkpoint.output);
-  return fits;
+  return trial;
 }
+
+// Flips of bits of one deflate stream, tried from checkpoints taken once.
+class BitSearch {
+ public:
+  BitSearch(const std::string& compressed, const ExpectedData& expected, uint64_t last,
+            uint64_t& budget, RunCheck run_flag, uint64_t* trials, size_t smallest_step)
+      : data_(compressed),
+        expected_(expected),
+        step_(std::max(smallest_step, compressed.size() / kMostCheckpoints + 1)),
+        checkpoints_(TakeCheckpoints(compressed, step_, last, budget)),
+        budget_(budget),
+        run_flag_(run_flag),
+        trials_(trials),
+        out_(kOutputChunk) {}
+
+  bool Ready() const { return !checkpoints_.empty(); }
+  bool MayGoOn() const { return budget_ > 0 && !run_flag_.Stopped(); }
+
+  // The data with `bit` flipped (again, to undo it).
+  void Flip(uint64_t bit) { data_[bit / 8] = static_cast<char>(data_[bit / 8] ^ (1 << (bit % 8))); }
+
+  // Tries the data as it stands with `bit` flipped, from the checkpoint before `from` (the
+  // first byte that differs from the stream as found). Nothing when no checkpoint lies there.
+  std::optional<Trial> Try(uint64_t bit, uint64_t from) {
+    const size_t index = std::min(static_cast<size_t>(from / step_), checkpoints_.size() - 1);
+    Checkpoint& checkpoint = *checkpoints_[index];
+    if (checkpoint.input > from)
+      return std::nullopt;
+    if (trials_ != nullptr)
+      ++*trials_;
+    uint64_t spent = 0;
+    Flip(bit);
+    const Trial trial = Inflate(checkpoint, data_, expected_, out_, budget_, spent);
+    Flip(bit);
+    budget_ -= std::min(budget_, spent + (from - checkpoint.input));
+    return trial;
+  }
+
+  // The bits of bytes `last` back to `first`, nearest first.
+  template <typename Each>
+  bool ForEachBit(uint64_t last, uint64_t first, Each each) {
+    for (uint64_t byte = last + 1; byte-- > first;) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if (!MayGoOn())
+          return false;
+        if (each(byte * 8 + static_cast<uint64_t>(bit)))
+          return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string data_;
+  const ExpectedData expected_;
+  const size_t step_;
+  std::vector<std::unique_ptr<Checkpoint>> checkpoints_;
+  uint64_t& budget_;
+  RunCheck run_flag_;
+  uint64_t* trials_;
+  ByteBuffer out_;
+};
+
+uint64_t LastByte(const std::string& compressed, uint64_t damage_shows_at) {
+  return std::min<uint64_t>(damage_shows_at, compressed.size() - 1);
+}
+
+uint64_t FirstByte(uint64_t last) {
+  return last > kFarthestBack ? last - kFarthestBack : 0;
+}
+
+// Where the damage shows is told to within this many input bytes when the two-bit search looks
+// for the other bit, and the search starts this much later: the XML cut back from an error may
+// end a little before the damaged byte's output.
+constexpr size_t kFineStep = 32;
+constexpr uint64_t kFineSlack = 64;
+// How far before the first of the flip and where the damage then shows the other bit is looked
+// for, and among how many flips what is left is shared.
+constexpr uint64_t kPairReach = 256;
+constexpr uint64_t kSharedAmong = 4;
+// How many of the flips that let a broken stream inflate farthest are searched for a second.
+constexpr size_t kSecondSearches = 32;
+// How far back from where a stream breaks the bit that broke it is looked for: an inflater meets
+// an impossible code within a few bytes of a damaged one.
+constexpr uint64_t kNearBreak = 256;
 
 }  // namespace
 
 std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const ExpectedData& expected,
                                        uint64_t damage_shows_at, uint64_t& budget,
-                                       RunCheck run_flag, uint64_t* trials) {
+                                       RunCheck run_flag, uint64_t* trials, bool broken) {
   if (compressed.empty())
     return std::nullopt;
-  const uint64_t last = std::min<uint64_t>(damage_shows_at, compressed.size() - 1);
-  const size_t step = std::max(kSmallestCheckpointStep, compressed.size() / kMostCheckpoints + 1);
-  std::vector<std::unique_ptr<Checkpoint>> checkpoints =
-      TakeCheckpoints(compressed, step, last, budget);
-  if (checkpoints.empty())
+  const uint64_t last = LastByte(compressed, damage_shows_at);
+  BitSearch search(compressed, expected, last, budget, run_flag, trials,
+                   broken ? kSmallestPairCheckpointStep : kSmallestCheckpointStep);
+  if (!search.Ready())
     return std::nullopt;
-  std::string data = compressed;
-  ByteBuffer out(kOutputChunk);
-  const uint64_t first = last > kFarthestBack ? last - kFarthestBack : 0;
-  for (uint64_t byte = last + 1; byte-- > first;) {
-    const size_t index = std::min(static_cast<size_t>(byte / step), checkpoints.size() - 1);
-    Checkpoint& checkpoint = *checkpoints[index];
-    if (checkpoint.input > byte)
-      continue;  // no checkpoint before this byte
-    for (int bit = 0; bit < 8; ++bit) {
-      if (budget == 0 || run_flag.Stopped())
-        return std::nullopt;
-      uint64_t spent = 0;
-      if (trials != nullptr)
-        ++*trials;
-      data[byte] = static_cast<char>(data[byte] ^ (1 << bit));
-      const bool fits = Fits(checkpoint, data, expected, out, budget, spent);
-      data[byte] = static_cast<char>(data[byte] ^ (1 << bit));
-      budget -= std::min(budget, spent + (byte - checkpoint.input));
-      if (fits)
-        return byte * 8 + static_cast<uint64_t>(bit);
-    }
-  }
-  return std::nullopt;
+  std::optional<uint64_t> found;
+  search.ForEachBit(last, FirstByte(last), [&](uint64_t bit) {
+    std::optional<Trial> trial = search.Try(bit, bit / 8);
+    if (trial && trial->fits)
+      found = bit;
+    return found.has_value();
+  });
+  return found;
 }
 
-std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml) {
+std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::string& compressed,
+                                                                const ExpectedData& expected,
+                                                                uint64_t damage_shows_at,
+                                                                bool is_xml, uint64_t& budget,
+                                                                RunCheck run_flag) {
+  if (compressed.empty())
+    return std::nullopt;
+  const uint64_t last = LastByte(compressed, damage_shows_at);
+  BitSearch search(compressed, expected, last, budget, run_flag, nullptr,
+                   kSmallestPairCheckpointStep);
+  if (!search.Ready())
+    return std::nullopt;
+  // Flips near where the stream breaks that let it inflate past that point: one of them undoes
+  // a damaged bit. A stream that then ends by itself at its last byte is the likeliest, then
+  // the one that goes farthest.
+  std::vector<std::pair<uint64_t, uint64_t>> farthest;  // (rank, bit)
+  search.ForEachBit(last, last > kNearBreak ? last - kNearBreak : 0, [&](uint64_t bit) {
+    std::optional<Trial> trial = search.Try(bit, bit / 8);
+    if (trial && trial->reached > damage_shows_at) {
+      farthest.emplace_back((trial->ended ? compressed.size() : 0) + trial->reached, bit);
+      std::sort(farthest.rbegin(), farthest.rend());
+      if (farthest.size() > kSecondSearches)
+        farthest.pop_back();
+    }
+    return false;
+  });
+  // With each flipped, the other damaged bit is where the damage then shows, or a little
+  // before. The flip whose damage then shows farthest from the break is searched first: one
+  // that only moves the break shows its damage there, while one that undid a damaged bit shows
+  // the other's away from it (before, when the other garbled the text without breaking the
+  // stream; after, when it lies beyond the break). Each is searched with a fair share of what
+  // is left.
+  struct Candidate {
+    bool ended;      // the stream with it flipped ends by itself
+    uint64_t away;   // how far from the break the damage then shows
+    uint64_t shows;  // where the damage then shows
+    uint64_t bit;
+  };
+  std::vector<Candidate> by_damage;
+  std::string flipped = compressed;
+  for (const auto& [rank, one] : farthest) {
+    if (!search.MayGoOn())
+      return std::nullopt;
+    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    // Damage that shows nowhere (text changed within well-formed XML, or a stream that now ends
+    // early) may be anywhere after it: such flips are searched last.
+    const std::optional<uint64_t> where = WhereDamageShows(flipped, is_xml, kFineStep);
+    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    budget -= std::min<uint64_t>(budget, expected.uncompressed);
+    const uint64_t shows = std::min<uint64_t>(where.value_or(~uint64_t{0}), compressed.size() - 1);
+    const uint64_t away = !where                    ? 0
+                          : shows > damage_shows_at ? shows - damage_shows_at
+                                                    : damage_shows_at - shows;
+    by_damage.push_back({rank >= compressed.size(), away, shows, one});
+  }
+  std::stable_sort(by_damage.begin(), by_damage.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.away > b.away; });
+  // Each searched from checkpoints of the stream with it flipped, which inflates farther.
+  std::optional<std::pair<uint64_t, uint64_t>> found;
+  for (const Candidate& candidate : by_damage) {
+    const uint64_t one = candidate.bit;
+    if (!search.MayGoOn())
+      break;
+    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    const uint64_t other_last = LastByte(compressed, candidate.shows + kFineSlack);
+    const uint64_t nearest = std::min(one / 8, candidate.shows);
+    const uint64_t other_first = nearest > kPairReach ? nearest - kPairReach : 0;
+    const size_t left = static_cast<size_t>(&candidate - by_damage.data());
+    uint64_t share = budget / std::min<uint64_t>(kSharedAmong, by_damage.size() - left);
+    const uint64_t before = share;
+    BitSearch other(flipped, expected, other_last, share, run_flag, nullptr,
+                    kSmallestPairCheckpointStep);
+    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    if (!other.Ready())
+      continue;
+    other.ForEachBit(other_last, other_first, [&](uint64_t bit) {
+      if (bit == one)
+        return false;
+      std::optional<Trial> trial = other.Try(bit, bit / 8);
+      if (trial && trial->fits)
+        found = std::minmax(one, bit);
+      return found.has_value();
+    });
+    budget -= std::min(budget, before - share);
+    if (found)
+      break;
+  }
+  return found;
+}
+
+std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml, size_t step) {
   RawInflater inflater;
   if (!inflater.ok())
     return std::nullopt;
   z_stream& z = inflater.z();
   // Small steps tell where the output came from: (input used, output so far) after each.
-  constexpr size_t kStep = 256;
+  const size_t kStep = std::max<size_t>(step, 1);
   std::vector<std::pair<uint64_t, uint64_t>> progress;
   std::string output;
   ByteBuffer out(kOutputChunk);

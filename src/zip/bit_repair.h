@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "zip/run_flag.h"
 
@@ -23,14 +24,29 @@ struct ExpectedData {
 // first. Every byte each trial reads and every byte it inflates is taken from `budget` (a trial
 // of compressible data inflates a thousand times what it reads); the run flag is read between
 // trials. Nothing when no bit fits, the budget runs out or the run flag says stop.
-// `trials`, when given, counts the flips tried.
+// `trials`, when given, counts the flips tried; `broken` says that the stream breaks at
+// `damage_shows_at`, which makes its trials cheaper to start.
 std::optional<uint64_t> FindFlippedBit(const std::string& compressed, const ExpectedData& expected,
                                        uint64_t damage_shows_at, uint64_t& budget,
-                                       RunCheck run_flag, uint64_t* trials = nullptr);
+                                       RunCheck run_flag, uint64_t* trials = nullptr,
+                                       bool broken = false);
+
+// The two bits of `compressed` (lower first) whose flips make it give `expected`: flips near
+// `damage_shows_at` are tried as FindFlippedBit tries them, and those that let the stream inflate
+// farthest past it are each searched for the other bit backwards from where the damage then
+// shows (`is_xml`: in the XML it gives). Bounded by `budget` and the run flag as FindFlippedBit
+// is.
+std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::string& compressed,
+                                                                const ExpectedData& expected,
+                                                                uint64_t damage_shows_at,
+                                                                bool is_xml, uint64_t& budget,
+                                                                RunCheck run_flag);
 
 // Where inflating `compressed` first goes wrong: the input byte at which the stream breaks;
 // with an XML part that inflates whole but is not well-formed, the input byte at which the
 // first error of its XML came out. Nothing when it shows nowhere.
-std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml);
+// `step`: the input bytes inflated at a time, the precision of the answer.
+std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml,
+                                         size_t step = 256);
 
 }  // namespace zizo

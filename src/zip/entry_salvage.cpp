@@ -485,12 +485,29 @@ class EntrySalvager {
     if (!shows) {
       shows = data.size() - 1;  // nothing tells where: the search starts at the end
     }
+    // Where the stream breaks, two bits may have flipped: half of what the file may still spend
+    // is kept for their search, in which a flip that lets the stream go on leads to the other.
+    const bool broken = read.ending == Ending::Broken && read.consumed < length;
+    uint64_t for_one = broken ? context_.repair_budget / 2 : context_.repair_budget;
+    const uint64_t for_two = context_.repair_budget - for_one;
+    std::vector<uint64_t> bits;
     const std::optional<uint64_t> bit =
-        FindFlippedBit(data, expected, *shows, context_.repair_budget, context_.run_flag);
-    if (!bit) {
+        FindFlippedBit(data, expected, *shows, for_one, context_.run_flag, nullptr, broken);
+    context_.repair_budget = for_one + for_two;
+    if (bit) {
+      bits = {*bit};
+    } else if (broken) {
+      if (const auto pair = FindTwoFlippedBits(data, expected, *shows, is_xml_,
+                                               context_.repair_budget, context_.run_flag)) {
+        bits = {pair->first, pair->second};
+      }
+    }
+    if (bits.empty()) {
       return false;
     }
-    data[*bit / 8] = static_cast<char>(data[*bit / 8] ^ (1 << (*bit % 8)));
+    for (uint64_t bit : bits) {
+      data[bit / 8] = static_cast<char>(data[bit / 8] ^ (1 << (bit % 8)));
+    }
     std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
     const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
     if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
@@ -503,7 +520,8 @@ class EntrySalvager {
     output_->Discard();
     output_ = std::move(corrected);
     Measured(whole);
-    finding_.at = data_ + *bit / 8;
+    finding_.at = data_ + bits.front() / 8;
+    finding_.correctedBits = static_cast<int>(bits.size());
     Keep(EntryCheck::Corrected);
     return true;
   }

@@ -61,6 +61,7 @@ struct PartFinding {
   // Read where the central directory places it, by the directory's fields: its local header
   // is damaged, or read the part worse.
   bool byDirectory = false;
+  int correctedBits = 0;  // for Corrected: how many flipped bits were set right (1 or 2)
 };
 
 // A later entry of a part already kept: left out, the first copy stays.

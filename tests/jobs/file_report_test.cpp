@@ -189,6 +189,20 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::WithLosses},
+      {"two damaged bits set right",
+       [] {
+         PartFinding slide = Part("ppt\\slides\\slide1.xml", EntryCheck::Corrected);
+         slide.correctedBits = 2;
+         return Deep({slide, kMaster});
+       }(),
+       true,
+       {{" part ppt\\slides\\slide1.xml had two damaged bits, which its CRC-32 found and set "
+         "right....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"a text-mode transfer undone",
        [] {
          FileFindings f = Deep({kSlide, kMaster});

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "support/zip_builder.h"
+#include "zip/entry_data.h"
+#include "zip/salvage_fixture.h"
 
 namespace zizo::testing {
 namespace {
@@ -50,11 +55,16 @@ TEST(BitRepairTest, RunFlagStopsTheSearchBetweenTrials) {
   EXPECT_EQ(trials, 0u);
 }
 
-TEST(BitRepairTest, OneFlippedBitIsFoundWithinAFewTimesItsPartsLength) {
+// A slide's worth of varied text (100 KB by default).
+std::string SlideText(size_t size = 100000) {
   std::string text = "<sld>";
-  for (int i = 0; text.size() < 100000; ++i)
+  for (int i = 0; text.size() < size; ++i)
     text += "<t>shape " + std::to_string(i * 7919 % 1000) + "</t>";
-  text += "</sld>";
+  return text + "</sld>";
+}
+
+TEST(BitRepairTest, OneFlippedBitIsFoundWithinAFewTimesItsPartsLength) {
+  const std::string text = SlideText();
   const std::string deflated = DeflateRaw(text);
   // A flip in the middle whose damage shows (in the inflated XML, or as a broken stream).
   std::string damaged;
@@ -72,6 +82,112 @@ TEST(BitRepairTest, OneFlippedBitIsFoundWithinAFewTimesItsPartsLength) {
   const auto bit = FindFlippedBit(damaged, {text.size(), Crc32(text)}, *shows, budget, running);
   ASSERT_TRUE(bit);
   EXPECT_EQ(*bit, flipped);
+}
+
+// A slide of words in shapes, as a real one is: far less alike than SlideText's shapes.
+std::string WordySlide(size_t size) {
+  static const char* kWords[] = {"quarter", "sales", "grew",  "in",    "the",    "north",
+                                 "and",     "east",  "while", "costs", "fell",   "by",
+                                 "a",       "third", "new",   "staff", "joined", "our",
+                                 "team",    "plans", "for",   "next",  "year"};
+  std::mt19937 random(2026);
+  std::string text = "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:cSld><p:spTree>";
+  for (int shape = 1; text.size() < size; ++shape) {
+    text += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(shape + 1) + "\" name=\"Text " +
+            std::to_string(shape) + "\"/></p:nvSpPr><p:txBody><a:p><a:r><a:t>";
+    for (int w = 0; w < 12; ++w)
+      text += std::string(w ? " " : "") + kWords[random() % std::size(kWords)];
+    text += "</a:t></a:r></a:p></p:txBody></p:sp>";
+  }
+  return text + "</p:spTree></p:cSld></p:sld>";
+}
+
+// Every trial of a pair inflates up to the rest of the part: within what a file may spend, a
+// slide of this size is searched through.
+constexpr size_t kTwoBitSlide = 4000;
+
+// Two flips in one stream, lower bit first.
+struct TwoFlips {
+  std::string damaged;
+  uint64_t first = 0, second = 0;
+};
+
+// Pairs of flipped bits up to a couple of hundred bytes apart, drawn from a fixed seed, that
+// leave the slide's stream broken (those that do not are no case for the search).
+std::vector<TwoFlips> BrokenPairs(const std::string& text, const std::string& deflated) {
+  std::mt19937 random(5);
+  std::vector<TwoFlips> pairs;
+  for (int drawn = 0; drawn < 60; ++drawn) {
+    TwoFlips flips{deflated};
+    flips.first = std::uniform_int_distribution<uint64_t>(0, deflated.size() * 8 - 1)(random);
+    flips.second = std::min<uint64_t>(
+        deflated.size() * 8 - 1,
+        flips.first + 8 * std::uniform_int_distribution<uint64_t>(1, 200)(random) + random() % 8);
+    flips.damaged[flips.first / 8] ^= static_cast<char>(1 << (flips.first % 8));
+    flips.damaged[flips.second / 8] ^= static_cast<char>(1 << (flips.second % 8));
+    const DataRead read =
+        InflateBytes(flips.damaged, text.size() + 1, [](auto, auto) { return true; });
+    if (read.ending == DataRead::Ending::Broken)
+      pairs.push_back(std::move(flips));
+  }
+  return pairs;
+}
+
+// What the two-bit search makes of a broken pair: the pair it found, if any.
+std::optional<std::pair<uint64_t, uint64_t>> SearchPair(const std::string& text,
+                                                        const TwoFlips& flips) {
+  const std::optional<uint64_t> shows = WhereDamageShows(flips.damaged, true);
+  if (!shows)
+    return std::nullopt;
+  RunFlag running{1};
+  uint64_t budget = 4 * flips.damaged.size() + (64u << 20);  // what a file of it may spend
+  return FindTwoFlippedBits(flips.damaged, {text.size(), Crc32(text)}, *shows, true, budget,
+                            running);
+}
+
+// Two flips that break a slide's stream: a pair the search finds is the pair that was flipped,
+// never another that only gives the same CRC-32, and a good share of them are found.
+TEST(BitRepairTest, TwoFlippedBitsOfABrokenStreamAreFoundNeverGuessed) {
+  const std::string text = WordySlide(kTwoBitSlide);
+  const std::vector<TwoFlips> pairs = BrokenPairs(text, DeflateRaw(text));
+  ASSERT_GE(pairs.size(), 20u);
+  size_t found = 0;
+  for (const TwoFlips& flips : pairs) {
+    if (const auto pair = SearchPair(text, flips)) {
+      EXPECT_EQ(*pair, (std::pair{flips.first, flips.second}));
+      ++found;
+    }
+  }
+  EXPECT_GE(found * 4, pairs.size()) << found << " of " << pairs.size() << " pairs found";
+}
+
+// A pair the search finds, in a slide of a package: set right, and said to be two bits.
+TEST(BitRepairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
+  const std::string text = WordySlide(kTwoBitSlide);
+  const std::string deflated = DeflateRaw(text);
+  std::optional<TwoFlips> found;
+  for (TwoFlips& flips : BrokenPairs(text, deflated)) {
+    if (SearchPair(text, flips)) {
+      found = std::move(flips);
+      break;
+    }
+  }
+  ASSERT_TRUE(found);
+  LocalHeaderFields header;
+  header.crc = Crc32(text);
+  header.compressed_size = static_cast<uint32_t>(deflated.size());
+  header.uncompressed_size = static_cast<uint32_t>(text.size());
+  header.name = "ppt/slides/slide1.xml";
+  ZipBuilder after;
+  after.Add("docProps/app.xml", "<Properties/>");
+  const Salvaged s = SalvageBytes(LocalHeaderBytes(header) + found->damaged + after.LocalPart());
+  const PartFinding* part = s.Find("ppt/slides/slide1.xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Corrected);
+  EXPECT_EQ(part->correctedBits, 2);
+  ASSERT_NE(s.Kept("ppt/slides/slide1.xml"), nullptr);
+  EXPECT_TRUE(*s.Kept("ppt/slides/slide1.xml") == text);
+  ASSERT_NE(s.Kept("docProps/app.xml"), nullptr);
 }
 
 }  // namespace
