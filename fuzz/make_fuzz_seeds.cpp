@@ -117,5 +117,24 @@ int main(int argc, char** argv) {
               '\0');
     WriteFile(folder + "/seed-zeroed-slide", zeroed);
   }
+
+  // The second witness and the undone transfer: a deck with its directory whose first slide's
+  // local header is zeroed, and the same deck after a text-mode transfer made every LF CR LF.
+  const std::string whole_deck = deck.Finish();
+  for (const auto& part : deck.Entries()) {
+    if (part.name != "ppt/slides/slide1.xml")
+      continue;
+    std::string hidden = whole_deck;
+    std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(part.header_offset),
+              hidden.begin() + static_cast<std::ptrdiff_t>(part.data_offset), '\0');
+    WriteFile(folder + "/seed-directory-witness", hidden);
+  }
+  std::string transferred;
+  for (char c : whole_deck) {
+    if (c == '\n')
+      transferred += '\r';
+    transferred += c;
+  }
+  WriteFile(folder + "/seed-text-mode", transferred);
   return 0;
 }
