@@ -125,6 +125,11 @@ static std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
       }
       return Line(name + " has no CRC-32 to be checked by and is kept as found");
     case EntryCheck::Corrected:
+      if (part.restoredCrs > 0) {
+        return Line(name + " lost " + std::to_string(part.restoredCrs) +
+                    (part.restoredCrs == 1 ? " CR byte" : " CR bytes") +
+                    " to a text-mode transfer, which its CRC-32 found and put back");
+      }
       return Line(name +
                   (part.correctedBits == 2 ? " had two damaged bits, which its CRC-32 found"
                                            : " had one damaged bit, which its CRC-32 found") +

@@ -8,6 +8,7 @@
 #include "xml/xml_recovery.h"
 #include "zip/bit_repair.h"
 #include "zip/entry_data.h"
+#include "zip/lost_cr_search.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -268,6 +269,9 @@ class EntrySalvager {
       }
       return Keep(EntryCheck::Good);
     }
+    if (!honest_extent && TryPutBackCrs()) {
+      return;
+    }
     if (honest_extent) {
       LearnCrcFromDescriptor(data_ + sizes_.compressed, sizes_.compressed, sizes_.uncompressed);
     }
@@ -508,6 +512,48 @@ class EntrySalvager {
     for (uint64_t bit : bits) {
       data[bit / 8] = static_cast<char>(data[bit / 8] ^ (1 << (bit % 8)));
     }
+    if (!KeepSetRight(data, expected)) {
+      return false;
+    }
+    finding_.at = data_ + bits.front() / 8;
+    finding_.correctedBits = static_cast<int>(bits.size());
+    return true;
+  }
+
+  // A text-mode transfer that made CR LF into LF shortened the data by a byte for each: where
+  // the data ends a byte or two before its header says, the CR bytes are put back where the
+  // CRC-32 says.
+  bool TryPutBackCrs() {
+    if (copy_ || !crc_known_ || sizes_.compressed > kLargestRepairable ||
+        context_.repair_budget == 0) {
+      return false;
+    }
+    for (int lost = 1; lost <= kMostLostCrs; ++lost) {
+      const uint64_t length = sizes_.compressed - static_cast<uint64_t>(lost);
+      if (sizes_.compressed <= static_cast<uint64_t>(lost) || !InFile(length) ||
+          !IsRecordBoundary(source_, data_ + length)) {
+        continue;
+      }
+      std::string data(static_cast<size_t>(length), '\0');
+      if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        return false;
+      }
+      const ExpectedData expected{sizes_.uncompressed, crc_};
+      std::optional<std::string> restored =
+          PutBackLostCrs(data, lost, expected, context_.repair_budget, context_.run_flag);
+      if (!restored || !KeepSetRight(*restored, expected)) {
+        return false;
+      }
+      outcome_.next = data_ + length;
+      finding_.at = data_;
+      finding_.restoredCrs = lost;
+      return true;
+    }
+    return false;
+  }
+
+  // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
+  bool KeepSetRight(const std::string& data, const ExpectedData& expected) {
     std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
     const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
     if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
@@ -520,8 +566,6 @@ class EntrySalvager {
     output_->Discard();
     output_ = std::move(corrected);
     Measured(whole);
-    finding_.at = data_ + bits.front() / 8;
-    finding_.correctedBits = static_cast<int>(bits.size());
     Keep(EntryCheck::Corrected);
     return true;
   }

@@ -14,7 +14,7 @@ enum class EntryCheck : uint8_t {
   NotChecked,   // the plain scan, or no CRC-32 is known for the entry
   Good,         // the part's bytes match the CRC-32 of its header or descriptor
   CrcMismatch,  // kept as found, though damaged (its bytes do not match, or its sizes disagree)
-  Corrected,    // one or two flipped bits of its data were found by the CRC-32 and set right
+  Corrected,    // one or two flipped bits, or CR bytes a transfer took, set right by the CRC-32
   Partial,      // the data was damaged: the part holds what came before the damage, made whole
   Lost          // no part was kept from the entry (or it is a later copy of one kept)
 };

@@ -62,6 +62,7 @@ struct PartFinding {
   // is damaged, or read the part worse.
   bool byDirectory = false;
   int correctedBits = 0;  // for Corrected: how many flipped bits were set right (1 or 2)
+  int restoredCrs = 0;    // for Corrected: how many CR bytes a text-mode transfer took, put back
 };
 
 // A later entry of a part already kept: left out, the first copy stays.

@@ -203,6 +203,20 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepaired,
        kRowRepaired,
        RepairOutcome::Whole},
+      {"CR bytes a transfer took, put back",
+       [] {
+         PartFinding slide = Part("ppt\\slides\\slide1.xml", EntryCheck::Corrected);
+         slide.restoredCrs = 2;
+         return Deep({slide, kMaster});
+       }(),
+       true,
+       {{" part ppt\\slides\\slide1.xml lost 2 CR bytes to a text-mode transfer, which its "
+         "CRC-32 found and put back....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"a text-mode transfer undone",
        [] {
          FileFindings f = Deep({kSlide, kMaster});

@@ -1,0 +1,104 @@
+// Putting back the CR bytes a text-mode transfer took out of an entry's data.
+#include "zip/lost_cr_search.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "platform/byte_buffer.h"
+#include "zip/crc32.h"
+#include "zip/raw_inflater.h"
+
+namespace zizo {
+
+namespace {
+
+constexpr size_t kOutputChunk = 64 * 1024;
+
+// How `candidate` inflates: whether it gives `expected` using every byte, and where it broke.
+struct Outcome {
+  bool fits = false;
+  uint64_t broke_at = UINT64_MAX;  // input byte of the break; UINT64_MAX: it did not break
+};
+
+Outcome Inflate(const std::string& candidate, const ExpectedData& expected, uint64_t& budget) {
+  Outcome outcome;
+  RawInflater inflater;
+  if (!inflater.ok())
+    return outcome;
+  z_stream& z = inflater.z();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(candidate.data()));
+  z.avail_in = static_cast<uInt>(candidate.size());
+  ByteBuffer out(kOutputChunk);
+  uint64_t produced = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const size_t count = out.size() - z.avail_out;
+    produced += count;
+    if (produced > expected.uncompressed || produced > budget)
+      break;
+    crc = Crc32(crc, out.data(), count);
+    if (result == Z_STREAM_END) {
+      outcome.fits = z.avail_in == 0 && produced == expected.uncompressed && crc == expected.crc32;
+      break;
+    }
+    if (result != Z_OK) {
+      outcome.broke_at = z.total_in;
+      break;
+    }
+  }
+  budget -= std::min<uint64_t>(budget, produced + z.total_in);
+  return outcome;
+}
+
+std::string WithCr(const std::string& data, size_t before) {
+  std::string out = data;
+  out.insert(before, 1, '\r');
+  return out;
+}
+
+// A damaged byte shows as a break a little after it: this far past a break a place for the
+// second CR is still looked for.
+constexpr uint64_t kBreakSlack = 512;
+
+}  // namespace
+
+std::optional<std::string> PutBackLostCrs(const std::string& data, int lost,
+                                          const ExpectedData& expected, uint64_t& budget,
+                                          RunCheck run_flag) {
+  if (lost < 1 || lost > kMostLostCrs)
+    return std::nullopt;
+  std::vector<size_t> lfs;
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\n')
+      lfs.push_back(i);
+  }
+  for (size_t a = 0; a < lfs.size(); ++a) {
+    if (budget == 0 || run_flag.Stopped())
+      return std::nullopt;
+    std::string once = WithCr(data, lfs[a]);
+    const Outcome first = Inflate(once, expected, budget);
+    if (lost == 1) {
+      if (first.fits)
+        return once;
+      continue;
+    }
+    // The first CR in its place lets the stream inflate on to the second place, or a little
+    // past it; one in a wrong place makes it break before.
+    for (size_t b = a + 1; b < lfs.size(); ++b) {
+      if (first.broke_at != UINT64_MAX && lfs[b] + 1 > first.broke_at + kBreakSlack)
+        break;
+      if (budget == 0 || run_flag.Stopped())
+        return std::nullopt;
+      std::string twice = WithCr(once, lfs[b] + 1);
+      if (Inflate(twice, expected, budget).fits)
+        return twice;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zizo
