@@ -1,8 +1,9 @@
 // Real packages damaged in the ways that every general ZIP tool loses data on, repaired by
 // zizo-repair with deep salvage (its default), and opened by a real office suite: a lying size
-// field, zeroed sectors, bit flips in compressed data, a zeroed start, another package appended,
-// and a text-mode transfer. Prints, per kind of damage, how many opened, how many kept their
-// page count, and how much of the original text came back.
+// field, zeroed sectors, one and two bit flips in compressed data, a zeroed start, another
+// package appended, text-mode transfers both ways, and local headers whose signatures are gone.
+// Prints, per kind of damage, how many opened, how many kept their page count, and how much of
+// the original text came back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 // all its text.
 bool RecoversEverything(const DeckDamage& kind) {
   return kind.tag == std::string("lying-size") || kind.tag == std::string("appended") ||
-         kind.tag == std::string("text-mode");
+         kind.tag == std::string("text-mode") || kind.tag == std::string("hidden-headers");
 }
 
 // Whether the damaged file still holds the presentation part's entry exactly as it was.

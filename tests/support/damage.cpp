@@ -59,6 +59,46 @@ std::string WithBitFlips(const std::string& archive) {
   return bytes;
 }
 
+std::string WithTwoBitFlips(const std::string& archive) {
+  std::string bytes = archive;
+  std::vector<EntryExtent> deflated;
+  for (const EntryExtent& e : LocalEntryExtents(archive)) {
+    if (e.method == 8 && e.data_end - e.data_offset >= 256)
+      deflated.push_back(e);
+  }
+  std::sort(deflated.begin(), deflated.end(), [](const EntryExtent& a, const EntryExtent& b) {
+    return a.data_end - a.data_offset > b.data_end - b.data_offset;
+  });
+  for (size_t i = 0; i < std::min<size_t>(3, deflated.size()); ++i) {
+    const EntryExtent& e = deflated[i];
+    const size_t first = e.data_offset + (e.data_end - e.data_offset) / 3;
+    bytes[first] ^= 0x08;
+    bytes[first + 100] ^= 0x40;
+  }
+  return bytes;
+}
+
+std::string WithHiddenLocalHeaders(const std::string& archive) {
+  std::string bytes = archive;
+  std::vector<EntryExtent> entries = LocalEntryExtents(archive);
+  std::sort(entries.begin(), entries.end(), [](const EntryExtent& a, const EntryExtent& b) {
+    return a.header_offset < b.header_offset;
+  });
+  for (size_t i = 0; i < entries.size(); i += 3)
+    ZeroRange(bytes, entries[i].header_offset, 4);
+  return bytes;
+}
+
+std::string WithLineEndsFolded(const std::string& archive) {
+  std::string bytes;
+  bytes.reserve(archive.size());
+  for (size_t i = 0; i < archive.size(); ++i) {
+    if (!(archive[i] == '\r' && i + 1 < archive.size() && archive[i + 1] == '\n'))
+      bytes += archive[i];
+  }
+  return bytes;
+}
+
 std::string WithZeroedStart(const std::string& archive) {
   std::string bytes = archive;
   ZeroRange(bytes, 0, 2 * kSector);
@@ -90,6 +130,12 @@ const std::vector<DeckDamage>& DeckDamages() {
       {"appended", [](const std::string& a, const std::string& o) { return WithAppended(a, o); }},
       {"text-mode",
        [](const std::string& a, const std::string&) { return WithTextModeTransfer(a); }},
+      {"two-bit-flips",
+       [](const std::string& a, const std::string&) { return WithTwoBitFlips(a); }},
+      {"hidden-headers",
+       [](const std::string& a, const std::string&) { return WithHiddenLocalHeaders(a); }},
+      {"crlf-folded",
+       [](const std::string& a, const std::string&) { return WithLineEndsFolded(a); }},
   };
   return kDamages;
 }

@@ -26,12 +26,21 @@ std::string WithZeroedStart(const std::string& archive);
 // Every LF byte made CR LF, as a text-mode transfer leaves a file.
 std::string WithTextModeTransfer(const std::string& archive);
 
+// Two bits flipped 100 bytes apart in the data of each of the three largest deflated parts.
+std::string WithTwoBitFlips(const std::string& archive);
+
+// The signature of every third local header zeroed (the central directory kept).
+std::string WithHiddenLocalHeaders(const std::string& archive);
+
+// Every CR LF made LF, as a text-mode transfer the other way leaves a file.
+std::string WithLineEndsFolded(const std::string& archive);
+
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
 
 // The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
 // "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended),
-// "text-mode".
+// "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded".
 struct DeckDamage {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;
