@@ -81,21 +81,6 @@ std::string LayoutOf(const fs::path& folder, const PartList& parts, const std::s
   return {};
 }
 
-// Whether `part` is "ppt/slides/slideN.xml".
-bool IsSlideName(const std::string& part) {
-  static const std::string kPrefix = "ppt/slides/slide";
-  static const std::string kSuffix = ".xml";
-  if (part.size() <= kPrefix.size() + kSuffix.size() ||
-      part.compare(0, kPrefix.size(), kPrefix) != 0 ||
-      part.compare(part.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
-    return false;
-  }
-  const std::string number =
-      part.substr(kPrefix.size(), part.size() - kPrefix.size() - kSuffix.size());
-  return number.size() <= 6 &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 XmlDoc EmptySlide() {
   XmlDoc doc(xmlNewDoc(X("1.0")));
   xmlNode* root = xmlNewDocNode(doc.get(), nullptr, X("sld"), nullptr);
@@ -239,8 +224,12 @@ void KeepLostSlidePlaces(FolderEdits& folder, const std::set<std::string>& lost)
   if (fallback.empty()) {
     return;
   }
+  PartList lost_parts;
   for (const std::string& part : lost) {
-    if (!IsSlideName(part) || folder.Parts().Has(part)) {
+    lost_parts.Add(part);
+  }
+  for (const std::string& part : NumberedParts(lost_parts, "ppt/slides/", "slide")) {
+    if (folder.Parts().Has(part)) {
       continue;
     }
     const std::string layout = LayoutOf(folder.Folder(), folder.Parts(), part);

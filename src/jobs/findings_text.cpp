@@ -108,10 +108,8 @@ LogText Line(const std::string& text, Colour colour = kBlack) {
   return {text + "....\r\n", colour};
 }
 
-}  // namespace
-
 // What to say of one part, whichever header it was read by.
-static std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
+std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
   const std::string name = " part " + part.name;
   switch (part.check) {
     case EntryCheck::Good:
@@ -151,6 +149,8 @@ static std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<LogText> PartText(const PartFinding& part) {
   std::optional<LogText> line = PartTextByItsHeader(part);

@@ -151,9 +151,6 @@ class BitSearch {
   bool Ready() const { return !checkpoints_.empty(); }
   bool MayGoOn() const { return budget_ > 0 && !run_flag_.Stopped(); }
 
-  // The data with `bit` flipped (again, to undo it).
-  void Flip(uint64_t bit) { data_[bit / 8] = static_cast<char>(data_[bit / 8] ^ (1 << (bit % 8))); }
-
   // Tries the data as it stands with `bit` flipped, from the checkpoint before `from` (the
   // first byte that differs from the stream as found). Nothing when no checkpoint lies there.
   std::optional<Trial> Try(uint64_t bit, uint64_t from) {
@@ -164,9 +161,9 @@ class BitSearch {
     if (trials_ != nullptr)
       ++*trials_;
     uint64_t spent = 0;
-    Flip(bit);
+    FlipBit(data_, bit);
     const Trial trial = Inflate(checkpoint, data_, expected_, out_, budget_, spent);
-    Flip(bit);
+    FlipBit(data_, bit);
     budget_ -= std::min(budget_, spent + (from - checkpoint.input));
     return trial;
   }
@@ -274,27 +271,27 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
   // stream; after, when it lies beyond the break). Each is searched with a fair share of what
   // is left.
   struct Candidate {
-    bool ended;      // the stream with it flipped ends by itself
     uint64_t away;   // how far from the break the damage then shows
     uint64_t shows;  // where the damage then shows
     uint64_t bit;
   };
   std::vector<Candidate> by_damage;
   std::string flipped = compressed;
-  for (const auto& [rank, one] : farthest) {
+  for (const auto& ranked : farthest) {
+    const uint64_t one = ranked.second;
     if (!search.MayGoOn())
       return std::nullopt;
-    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    FlipBit(flipped, one);
     // Damage that shows nowhere (text changed within well-formed XML, or a stream that now ends
     // early) may be anywhere after it: such flips are searched last.
     const std::optional<uint64_t> where = WhereDamageShows(flipped, is_xml, kFineStep);
-    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    FlipBit(flipped, one);
     budget -= std::min<uint64_t>(budget, expected.uncompressed);
     const uint64_t shows = std::min<uint64_t>(where.value_or(~uint64_t{0}), compressed.size() - 1);
     const uint64_t away = !where                    ? 0
                           : shows > damage_shows_at ? shows - damage_shows_at
                                                     : damage_shows_at - shows;
-    by_damage.push_back({rank >= compressed.size(), away, shows, one});
+    by_damage.push_back({away, shows, one});
   }
   std::stable_sort(by_damage.begin(), by_damage.end(),
                    [](const Candidate& a, const Candidate& b) { return a.away > b.away; });
@@ -304,7 +301,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
     const uint64_t one = candidate.bit;
     if (!search.MayGoOn())
       break;
-    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    FlipBit(flipped, one);
     const uint64_t other_last = LastByte(compressed, candidate.shows + kFineSlack);
     const uint64_t nearest = std::min(one / 8, candidate.shows);
     const uint64_t other_first = nearest > kPairReach ? nearest - kPairReach : 0;
@@ -313,7 +310,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
     const uint64_t before = share;
     BitSearch other(flipped, expected, other_last, share, run_flag, nullptr,
                     kSmallestPairCheckpointStep);
-    flipped[one / 8] = static_cast<char>(flipped[one / 8] ^ (1 << (one % 8)));
+    FlipBit(flipped, one);
     if (!other.Ready())
       continue;
     other.ForEachBit(other_last, other_first, [&](uint64_t bit) {
@@ -331,13 +328,17 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
   return found;
 }
 
+void FlipBit(std::string& data, uint64_t bit) {
+  data[bit / 8] = static_cast<char>(data[bit / 8] ^ (1 << (bit % 8)));
+}
+
 std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_xml, size_t step) {
   RawInflater inflater;
   if (!inflater.ok())
     return std::nullopt;
   z_stream& z = inflater.z();
   // Small steps tell where the output came from: (input used, output so far) after each.
-  const size_t kStep = std::max<size_t>(step, 1);
+  const size_t kStep = std::max<size_t>(step, 1);  // input bytes inflated at a time
   std::vector<std::pair<uint64_t, uint64_t>> progress;
   std::string output;
   ByteBuffer out(kOutputChunk);

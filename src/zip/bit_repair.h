@@ -42,6 +42,9 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
                                                                 bool is_xml, uint64_t& budget,
                                                                 RunCheck run_flag);
 
+// `data` with the bit of index `bit` flipped (bit 0 is the lowest bit of its first byte).
+void FlipBit(std::string& data, uint64_t bit);
+
 // Where inflating `compressed` first goes wrong: the input byte at which the stream breaks;
 // with an XML part that inflates whole but is not well-formed, the input byte at which the
 // first error of its XML came out. Nothing when it shows nowhere.

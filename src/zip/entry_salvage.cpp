@@ -510,7 +510,7 @@ class EntrySalvager {
       return false;
     }
     for (uint64_t bit : bits) {
-      data[bit / 8] = static_cast<char>(data[bit / 8] ^ (1 << (bit % 8)));
+      FlipBit(data, bit);
     }
     if (!KeepSetRight(data, expected)) {
       return false;

@@ -1,19 +1,14 @@
 // Putting back the CR bytes a text-mode transfer took out of an entry's data.
 #include "zip/lost_cr_search.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <vector>
 
-#include "platform/byte_buffer.h"
-#include "zip/crc32.h"
-#include "zip/raw_inflater.h"
+#include "zip/entry_data.h"
 
 namespace zizo {
 
 namespace {
-
-constexpr size_t kOutputChunk = 64 * 1024;
 
 // How `candidate` inflates: whether it gives `expected` using every byte, and where it broke.
 struct Outcome {
@@ -22,35 +17,14 @@ struct Outcome {
 };
 
 Outcome Inflate(const std::string& candidate, const ExpectedData& expected, uint64_t& budget) {
+  const DataRead read = InflateBytes(candidate, std::min(expected.uncompressed, budget),
+                                     [](const unsigned char*, size_t) { return true; });
+  budget -= std::min<uint64_t>(budget, read.produced + read.consumed);
   Outcome outcome;
-  RawInflater inflater;
-  if (!inflater.ok())
-    return outcome;
-  z_stream& z = inflater.z();
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(candidate.data()));
-  z.avail_in = static_cast<uInt>(candidate.size());
-  ByteBuffer out(kOutputChunk);
-  uint64_t produced = 0;
-  uint32_t crc = 0;
-  for (;;) {
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&z, Z_NO_FLUSH);
-    const size_t count = out.size() - z.avail_out;
-    produced += count;
-    if (produced > expected.uncompressed || produced > budget)
-      break;
-    crc = Crc32(crc, out.data(), count);
-    if (result == Z_STREAM_END) {
-      outcome.fits = z.avail_in == 0 && produced == expected.uncompressed && crc == expected.crc32;
-      break;
-    }
-    if (result != Z_OK) {
-      outcome.broke_at = z.total_in;
-      break;
-    }
-  }
-  budget -= std::min<uint64_t>(budget, produced + z.total_in);
+  outcome.fits = read.ending == DataRead::Ending::StreamEnd && read.consumed == candidate.size() &&
+                 read.produced == expected.uncompressed && read.crc32 == expected.crc32;
+  if (read.ending == DataRead::Ending::Broken)
+    outcome.broke_at = read.consumed;
   return outcome;
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/byte_buffer.h"
 #include "platform/space_reserve.h"
 #include "platform/temp_files.h"
+#include "zip/entry_data.h"
 #include "zip/local_header.h"
 #include "zip/package_boundary.h"
 #include "zip/resync.h"
@@ -28,25 +28,19 @@ constexpr uint64_t kEndRecordReach = zip::end_record::kFixedSize + 0xFFFF;
 // first) to `take`, which returns false to stop. False when a read fails or `take` stopped.
 template <typename Take>
 bool ForEachChunk(ScanSource& source, RunCheck run_flag, bool& stopped, Take take) {
-  ByteBuffer chunk(kSalvageChunk);
   unsigned char before = 0;
-  for (uint64_t offset = 0; offset < source.Length();) {
-    if (run_flag.Stopped()) {
-      stopped = true;
-      return false;
-    }
-    const size_t want =
-        static_cast<size_t>(std::min<uint64_t>(kSalvageChunk, source.Length() - offset));
-    if (source.ReadAt(offset, chunk.data(), want) != static_cast<ssize_t>(want)) {
-      return false;
-    }
-    if (!take(chunk.data(), want, before)) {
-      return false;
-    }
-    before = chunk.data()[want - 1];
-    offset += want;
-  }
-  return true;
+  const DataRead read = CopyData(
+      source, 0, source.Length(),
+      [&](const unsigned char* data, size_t size) {
+        if (!take(data, size, before)) {
+          return false;
+        }
+        before = data[size - 1];
+        return true;
+      },
+      run_flag);
+  stopped = read.ending == DataRead::Ending::Stopped;
+  return read.ending == DataRead::Ending::Complete;
 }
 
 // Whether every LF of the file follows a CR, and at least one does. A file that was not sent

@@ -42,35 +42,34 @@ std::string WithZeroedSectors(const std::string& archive) {
   return bytes;
 }
 
-std::string WithBitFlips(const std::string& archive) {
-  std::string bytes = archive;
+namespace {
+
+// The three largest deflated entries whose data holds at least `smallest` bytes.
+std::vector<EntryExtent> LargestDeflated(const std::string& archive, uint64_t smallest) {
   std::vector<EntryExtent> deflated;
   for (const EntryExtent& e : LocalEntryExtents(archive)) {
-    if (e.method == 8 && e.data_end - e.data_offset >= 64)
+    if (e.method == 8 && e.data_end - e.data_offset >= smallest)
       deflated.push_back(e);
   }
   std::sort(deflated.begin(), deflated.end(), [](const EntryExtent& a, const EntryExtent& b) {
     return a.data_end - a.data_offset > b.data_end - b.data_offset;
   });
-  for (size_t i = 0; i < std::min<size_t>(3, deflated.size()); ++i) {
-    const EntryExtent& e = deflated[i];
+  deflated.resize(std::min<size_t>(3, deflated.size()));
+  return deflated;
+}
+
+}  // namespace
+
+std::string WithBitFlips(const std::string& archive) {
+  std::string bytes = archive;
+  for (const EntryExtent& e : LargestDeflated(archive, 64))
     bytes[e.data_offset + (e.data_end - e.data_offset) / 2] ^= 0x04;
-  }
   return bytes;
 }
 
 std::string WithTwoBitFlips(const std::string& archive) {
   std::string bytes = archive;
-  std::vector<EntryExtent> deflated;
-  for (const EntryExtent& e : LocalEntryExtents(archive)) {
-    if (e.method == 8 && e.data_end - e.data_offset >= 256)
-      deflated.push_back(e);
-  }
-  std::sort(deflated.begin(), deflated.end(), [](const EntryExtent& a, const EntryExtent& b) {
-    return a.data_end - a.data_offset > b.data_end - b.data_offset;
-  });
-  for (size_t i = 0; i < std::min<size_t>(3, deflated.size()); ++i) {
-    const EntryExtent& e = deflated[i];
+  for (const EntryExtent& e : LargestDeflated(archive, 256)) {
     const size_t first = e.data_offset + (e.data_end - e.data_offset) / 3;
     bytes[first] ^= 0x08;
     bytes[first + 100] ^= 0x40;
