@@ -1,0 +1,137 @@
+// Shapes read past the damage put back into a slide.
+#include "xml/shape_splice.h"
+
+#include <algorithm>
+#include <set>
+
+#include "xml/xml_recovery.h"
+
+namespace zizo {
+
+namespace {
+
+// The elements a slide's shape tree holds, as a package writes their names.
+constexpr const char* kShapeElements[] = {"p:sp", "p:pic", "p:cxnSp", "p:graphicFrame", "p:grpSp"};
+constexpr std::string_view kTreeEnd = "</p:spTree>";
+
+// Whether an element named `name` starts at `at` of `text`.
+bool StartTagAt(std::string_view text, size_t at, std::string_view name) {
+  if (text.compare(at, 1, "<") != 0 || text.compare(at + 1, name.size(), name) != 0)
+    return false;
+  const size_t after = at + 1 + name.size();
+  return after < text.size() && (text[after] == '>' || text[after] == ' ' || text[after] == '/');
+}
+
+// Where the element named `name` that starts at `start` ends (past its end tag), counting the
+// same elements nested in it; npos when it does not end in `text`.
+size_t ElementEnd(std::string_view text, size_t start, std::string_view name) {
+  const std::string end_tag = "</" + std::string(name) + ">";
+  int depth = 0;
+  for (size_t at = start; at < text.size();) {
+    const size_t next = text.find('<', at);
+    if (next == std::string_view::npos)
+      return std::string_view::npos;
+    if (StartTagAt(text, next, name)) {
+      const size_t close = text.find('>', next);
+      if (close == std::string_view::npos)
+        return std::string_view::npos;
+      if (text[close - 1] != '/')
+        ++depth;
+      else if (depth == 0)
+        return close + 1;
+      at = close + 1;
+    } else if (text.compare(next, end_tag.size(), end_tag) == 0) {
+      if (--depth == 0)
+        return next + end_tag.size();
+      at = next + end_tag.size();
+    } else {
+      at = next + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The namespace declarations of the document's root element.
+std::string RootNamespaces(std::string_view xml) {
+  size_t root = xml.find('<');
+  while (root != std::string_view::npos && root + 1 < xml.size() &&
+         (xml[root + 1] == '?' || xml[root + 1] == '!'))
+    root = xml.find('<', root + 1);
+  if (root == std::string_view::npos)
+    return {};
+  const size_t end = xml.find('>', root);
+  std::string declarations;
+  for (size_t at = xml.find("xmlns", root); at != std::string_view::npos && at < end;
+       at = xml.find("xmlns", at + 1)) {
+    const size_t quote = xml.find_first_of("\"'", at);
+    if (quote == std::string_view::npos || quote > end)
+      break;
+    const size_t closing = xml.find(xml[quote], quote + 1);
+    if (closing == std::string_view::npos || closing > end)
+      break;
+    declarations += " " + std::string(xml.substr(at, closing + 1 - at));
+  }
+  return declarations;
+}
+
+// The shape ids (`id` of each cNvPr) in `xml`.
+std::set<std::string> ShapeIds(std::string_view xml) {
+  std::set<std::string> ids;
+  for (size_t at = xml.find("cNvPr "); at != std::string_view::npos;
+       at = xml.find("cNvPr ", at + 1)) {
+    const size_t close = xml.find('>', at);
+    const size_t id = xml.find(" id=\"", at);
+    if (id == std::string_view::npos || id > close)
+      continue;
+    const size_t end = xml.find('"', id + 5);
+    if (end != std::string_view::npos)
+      ids.insert(std::string(xml.substr(id + 5, end - id - 5)));
+  }
+  return ids;
+}
+
+}  // namespace
+
+SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::string>& texts,
+                           char unknown) {
+  SplicedShapes result{recovered, 0};
+  const size_t tree_end = recovered.rfind(kTreeEnd);
+  if (tree_end == std::string::npos)
+    return result;
+  const std::string namespaces = RootNamespaces(recovered);
+  std::set<std::string> ids = ShapeIds(recovered);
+  std::string shapes;
+  for (const std::string& text : texts) {
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+      for (const char* name : kShapeElements) {
+        if (!StartTagAt(text, at, name))
+          continue;
+        const size_t end = ElementEnd(text, at, name);
+        if (end == std::string::npos)
+          break;
+        const std::string_view shape(text.data() + at, end - at);
+        const std::set<std::string> own = ShapeIds(shape);
+        const bool new_ids = std::none_of(own.begin(), own.end(),
+                                          [&ids](const std::string& id) { return ids.count(id); });
+        if (shape.find(unknown) == std::string_view::npos && new_ids &&
+            IsWellFormedXml("<w" + namespaces + ">" + std::string(shape) + "</w>")) {
+          shapes += shape;
+          ids.insert(own.begin(), own.end());
+          ++result.shapes;
+          at = end - 1;
+        }
+        break;
+      }
+    }
+  }
+  if (result.shapes == 0)
+    return result;
+  std::string spliced = recovered;
+  spliced.insert(tree_end, shapes);
+  if (!IsWellFormedXml(spliced))
+    return {recovered, 0};
+  result.xml = std::move(spliced);
+  return result;
+}
+
+}  // namespace zizo
