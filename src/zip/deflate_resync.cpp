@@ -1,0 +1,273 @@
+// Text a damaged deflate stream still holds after the damage.
+#include "zip/deflate_resync.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "xml/markup_lint.h"
+#include "zip/deflate_symbols.h"
+
+namespace zizo {
+
+namespace {
+
+constexpr uint64_t kWindow = 32768;
+// What one place tried costs the budget besides the bytes it reads and makes.
+constexpr uint64_t kTrialCost = 16;
+// How far before the end of `data` a stream may end when a record follows it there: a data
+// descriptor of a large entry, and the last byte's spare bits.
+constexpr uint64_t kDescriptorSlack = 25;
+
+// Symbols before the damage whose bytes are not kept.
+constexpr size_t kBackOff = 8;
+// The most bits one symbol takes: a length and a distance code with their extra bits.
+constexpr uint64_t kSymbolBits = 48;
+// The furthest before damage that markup is seen to break: a fault shows at the start of the
+// tag the damage cuts.
+constexpr uint64_t kLongestTag = 4096;
+// A run of this many zero or all-ones bytes is damage: no compressor writes one.
+constexpr size_t kBlankRun = 8;
+
+// Where the first run of blank bytes in `data` begins and ends.
+std::optional<std::pair<uint64_t, uint64_t>> BlankRun(std::string_view data) {
+  for (size_t at = 0; at + kBlankRun <= data.size();) {
+    const char c = data[at];
+    if (c != '\0' && c != '\xff') {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < data.size() && data[end] == c) {
+      ++end;
+    }
+    if (end - at >= kBlankRun) {
+      return std::make_pair(at, end);
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+
+uint64_t Cost(const DecodedRun& run, uint64_t from_bit) {
+  return (run.end_bit - from_bit) / 8 + run.output + kTrialCost;
+}
+
+void Spend(uint64_t& budget, uint64_t cost) {
+  budget -= std::min(budget, cost);
+}
+
+// The bytes a run decoded from the stream's start makes: every copy reaches back into it.
+std::string Output(const DecodedRun& run) {
+  std::string out;
+  out.reserve(run.output);
+  for (const DeflateSymbol& symbol : run.symbols) {
+    if (symbol.distance == 0) {
+      out.push_back(static_cast<char>(symbol.literal));
+      continue;
+    }
+    const size_t from = out.size() - symbol.distance;
+    for (size_t i = 0; i < symbol.length; ++i) {
+      out.push_back(out[from + i]);
+    }
+  }
+  return out;
+}
+
+// Where each symbol's bytes begin in the run's output, and the output's length last.
+std::vector<uint64_t> SymbolStarts(const DecodedRun& run) {
+  std::vector<uint64_t> starts;
+  starts.reserve(run.symbols.size() + 1);
+  uint64_t at = 0;
+  for (const DeflateSymbol& symbol : run.symbols) {
+    starts.push_back(at);
+    at += symbol.distance == 0 ? 1 : symbol.length;
+  }
+  starts.push_back(at);
+  return starts;
+}
+
+class Resumer {
+ public:
+  Resumer(const DamagedStream& stream, uint64_t& budget, RunCheck run_flag)
+      : stream_(stream), budget_(budget), run_flag_(run_flag) {}
+
+  std::optional<ResumedText> Resume() {
+    DecodedRun from_start =
+        DecodeDeflate(stream_.data, 0, 0, nullptr, stream_.max_output, stream_.data.size() * 8);
+    Spend(budget_, Cost(from_start, 0));
+    before_text_ = Output(from_start);
+    const size_t fault = FirstMarkupFault(before_text_, kUnknownByte);
+    before_ = fault == std::string_view::npos ? before_text_.size() : fault;
+    before_text_.resize(before_);
+    if (from_start.symbols.empty()) {
+      return std::nullopt;
+    }
+    // Where the markup breaks, the damage is at or before: the symbol making the first byte
+    // past what reads as markup. A run of bytes no compressor writes marks where the damage
+    // begins when its bits still read as codes.
+    const std::vector<uint64_t> starts = SymbolStarts(from_start);
+    size_t broken = std::upper_bound(starts.begin(), starts.end(), before_) - starts.begin();
+    broken = std::min(broken == 0 ? 0 : broken - 1, from_start.symbols.size() - 1);
+    const std::optional<std::pair<uint64_t, uint64_t>> blank = BlankRun(stream_.data);
+    if (!blank || blank->first * 8 > from_start.end_bit) {
+      // Damage that reads as codes has no edge to be seen: text read past it could hold bytes
+      // decoded from it.
+      return std::nullopt;
+    }
+    size_t damaged = broken;  // the first symbol read from the blank bytes
+    while (damaged < from_start.symbols.size() &&
+           from_start.symbols[damaged].bit + kSymbolBits <= blank->first * 8) {
+      ++damaged;
+    }
+    if (starts[damaged] > before_ + kLongestTag) {
+      return std::nullopt;  // the markup broke well before the blank bytes: damage of another kind
+    }
+    while (broken > 0 && from_start.symbols[broken].bit >= blank->first * 8) {
+      --broken;
+    }
+    const uint64_t resume_from = blank->second * 8;  // the first bit past the damage
+    // Bytes decoded from the damaged bits can read as markup a little way before the fault
+    // shows: those of the last few symbols before it are not kept.
+    const size_t kept = broken > kBackOff ? broken - kBackOff : 0;
+    before_ = std::min<uint64_t>(before_, starts[kept]);
+    before_text_.resize(before_);
+    const DeflateSymbol& at = from_start.symbols[broken];
+    if (at.block >= from_start.blocks.size()) {
+      return std::nullopt;  // a stored block's bytes: no codes to read on with
+    }
+    return ReadOn(from_start.blocks[at.block], resume_from);
+  }
+
+ private:
+  // Decoding taken up again with `codes` at each bit where a symbol past the damage may begin.
+  // The first symbol wholly past it begins at one of them, and decoding from there is in step;
+  // decoding from the others falls into step with it. So from the first bit where every run
+  // that reads to the stream's end is in step with every other, the symbols are the true ones.
+  std::optional<ResumedText> ReadOn(const BlockCodes& codes, uint64_t resume_from) {
+    const uint64_t last_bit = stream_.data.size() * 8;
+    std::vector<DecodedRun> runs;
+    for (uint64_t bit = resume_from; bit < std::min(resume_from + kSymbolBits, last_bit); ++bit) {
+      if (budget_ == 0 || run_flag_.Stopped()) {
+        return std::nullopt;
+      }
+      DecodedRun run =
+          DecodeDeflate(stream_.data, bit, kWindow, &codes, stream_.max_output, last_bit - bit);
+      Spend(budget_, Cost(run, bit));
+      if (run.finished && EndsWithStream(run.end_bit) && !run.symbols.empty()) {
+        runs.push_back(std::move(run));
+      }
+    }
+    if (runs.empty()) {
+      return std::nullopt;
+    }
+    const std::optional<size_t> first = FirstInStep(runs);
+    if (!first) {
+      return std::nullopt;
+    }
+    return TakeFrom(std::move(runs.front()), *first);
+  }
+
+  // The first symbol of `runs.front()` that begins where a symbol of every other run begins.
+  static std::optional<size_t> FirstInStep(const std::vector<DecodedRun>& runs) {
+    std::vector<size_t> at(runs.size(), 0);
+    const std::vector<DeflateSymbol>& lead = runs.front().symbols;
+    for (size_t i = 0; i < lead.size(); ++i) {
+      bool in_step = true;
+      for (size_t r = 1; r < runs.size(); ++r) {
+        const std::vector<DeflateSymbol>& other = runs[r].symbols;
+        while (at[r] < other.size() && other[at[r]].bit < lead[i].bit) {
+          ++at[r];
+        }
+        in_step = in_step && at[r] < other.size() && other[at[r]].bit == lead[i].bit;
+      }
+      if (in_step) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool EndsWithStream(uint64_t end_bit) const {
+    const uint64_t length = stream_.data.size();
+    const uint64_t slack = stream_.exact_length ? 1 : kDescriptorSlack;
+    return end_bit <= length * 8 && end_bit + slack * 8 > length * 8;
+  }
+
+  // The text of `run` from symbol `first`, which is in step with the true symbols. Text that does
+  // not fit the part, or does not read as markup, shows codes read with the wrong tables: a
+  // block header lost in the damage.
+  std::optional<ResumedText> TakeFrom(DecodedRun run, size_t first) {
+    run_ = std::move(run);
+    starts_ = SymbolStarts(run_);
+    std::optional<std::string> text = TextFrom(first);
+    Spend(budget_, run_.output);
+    if (!text || text->empty() || FirstMarkupFault(*text, kUnknownByte) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    const size_t low = first;
+    ResumedText resumed{run_.symbols[low].bit, before_, std::move(*text), 0};
+    resumed.known = static_cast<uint64_t>(std::count_if(resumed.text.begin(), resumed.text.end(),
+                                                        [](char c) { return c != kUnknownByte; }));
+    return resumed;
+  }
+
+  // The text symbols `first` on make, or nothing when the part's size leaves no room for it
+  // after what is kept from before the damage.
+  std::optional<std::string> TextFrom(size_t first) const {
+    const uint64_t length = starts_.back() - starts_[first];
+    std::optional<uint64_t> placed;  // where in the part the text begins
+    if (stream_.size) {
+      if (*stream_.size < before_ + length) {
+        return std::nullopt;
+      }
+      placed = *stream_.size - length;
+    }
+    std::string text;
+    text.reserve(length);
+    for (size_t i = first; i < run_.symbols.size(); ++i) {
+      const DeflateSymbol& symbol = run_.symbols[i];
+      if (symbol.distance == 0) {
+        text.push_back(static_cast<char>(symbol.literal));
+        continue;
+      }
+      for (uint64_t k = 0; k < symbol.length; ++k) {
+        text.push_back(Reaching(text, placed, symbol.distance));
+      }
+    }
+    return text;
+  }
+
+  // The byte `distance` back from the end of `text`: known when it lies in `text`, or, with
+  // the text placed in the part, in the text kept from before the damage.
+  char Reaching(const std::string& text, std::optional<uint64_t> placed, uint64_t distance) const {
+    if (distance <= text.size()) {
+      return text[text.size() - distance];
+    }
+    if (!placed) {
+      return kUnknownByte;
+    }
+    const uint64_t back = distance - text.size();
+    if (back > *placed) {
+      return kUnknownByte;
+    }
+    const uint64_t at = *placed - back;
+    return at < before_ ? before_text_[at] : kUnknownByte;
+  }
+
+  const DamagedStream& stream_;
+  uint64_t& budget_;
+  RunCheck run_flag_;
+  std::string before_text_;
+  uint64_t before_ = 0;
+  DecodedRun run_;
+  std::vector<uint64_t> starts_;
+};
+
+}  // namespace
+
+std::optional<ResumedText> ResumeAfterDamage(const DamagedStream& stream, uint64_t& budget,
+                                             RunCheck run_flag) {
+  return Resumer(stream, budget, run_flag).Resume();
+}
+
+}  // namespace zizo

@@ -1,0 +1,215 @@
+// Decoding a damaged deflate stream again past its damage: the text after a damaged span of a
+// real slide comes back, and no byte called known differs from the original.
+#include "zip/deflate_resync.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/corpus.h"
+#include "support/zip_builder.h"
+#include "support/zip_reader.h"
+#include "zip/deflate_symbols.h"
+
+namespace zizo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every slide of the corpus, by deck and name.
+std::vector<std::string> CorpusSlides() {
+  std::vector<std::string> slides;
+  for (const fs::path& deck : CorpusFiles(ZIZO_CORPUS_DIR)) {
+    try {
+      for (auto& [name, part] : ReadZipParts(ReadFile(deck))) {
+        if (std::regex_match(name, std::regex("ppt/slides/slide[0-9]+\\.xml"))) {
+          slides.push_back(part.data);
+        }
+      }
+    } catch (const std::exception&) {
+      // a deck this reader cannot read gives no slides
+    }
+  }
+  return slides;
+}
+
+// The top-level shapes of a slide's shape tree that use no namespace but the slide's own three.
+std::vector<std::string> PlainShapes(const std::string& slide) {
+  std::vector<std::string> shapes;
+  for (size_t at = slide.find("<p:sp>"); at != std::string::npos;
+       at = slide.find("<p:sp>", at + 1)) {
+    const size_t end = slide.find("</p:sp>", at);
+    if (end == std::string::npos) {
+      break;
+    }
+    std::string shape = slide.substr(at, end + 7 - at);
+    if (!std::regex_search(shape, std::regex("<(mc|a14|p14|a16|asvg):"))) {
+      shapes.push_back(std::move(shape));
+    }
+    at = end;
+  }
+  return shapes;
+}
+
+// The largest corpus slide, with the plain shapes of every other corpus slide added to its
+// shape tree (ids made new) until it is at least `size` bytes: a tall slide of real markup.
+std::string TallCorpusSlide(size_t size) {
+  std::vector<std::string> slides = CorpusSlides();
+  if (slides.empty()) {
+    return {};
+  }
+  std::sort(slides.begin(), slides.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::string slide = slides.front();
+  std::string added;
+  int id = 1000;
+  for (size_t i = 1; i < slides.size() && slide.size() + added.size() < size; ++i) {
+    for (std::string shape : PlainShapes(slides[i])) {
+      shape =
+          std::regex_replace(shape, std::regex("(<p:cNvPr id=\")[0-9]+"),
+                             "$1" + std::to_string(id++), std::regex_constants::format_first_only);
+      added += shape;
+    }
+  }
+  slide.insert(slide.rfind("</p:spTree>"), added);
+  return slide;
+}
+
+// The words of every text run at or after `from` in `xml`.
+std::vector<std::string> WordsFrom(const std::string& xml, size_t from) {
+  std::vector<std::string> words;
+  const std::regex run("<a:t>([^<]*)</a:t>");
+  for (auto it = std::sregex_iterator(xml.begin() + from, xml.end(), run);
+       it != std::sregex_iterator(); ++it) {
+    std::istringstream text((*it)[1].str());
+    for (std::string word; text >> word;) {
+      words.push_back(word);
+    }
+  }
+  return words;
+}
+
+// Where in the text the deflated bytes up to `input` reach, by inflating just those.
+size_t OutputAt(const std::string& deflated, size_t input) {
+  const DecodedRun run = DecodeDeflate(deflated, 0, 0, nullptr, ~0ull, input * 8);
+  return run.output;
+}
+
+// Every literal and copy, put back together, makes what zlib inflates; the run ends where the
+// stream does, and taken up inside a block with its codes, it reads in step with the run from
+// the start.
+TEST(DeflateSymbolsTest, ReadsCorpusPartsAsZlibWroteThem) {
+  const std::vector<std::string> slides = CorpusSlides();
+  if (slides.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": decoder test skipped";
+  }
+  for (const int level : {1, 6, 9}) {
+    const std::string& slide = slides[static_cast<size_t>(level) % slides.size()];
+    const std::string deflated = DeflateRaw(slide, level);
+    const DecodedRun run = DecodeDeflate(deflated, 0, 0, nullptr, ~0ull, deflated.size() * 8);
+    ASSERT_TRUE(run.finished) << "level " << level;
+    EXPECT_EQ((run.end_bit + 7) / 8, deflated.size());
+    std::string out;
+    for (const DeflateSymbol& symbol : run.symbols) {
+      if (symbol.distance == 0) {
+        out.push_back(static_cast<char>(symbol.literal));
+        continue;
+      }
+      ASSERT_LE(symbol.distance, out.size());
+      for (size_t i = 0, from = out.size() - symbol.distance; i < symbol.length; ++i) {
+        out.push_back(out[from + i]);
+      }
+    }
+    EXPECT_EQ(out, slide) << "level " << level;
+    const DeflateSymbol& middle = run.symbols[run.symbols.size() / 2];
+    ASSERT_NE(middle.block, kStoredBlock);
+    const DecodedRun resumed = DecodeDeflate(deflated, middle.bit, 32768, &run.blocks[middle.block],
+                                             ~0ull, deflated.size() * 8);
+    EXPECT_TRUE(resumed.finished);
+    EXPECT_EQ(resumed.symbols.size(), run.symbols.size() - run.symbols.size() / 2);
+  }
+}
+
+struct SpanCase {
+  size_t slide_size;  // 0: the largest corpus slide as it is
+  size_t span;
+  bool zeros;
+};
+
+class ResumeAfterSpanTest : public ::testing::TestWithParam<SpanCase> {};
+
+// The words of the text runs in `text` whose every byte is known.
+std::vector<std::string> KnownWords(const std::string& text) {
+  std::vector<std::string> words;
+  const std::regex run("<a:t>([^<\x01]*)</a:t>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), run); it != std::sregex_iterator();
+       ++it) {
+    std::istringstream run_text((*it)[1].str());
+    for (std::string word; run_text >> word;) {
+      words.push_back(word);
+    }
+  }
+  return words;
+}
+
+TEST_P(ResumeAfterSpanTest, NoByteCalledKnownDiffersFromTheOriginal) {
+  const SpanCase c = GetParam();
+  const std::string slide = TallCorpusSlide(c.slide_size);
+  if (slide.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": resync test skipped";
+  }
+  const std::string deflated = DeflateRaw(slide, 6);
+  ASSERT_GT(deflated.size(), c.span + 1024) << "the slide holds text before and after the span";
+  std::string damaged = deflated;
+  const size_t at = (deflated.size() - c.span) / 3;
+  std::mt19937 random(static_cast<unsigned>(c.span));
+  for (size_t i = at; i < at + c.span; ++i) {
+    damaged[i] = c.zeros ? '\0' : static_cast<char>(random());
+  }
+  RunFlag running{1};
+  uint64_t budget = 64ull << 20;
+  const std::optional<ResumedText> resumed = ResumeAfterDamage(
+      {damaged, true, slide.size(), 16u << 20}, budget, RunCheck::FileInHand(running));
+  if (!c.zeros) {
+    // Overwritten bytes read as codes to no visible end: nothing past them is taken.
+    EXPECT_FALSE(resumed);
+    return;
+  }
+  ASSERT_TRUE(resumed);
+  const size_t damage_ends = OutputAt(deflated, at + c.span);
+  EXPECT_LE(resumed->before, OutputAt(deflated, at));
+  EXPECT_GE(slide.size() - resumed->text.size(), damage_ends);
+  const size_t placed = slide.size() - resumed->text.size();
+  size_t wrong = 0;
+  for (size_t i = 0; i < resumed->text.size(); ++i) {
+    wrong += resumed->text[i] != kUnknownByte && resumed->text[i] != slide[placed + i];
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(resumed->known,
+            resumed->text.size() - static_cast<size_t>(std::count(
+                                       resumed->text.begin(), resumed->text.end(), kUnknownByte)));
+  std::cout << "span of " << c.span << " blank bytes in " << deflated.size()
+            << " deflated: text from " << placed << " of " << slide.size() << " read again, "
+            << resumed->known << " bytes known, " << KnownWords(resumed->text).size() << " of "
+            << WordsFrom(slide, damage_ends).size() << " words after the damage in whole runs\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, ResumeAfterSpanTest,
+                         ::testing::Values(SpanCase{0, 64, true}, SpanCase{0, 512, true},
+                                           SpanCase{120000, 64, true}, SpanCase{120000, 512, true},
+                                           SpanCase{120000, 4096, true}, SpanCase{0, 64, false},
+                                           SpanCase{120000, 512, false}));
+
+}  // namespace
+}  // namespace zizo::testing
