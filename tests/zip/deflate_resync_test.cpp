@@ -141,6 +141,40 @@ TEST(DeflateSymbolsTest, ReadsCorpusPartsAsZlibWroteThem) {
   }
 }
 
+// Any bytes at all, blank spans among them, are read without harm, and the search stops when the
+// budget is spent.
+TEST(ResumeAfterDamageTest, AnyBytesAreReadSafelyWithinTheBudget) {
+  std::mt19937 random(7);
+  std::string text = "<p:spTree>";
+  for (int i = 0; i < 300; ++i) {
+    text += "<p:sp><a:t>Run " + std::to_string(i * 7919 % 1000) + "</a:t></p:sp>";
+  }
+  text += "</p:spTree>";
+  int read_past = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string data = trial % 2 == 0 ? DeflateRaw(text + std::to_string(trial), 6)
+                                      : std::string(40 + random() % 400, '\0');
+    for (char& c : data) {
+      if (trial % 2 == 1 || (trial % 4 == 0 && random() % 16 == 0)) {
+        c = static_cast<char>(random());
+      }
+    }
+    const size_t blank = data.size() / 4 + random() % (data.size() / 2);
+    std::fill(data.begin() + static_cast<long>(blank),
+              data.begin() + static_cast<long>(std::min(data.size(), blank + 8 + random() % 64)),
+              '\0');
+    RunFlag running{1};
+    uint64_t budget = trial % 3 == 0 ? 100 : 1u << 20;
+    const std::optional<ResumedText> resumed = ResumeAfterDamage(
+        {data, trial % 4 != 0, std::nullopt, 1u << 16}, budget, RunCheck::FileInHand(running));
+    read_past += resumed.has_value();
+    if (resumed) {
+      EXPECT_LE(resumed->known, resumed->text.size());
+    }
+  }
+  std::cout << read_past << " of 200 streams read past a blank span\n";
+}
+
 struct SpanCase {
   size_t slide_size;  // 0: the largest corpus slide as it is
   size_t span;
