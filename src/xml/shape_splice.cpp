@@ -2,7 +2,9 @@
 #include "xml/shape_splice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "xml/xml_recovery.h"
 
@@ -90,6 +92,59 @@ std::set<std::string> ShapeIds(std::string_view xml) {
   return ids;
 }
 
+// The text runs of `text` outside the [from, to) ranges of `skip` whose bytes are all known and
+// well-formed and hold more than white space, as the text between <a:t> and </a:t>.
+std::vector<std::string_view> KnownRuns(std::string_view text, char unknown,
+                                        const std::vector<std::pair<size_t, size_t>>& skip) {
+  constexpr std::string_view kStart = "<a:t>";
+  constexpr std::string_view kEnd = "</a:t>";
+  std::vector<std::string_view> runs;
+  for (size_t at = text.find(kStart); at != std::string_view::npos;
+       at = text.find(kStart, at + 1)) {
+    const size_t from = at + kStart.size();
+    const size_t end = text.find_first_of(std::string{'<', unknown}, from);
+    if (end == std::string_view::npos || text.compare(end, kEnd.size(), kEnd) != 0) {
+      continue;
+    }
+    const bool skipped = std::any_of(skip.begin(), skip.end(), [at](const auto& range) {
+      return at >= range.first && at < range.second;
+    });
+    const std::string_view run = text.substr(from, end - from);
+    if (!skipped && run.find_first_not_of(" \t\r\n") != std::string_view::npos &&
+        IsWellFormedXml("<t>" + std::string(run) + "</t>")) {
+      runs.push_back(run);
+    }
+  }
+  return runs;
+}
+
+// The largest numeric id among `ids`.
+long LargestId(const std::set<std::string>& ids) {
+  long largest = 0;
+  for (const std::string& id : ids) {
+    char* end = nullptr;
+    const long value = std::strtol(id.c_str(), &end, 10);
+    if (end != id.c_str() && *end == '\0') {
+      largest = std::max(largest, value);
+    }
+  }
+  return largest;
+}
+
+// A text box across the top of the slide, holding each run as a paragraph.
+std::string TextBox(long id, const std::vector<std::string_view>& runs) {
+  std::string box = R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + std::to_string(id) +
+                    R"(" name="Text read past the damage"/><p:cNvSpPr txBox="1"/><p:nvPr/>)"
+                    R"(</p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/>)"
+                    R"(<a:ext cx="8229600" cy="4572000"/></a:xfrm><a:prstGeom prst="rect">)"
+                    R"(<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square">)"
+                    R"(<a:normAutofit/></a:bodyPr><a:lstStyle/>)";
+  for (const std::string_view run : runs) {
+    box += "<a:p><a:r><a:t>" + std::string(run) + "</a:t></a:r></a:p>";
+  }
+  return box + "</p:txBody></p:sp>";
+}
+
 }  // namespace
 
 SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::string>& texts,
@@ -101,7 +156,9 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
   const std::string namespaces = RootNamespaces(recovered);
   std::set<std::string> ids = ShapeIds(recovered);
   std::string shapes;
+  std::vector<std::string_view> runs;
   for (const std::string& text : texts) {
+    std::vector<std::pair<size_t, size_t>> taken;
     for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
       for (const char* name : kShapeElements) {
         if (!StartTagAt(text, at, name))
@@ -118,18 +175,25 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
           shapes += shape;
           ids.insert(own.begin(), own.end());
           ++result.shapes;
+          taken.emplace_back(at, end);
           at = end - 1;
         }
         break;
       }
     }
+    const std::vector<std::string_view> loose = KnownRuns(text, unknown, taken);
+    runs.insert(runs.end(), loose.begin(), loose.end());
   }
-  if (result.shapes == 0)
+  if (!runs.empty()) {
+    shapes += TextBox(LargestId(ids) + 1, runs);
+    result.runs = static_cast<int>(runs.size());
+  }
+  if (shapes.empty())
     return result;
   std::string spliced = recovered;
   spliced.insert(tree_end, shapes);
   if (!IsWellFormedXml(spliced))
-    return {recovered, 0};
+    return {recovered, 0, 0};
   result.xml = std::move(spliced);
   return result;
 }

@@ -1,6 +1,8 @@
 // Shapes read past the damage put back into a slide recovered in part: each whole shape of text
 // that decoding gave after a damaged spot (every byte of it known, well-formed, its id new to
 // the slide) goes back into the slide's shape tree, after the shapes kept before the damage.
+// The text runs whose bytes are all known, of shapes that did not come back whole, go into one
+// new text box after them, a paragraph each, so that the words are not lost with their shape.
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@ namespace zizo {
 struct SplicedShapes {
   std::string xml;  // the slide with the shapes put back
   int shapes = 0;   // how many were put back
+  int runs = 0;     // how many text runs went into the new text box
 };
 
 // `recovered` (a well-formed slide, as RecoverXml makes it) with the whole shapes of `texts`

@@ -18,10 +18,14 @@ constexpr uint64_t kTrialCost = 16;
 // descriptor of a large entry, and the last byte's spare bits.
 constexpr uint64_t kDescriptorSlack = 25;
 
-// Symbols before the damage whose bytes are not kept.
+// Symbols before the damage whose bytes are not kept: where blank bytes show where it begins,
+// and where nothing does.
 constexpr size_t kBackOff = 8;
+constexpr size_t kBackOffUnseen = 64;
 // The most bits one symbol takes: a length and a distance code with their extra bits.
 constexpr uint64_t kSymbolBits = 48;
+// How often the run flag is read while block headers are looked for.
+constexpr uint64_t kFlagEvery = 4096;
 // The furthest before damage that markup is seen to break: a fault shows at the start of the
 // tag the damage cuts.
 constexpr uint64_t kLongestTag = 4096;
@@ -100,45 +104,79 @@ class Resumer {
     before_ = fault == std::string_view::npos ? before_text_.size() : fault;
     before_text_.resize(before_);
     if (from_start.symbols.empty()) {
-      return std::nullopt;
+      return FromNextBlock(0);  // the first block's header is damaged
     }
     // Where the markup breaks, the damage is at or before: the symbol making the first byte
-    // past what reads as markup. A run of bytes no compressor writes marks where the damage
-    // begins when its bits still read as codes.
+    // past what reads as markup.
     const std::vector<uint64_t> starts = SymbolStarts(from_start);
     size_t broken = std::upper_bound(starts.begin(), starts.end(), before_) - starts.begin();
     broken = std::min(broken == 0 ? 0 : broken - 1, from_start.symbols.size() - 1);
+    // A run of bytes no compressor writes shows where the damage begins and ends, even when its
+    // bits read as codes.
     const std::optional<std::pair<uint64_t, uint64_t>> blank = BlankRun(stream_.data);
-    if (!blank || blank->first * 8 > from_start.end_bit) {
-      // Damage that reads as codes has no edge to be seen: text read past it could hold bytes
-      // decoded from it.
-      return std::nullopt;
-    }
-    size_t damaged = broken;  // the first symbol read from the blank bytes
-    while (damaged < from_start.symbols.size() &&
-           from_start.symbols[damaged].bit + kSymbolBits <= blank->first * 8) {
-      ++damaged;
-    }
-    if (starts[damaged] > before_ + kLongestTag) {
-      return std::nullopt;  // the markup broke well before the blank bytes: damage of another kind
+    if (!blank || !BlankIsTheDamage(from_start, starts, broken, blank->first * 8)) {
+      // Damage that reads as codes has no edge to be seen: only a block that begins past it,
+      // with codes of its own, is read in step.
+      CutBefore(starts, broken, kBackOffUnseen);
+      return FromNextBlock(from_start.symbols[broken].bit);
     }
     while (broken > 0 && from_start.symbols[broken].bit >= blank->first * 8) {
       --broken;
     }
-    const uint64_t resume_from = blank->second * 8;  // the first bit past the damage
-    // Bytes decoded from the damaged bits can read as markup a little way before the fault
-    // shows: those of the last few symbols before it are not kept.
-    const size_t kept = broken > kBackOff ? broken - kBackOff : 0;
-    before_ = std::min<uint64_t>(before_, starts[kept]);
-    before_text_.resize(before_);
+    CutBefore(starts, broken, kBackOff);
+    const uint64_t past_blank = blank->second * 8;
     const DeflateSymbol& at = from_start.symbols[broken];
-    if (at.block >= from_start.blocks.size()) {
-      return std::nullopt;  // a stored block's bytes: no codes to read on with
+    if (at.block < from_start.blocks.size()) {
+      if (std::optional<ResumedText> resumed = ReadOn(from_start.blocks[at.block], past_blank)) {
+        return resumed;
+      }
     }
-    return ReadOn(from_start.blocks[at.block], resume_from);
+    // A stored block's bytes, or the next block's header lost in the blank bytes.
+    return FromNextBlock(past_blank);
   }
 
  private:
+  // Whether the blank bytes from `blank_bit` are where the markup broke: decoding reached them,
+  // and the markup broke no further before them than the tag they cut.
+  bool BlankIsTheDamage(const DecodedRun& from_start, const std::vector<uint64_t>& starts,
+                        size_t broken, uint64_t blank_bit) const {
+    if (blank_bit > from_start.end_bit) {
+      return false;
+    }
+    size_t damaged = broken;  // the first symbol read from the blank bytes
+    while (damaged < from_start.symbols.size() &&
+           from_start.symbols[damaged].bit + kSymbolBits <= blank_bit) {
+      ++damaged;
+    }
+    return starts[damaged] <= before_ + kLongestTag;
+  }
+
+  // Bytes decoded from the damaged bits can read as markup a little way before the fault
+  // shows: those of the last few symbols before `broken` are not kept.
+  void CutBefore(const std::vector<uint64_t>& starts, size_t broken, size_t back_off) {
+    const size_t kept = broken > back_off ? broken - back_off : 0;
+    before_ = std::min<uint64_t>(before_, starts[kept]);
+    before_text_.resize(before_);
+  }
+
+  // Decoding taken up again at the first bit from `from_bit` on where a block that sends its
+  // own codes begins and the stream reads from there to its end.
+  std::optional<ResumedText> FromNextBlock(uint64_t from_bit) {
+    const uint64_t last_bit = stream_.data.size() * 8;
+    for (uint64_t bit = from_bit; bit < last_bit && budget_ > 0; ++bit) {
+      if ((bit - from_bit) % kFlagEvery == 0 && run_flag_.Stopped()) {
+        return std::nullopt;
+      }
+      DecodedRun run = DecodeDeflate(stream_.data, bit, kWindow, nullptr, stream_.max_output,
+                                     last_bit - bit, true);
+      Spend(budget_, Cost(run, bit));
+      if (run.finished && EndsWithStream(run.end_bit) && !run.symbols.empty()) {
+        return TakeFrom(std::move(run), 0);
+      }
+    }
+    return std::nullopt;
+  }
+
   // Decoding taken up again with `codes` at each bit where a symbol past the damage may begin.
   // The first symbol wholly past it begins at one of them, and decoding from there is in step;
   // decoding from the others falls into step with it. So from the first bit where every run
@@ -153,7 +191,8 @@ class Resumer {
       DecodedRun run =
           DecodeDeflate(stream_.data, bit, kWindow, &codes, stream_.max_output, last_bit - bit);
       Spend(budget_, Cost(run, bit));
-      if (run.finished && EndsWithStream(run.end_bit) && !run.symbols.empty()) {
+      if (run.finished && EndsWithStream(run.end_bit) && !run.symbols.empty() &&
+          ReadsOnWithTheseCodes(run, codes)) {
         runs.push_back(std::move(run));
       }
     }
@@ -165,6 +204,15 @@ class Resumer {
       return std::nullopt;
     }
     return TakeFrom(std::move(runs.front()), *first);
+  }
+
+  // Whether `run`, read with `codes`, was read with the codes of the block the damage is in. It
+  // was when that block is the stream's last, and the run ends with it; else the run must come
+  // to the next block's header, which holds codes of its own or a stored block's checked
+  // length. A run read with the wrong codes can fall into step at a later block, through headers
+  // of the fixed codes, which any bits make.
+  static bool ReadsOnWithTheseCodes(const DecodedRun& run, const BlockCodes& codes) {
+    return run.headers.empty() ? codes.last : run.headers.front() != 1;
   }
 
   // The first symbol of `runs.front()` that begins where a symbol of every other run begins.

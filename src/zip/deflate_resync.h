@@ -8,9 +8,11 @@
 // are known where they copy known bytes: from text read past the damage, or, when the part's
 // size places the text read past the damage, from the text before it.
 //
-// Only damage whose edges can be seen is read past: a span of zeroed or all-ones bytes, as a
-// lost sector or a cut copy leaves. Bytes overwritten with others decode as codes too, and
-// nothing tells where they end: text read past them could hold bytes made from them.
+// That needs the damage's end to be seen: a span of zeroed or all-ones bytes, as a lost sector
+// or a cut copy leaves. Bytes overwritten with others decode as codes too, and nothing tells
+// where they end; past them, decoding is taken up only where a block that sends its own codes
+// begins (a large part has several), found by trying each bit for a header whose codes fit
+// and a run that reads from there to the stream's end.
 #pragma once
 
 #include <cstdint>

@@ -149,7 +149,7 @@ class Decoder {
         max_output_(max_output),
         last_bit_(bit + std::min(max_bits, data.size() * 8)) {}
 
-  DecodedRun Run(const BlockCodes* within) {
+  DecodedRun Run(const BlockCodes* within, bool codes_first) {
     bool last = false;
     if (within != nullptr) {
       run_.blocks.push_back(*within);
@@ -164,6 +164,10 @@ class Decoder {
         return Finish(false);
       }
       last = (header & 1) != 0;
+      run_.headers.push_back(static_cast<uint8_t>(header >> 1));
+      if (codes_first && run_.blocks.empty() && run_.symbols.empty() && (header >> 1) != 2) {
+        return Finish(false);
+      }
       bool read = false;
       switch (header >> 1) {
         case 0:
@@ -318,8 +322,9 @@ const BlockCodes& BlockCodes::Fixed() {
 }
 
 DecodedRun DecodeDeflate(std::string_view data, uint64_t bit, uint64_t history,
-                         const BlockCodes* within, uint64_t max_output, uint64_t max_bits) {
-  return Decoder(data, bit, history, max_output, max_bits).Run(within);
+                         const BlockCodes* within, uint64_t max_output, uint64_t max_bits,
+                         bool codes_first) {
+  return Decoder(data, bit, history, max_output, max_bits).Run(within, codes_first);
 }
 
 }  // namespace zizo

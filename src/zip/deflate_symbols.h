@@ -48,17 +48,20 @@ inline constexpr uint32_t kStoredBlock = 0xffffffff;
 struct DecodedRun {
   std::vector<DeflateSymbol> symbols;
   std::vector<BlockCodes> blocks;
-  uint64_t end_bit = 0;   // where decoding stopped: past the last block, or where it broke
-  bool finished = false;  // the last block ended the stream
-  uint64_t output = 0;    // bytes the symbols make
+  std::vector<uint8_t> headers;  // the type of each block header read (0 stored, 1 fixed, 2 own)
+  uint64_t end_bit = 0;          // where decoding stopped: past the last block, or where it broke
+  bool finished = false;         // the last block ended the stream
+  uint64_t output = 0;           // bytes the symbols make
 };
 
 // Reads `data` from `bit`. Decoding runs to the end of the stream, breaks at the first code,
 // block header or distance the stream cannot hold, or stops after `max_output` bytes or once
 // `max_bits` bits have been read; `history` is how many bytes came before `bit`, for the distance
 // check. With `within`, decoding starts inside a block read with those codes, as if its header
-// had just been read.
+// had just been read. With `codes_first`, the first block must send its own codes: a header
+// found at a guessed bit is believed only then, as random bits seldom make codes that fit.
 DecodedRun DecodeDeflate(std::string_view data, uint64_t bit, uint64_t history,
-                         const BlockCodes* within, uint64_t max_output, uint64_t max_bits);
+                         const BlockCodes* within, uint64_t max_output, uint64_t max_bits,
+                         bool codes_first = false);
 
 }  // namespace zizo

@@ -1,5 +1,6 @@
-// Whole shapes read past the damage go back into the slide; a shape with a byte not known, cut
-// short, or holding an id the slide has already, does not.
+// Whole shapes read past the damage go back into the slide; of a shape with a byte not known, or
+// holding an id the slide has already, the runs whose bytes are all known go into a new text
+// box; a run cut short, holding an unknown byte or not well-formed, does not.
 #include "xml/shape_splice.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,28 @@ std::string Shape(const std::string& id, const std::string& text) {
          "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
-TEST(ShapeSpliceTest, PutsBackWholeShapesWithNewIds) {
+TEST(ShapeSpliceTest, PutsBackWholeShapesWithNewIdsAndTheKnownRunsOfTheRest) {
   const std::string read_again =
       "t\"/></a:r>" + Shape("7", "After the damage") + Shape("2", "Same id as a kept shape") +
-      Shape("8", std::string("Not \x01known")) + Shape("9", "Cut short").substr(0, 40);
+      std::string(R"(<p:sp><p:nvSpPr><p:cNvPr id="8" na\x01e="Box"/></p:nvSpPr>)") +
+      "<p:txBody><a:p><a:r><a:t>Known words</a:t></a:r><a:r><a:t>Not \x01known</a:t></a:r>" +
+      "<a:r><a:t>Bad &entity</a:t></a:r></a:p></p:txBody></p:sp>" +
+      Shape("9", "Cut short").substr(0, 40);
   const SplicedShapes spliced = SpliceShapes(kSlide, {read_again}, kUnknown);
   EXPECT_EQ(spliced.shapes, 1);
-  EXPECT_TRUE(IsWellFormedXml(spliced.xml));
-  EXPECT_NE(spliced.xml.find(Shape("7", "After the damage") + "</p:spTree>"), std::string::npos);
-  EXPECT_EQ(spliced.xml.find("Same id"), std::string::npos);
+  EXPECT_EQ(spliced.runs, 2);
+  ASSERT_TRUE(IsWellFormedXml(spliced.xml));
+  const size_t shape = spliced.xml.find(Shape("7", "After the damage"));
+  const size_t box = spliced.xml.find(R"(<p:cNvPr id="8" name="Text read past the damage"/>)");
+  ASSERT_NE(shape, std::string::npos);
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_LT(shape, box);
+  EXPECT_NE(spliced.xml.find("<a:p><a:r><a:t>Same id as a kept shape</a:t></a:r></a:p>", box),
+            std::string::npos);
+  EXPECT_NE(spliced.xml.find("<a:p><a:r><a:t>Known words</a:t></a:r></a:p>", box),
+            std::string::npos);
+  EXPECT_EQ(spliced.xml.find("known</a:t>"), std::string::npos);
+  EXPECT_EQ(spliced.xml.find("entity"), std::string::npos);
   EXPECT_EQ(spliced.xml.find("Cut short"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "zip/deflate_resync.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <random>
@@ -175,11 +176,43 @@ TEST(ResumeAfterDamageTest, AnyBytesAreReadSafelyWithinTheBudget) {
   std::cout << read_past << " of 200 streams read past a blank span\n";
 }
 
+// The first `length` bytes a stream decodes to, read as far as it reads.
+std::string DecodedPrefix(const std::string& deflated, size_t length) {
+  const DecodedRun run = DecodeDeflate(deflated, 0, 0, nullptr, length, deflated.size() * 8);
+  std::string out;
+  for (const DeflateSymbol& symbol : run.symbols) {
+    if (symbol.distance == 0) {
+      out.push_back(static_cast<char>(symbol.literal));
+      continue;
+    }
+    for (size_t i = 0, from = out.size() - symbol.distance; i < symbol.length; ++i) {
+      out.push_back(out[from + i]);
+    }
+  }
+  return out.substr(0, length);
+}
+
 struct SpanCase {
   size_t slide_size;  // 0: the largest corpus slide as it is
   size_t span;
   bool zeros;
+  bool small_blocks = false;  // deflated in blocks of a few hundred symbols, as some writers do
 };
+
+// `text` deflated by zlib with the least memory it takes, which ends a block every 128 symbols.
+std::string DeflateInSmallBlocks(const std::string& text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 1, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
 
 class ResumeAfterSpanTest : public ::testing::TestWithParam<SpanCase> {};
 
@@ -203,7 +236,7 @@ TEST_P(ResumeAfterSpanTest, NoByteCalledKnownDiffersFromTheOriginal) {
   if (slide.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": resync test skipped";
   }
-  const std::string deflated = DeflateRaw(slide, 6);
+  const std::string deflated = c.small_blocks ? DeflateInSmallBlocks(slide) : DeflateRaw(slide, 6);
   ASSERT_GT(deflated.size(), c.span + 1024) << "the slide holds text before and after the span";
   std::string damaged = deflated;
   const size_t at = (deflated.size() - c.span) / 3;
@@ -215,14 +248,16 @@ TEST_P(ResumeAfterSpanTest, NoByteCalledKnownDiffersFromTheOriginal) {
   uint64_t budget = 64ull << 20;
   const std::optional<ResumedText> resumed = ResumeAfterDamage(
       {damaged, true, slide.size(), 16u << 20}, budget, RunCheck::FileInHand(running));
-  if (!c.zeros) {
-    // Overwritten bytes read as codes to no visible end: nothing past them is taken.
-    EXPECT_FALSE(resumed);
+  if (c.zeros) {
+    ASSERT_TRUE(resumed) << "blank bytes show where the damage ends";
+  } else if (!resumed) {
+    std::cout << "no block begins past " << c.span << " overwritten bytes in " << deflated.size()
+              << " deflated\n";
     return;
   }
-  ASSERT_TRUE(resumed);
   const size_t damage_ends = OutputAt(deflated, at + c.span);
-  EXPECT_LE(resumed->before, OutputAt(deflated, at));
+  EXPECT_EQ(DecodedPrefix(damaged, resumed->before), slide.substr(0, resumed->before))
+      << "the text kept before the damage is the original's";
   EXPECT_GE(slide.size() - resumed->text.size(), damage_ends);
   const size_t placed = slide.size() - resumed->text.size();
   size_t wrong = 0;
@@ -233,17 +268,67 @@ TEST_P(ResumeAfterSpanTest, NoByteCalledKnownDiffersFromTheOriginal) {
   EXPECT_EQ(resumed->known,
             resumed->text.size() - static_cast<size_t>(std::count(
                                        resumed->text.begin(), resumed->text.end(), kUnknownByte)));
-  std::cout << "span of " << c.span << " blank bytes in " << deflated.size()
-            << " deflated: text from " << placed << " of " << slide.size() << " read again, "
-            << resumed->known << " bytes known, " << KnownWords(resumed->text).size() << " of "
-            << WordsFrom(slide, damage_ends).size() << " words after the damage in whole runs\n";
+  std::cout << "span of " << c.span << (c.zeros ? " blank" : " overwritten") << " bytes in "
+            << deflated.size() << " deflated: text from " << placed << " of " << slide.size()
+            << " read again, " << resumed->known << " bytes known, "
+            << KnownWords(resumed->text).size() << " of " << WordsFrom(slide, damage_ends).size()
+            << " words after the damage in whole runs\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Spans, ResumeAfterSpanTest,
-                         ::testing::Values(SpanCase{0, 64, true}, SpanCase{0, 512, true},
-                                           SpanCase{120000, 64, true}, SpanCase{120000, 512, true},
-                                           SpanCase{120000, 4096, true}, SpanCase{0, 64, false},
-                                           SpanCase{120000, 512, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Spans, ResumeAfterSpanTest,
+    ::testing::Values(SpanCase{0, 64, true}, SpanCase{0, 512, true}, SpanCase{120000, 64, true},
+                      SpanCase{120000, 512, true}, SpanCase{120000, 4096, true},
+                      SpanCase{0, 64, false}, SpanCase{120000, 64, false},
+                      SpanCase{120000, 512, false}, SpanCase{120000, 4096, false},
+                      SpanCase{120000, 512, false, true}, SpanCase{120000, 4096, false, true},
+                      SpanCase{0, 512, false, true}));
+
+// Spans of 16 to 271 blank or overwritten bytes at 50 places in each of two corpus slides,
+// deflated as zlib does by default and in small blocks: whatever is read past the damage holds
+// no byte called known that differs from the original, and past blank bytes, it is read.
+TEST(ResumeAfterDamageProperty, NoByteCalledKnownDiffersAnywhere) {
+  const std::string slide = TallCorpusSlide(0);
+  if (slide.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": resync property test skipped";
+  }
+  for (const std::string& text : {slide, TallCorpusSlide(120000)}) {
+    for (const bool small_blocks : {false, true}) {
+      const std::string deflated = small_blocks ? DeflateInSmallBlocks(text) : DeflateRaw(text, 6);
+      for (const bool zeros : {false, true}) {
+        int read_past = 0;
+        for (unsigned seed = 0; seed < 50; ++seed) {
+          std::mt19937 random(seed);
+          const size_t span = 16 + random() % 256;
+          const size_t at = 200 + random() % (deflated.size() - span - 400);
+          std::string damaged = deflated;
+          for (size_t i = at; i < at + span; ++i) {
+            damaged[i] = zeros ? '\0' : static_cast<char>(random());
+          }
+          RunFlag running{1};
+          uint64_t budget = 64ull << 20;
+          const std::optional<ResumedText> resumed = ResumeAfterDamage(
+              {damaged, true, text.size(), 16u << 20}, budget, RunCheck::FileInHand(running));
+          if (!resumed) {
+            continue;
+          }
+          ++read_past;
+          ASSERT_EQ(DecodedPrefix(damaged, resumed->before), text.substr(0, resumed->before))
+              << "seed " << seed;
+          const size_t placed = text.size() - resumed->text.size();
+          for (size_t i = 0; i < resumed->text.size(); ++i) {
+            ASSERT_TRUE(resumed->text[i] == kUnknownByte || resumed->text[i] == text[placed + i])
+                << "seed " << seed << " byte " << i;
+          }
+        }
+        if (zeros) {
+          EXPECT_GE(read_past, 45)
+              << "blank spans in " << text.size() << " bytes, small blocks " << small_blocks;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zizo::testing
