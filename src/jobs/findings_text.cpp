@@ -104,6 +104,26 @@ std::string Evidence(const PartFinding& part) {
   return why;
 }
 
+std::string Counted(int count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What was read again past the damage of a part recovered in part.
+std::string ReadPastText(const PartFinding& part) {
+  if (part.shapesReadPast + part.runsReadPast == 0) {
+    return {};
+  }
+  std::string what;
+  if (part.shapesReadPast > 0) {
+    what = Counted(part.shapesReadPast, "whole shape", "whole shapes");
+  }
+  if (part.runsReadPast > 0) {
+    what += (what.empty() ? "" : " and ") + Counted(part.runsReadPast, "text run", "text runs") +
+            " in a new text box";
+  }
+  return "; past the damage, " + what + " were read again from " + At(part.readPastAt);
+}
+
 LogText Line(const std::string& text, Colour colour = kBlack) {
   return {text + "....\r\n", colour};
 }
@@ -140,7 +160,9 @@ std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
       }
       return Line(name + " is damaged (" + Evidence(part) + ") and is kept as found", kRed);
     case EntryCheck::Partial:
-      return Line(name + " is damaged and was recovered in part (" + Evidence(part) + ")", kRed);
+      return Line(name + " is damaged and was recovered in part (" + Evidence(part) + ")" +
+                      ReadPastText(part),
+                  kRed);
     case EntryCheck::Lost:
       if (part.damage == Damage::NotWritten && IsMachineFailure(part.error)) {
         return std::nullopt;

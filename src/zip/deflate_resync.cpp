@@ -24,33 +24,13 @@ constexpr size_t kBackOff = 8;
 constexpr size_t kBackOffUnseen = 64;
 // The most bits one symbol takes: a length and a distance code with their extra bits.
 constexpr uint64_t kSymbolBits = 48;
+// How far a run taken up again at another bit is read to see it fall into step with the first.
+constexpr uint64_t kMeetWithin = 16384;
 // How often the run flag is read while block headers are looked for.
 constexpr uint64_t kFlagEvery = 4096;
 // The furthest before damage that markup is seen to break: a fault shows at the start of the
 // tag the damage cuts.
 constexpr uint64_t kLongestTag = 4096;
-// A run of this many zero or all-ones bytes is damage: no compressor writes one.
-constexpr size_t kBlankRun = 8;
-
-// Where the first run of blank bytes in `data` begins and ends.
-std::optional<std::pair<uint64_t, uint64_t>> BlankRun(std::string_view data) {
-  for (size_t at = 0; at + kBlankRun <= data.size();) {
-    const char c = data[at];
-    if (c != '\0' && c != '\xff') {
-      ++at;
-      continue;
-    }
-    size_t end = at;
-    while (end < data.size() && data[end] == c) {
-      ++end;
-    }
-    if (end - at >= kBlankRun) {
-      return std::make_pair(at, end);
-    }
-    at = end;
-  }
-  return std::nullopt;
-}
 
 uint64_t Cost(const DecodedRun& run, uint64_t from_bit) {
   return (run.end_bit - from_bit) / 8 + run.output + kTrialCost;
@@ -179,31 +159,65 @@ class Resumer {
 
   // Decoding taken up again with `codes` at each bit where a symbol past the damage may begin.
   // The first symbol wholly past it begins at one of them, and decoding from there is in step;
-  // decoding from the others falls into step with it. So from the first bit where every run
-  // that reads to the stream's end is in step with every other, the symbols are the true ones.
+  // decoding from the others falls into step with it. So from the first symbol of the first run
+  // that reads to the stream's end which every other such run comes to, the symbols are true.
   std::optional<ResumedText> ReadOn(const BlockCodes& codes, uint64_t resume_from) {
     const uint64_t last_bit = stream_.data.size() * 8;
-    std::vector<DecodedRun> runs;
+    std::optional<DecodedRun> lead;  // the first run that reads to the stream's end
+    size_t first = 0;  // the first symbol of the lead that every such run is in step with
     for (uint64_t bit = resume_from; bit < std::min(resume_from + kSymbolBits, last_bit); ++bit) {
       if (budget_ == 0 || run_flag_.Stopped()) {
         return std::nullopt;
       }
+      if (lead) {
+        // A run that comes to a symbol of the lead reads as the lead does from there on: a few
+        // codes of it tell.
+        DecodedRun head = DecodeDeflate(stream_.data, bit, kWindow, &codes, stream_.max_output,
+                                        std::min(kMeetWithin, last_bit - bit));
+        Spend(budget_, Cost(head, bit));
+        if (const std::optional<size_t> meets = Meets(*lead, head)) {
+          first = std::max(first, *meets);
+          continue;
+        }
+      }
       DecodedRun run =
           DecodeDeflate(stream_.data, bit, kWindow, &codes, stream_.max_output, last_bit - bit);
       Spend(budget_, Cost(run, bit));
-      if (run.finished && EndsWithStream(run.end_bit) && !run.symbols.empty() &&
-          ReadsOnWithTheseCodes(run, codes)) {
-        runs.push_back(std::move(run));
+      if (!run.finished || !EndsWithStream(run.end_bit) || run.symbols.empty() ||
+          !ReadsOnWithTheseCodes(run, codes)) {
+        continue;
+      }
+      if (!lead) {
+        lead = std::move(run);
+        continue;
+      }
+      const std::optional<size_t> meets = Meets(*lead, run);
+      if (!meets) {
+        return std::nullopt;  // two ways through to the end: which is true is not known
+      }
+      first = std::max(first, *meets);
+    }
+    if (!lead) {
+      return std::nullopt;
+    }
+    return TakeFrom(std::move(*lead), first);
+  }
+
+  // The first symbol of `lead` where a symbol of `other` begins too.
+  static std::optional<size_t> Meets(const DecodedRun& lead, const DecodedRun& other) {
+    size_t at = 0;
+    for (size_t i = 0; i < lead.symbols.size(); ++i) {
+      while (at < other.symbols.size() && other.symbols[at].bit < lead.symbols[i].bit) {
+        ++at;
+      }
+      if (at == other.symbols.size()) {
+        return std::nullopt;
+      }
+      if (other.symbols[at].bit == lead.symbols[i].bit) {
+        return i;
       }
     }
-    if (runs.empty()) {
-      return std::nullopt;
-    }
-    const std::optional<size_t> first = FirstInStep(runs);
-    if (!first) {
-      return std::nullopt;
-    }
-    return TakeFrom(std::move(runs.front()), *first);
+    return std::nullopt;
   }
 
   // Whether `run`, read with `codes`, was read with the codes of the block the damage is in. It
@@ -213,26 +227,6 @@ class Resumer {
   // of the fixed codes, which any bits make.
   static bool ReadsOnWithTheseCodes(const DecodedRun& run, const BlockCodes& codes) {
     return run.headers.empty() ? codes.last : run.headers.front() != 1;
-  }
-
-  // The first symbol of `runs.front()` that begins where a symbol of every other run begins.
-  static std::optional<size_t> FirstInStep(const std::vector<DecodedRun>& runs) {
-    std::vector<size_t> at(runs.size(), 0);
-    const std::vector<DeflateSymbol>& lead = runs.front().symbols;
-    for (size_t i = 0; i < lead.size(); ++i) {
-      bool in_step = true;
-      for (size_t r = 1; r < runs.size(); ++r) {
-        const std::vector<DeflateSymbol>& other = runs[r].symbols;
-        while (at[r] < other.size() && other[at[r]].bit < lead[i].bit) {
-          ++at[r];
-        }
-        in_step = in_step && at[r] < other.size() && other[at[r]].bit == lead[i].bit;
-      }
-      if (in_step) {
-        return i;
-      }
-    }
-    return std::nullopt;
   }
 
   bool EndsWithStream(uint64_t end_bit) const {
@@ -312,6 +306,25 @@ class Resumer {
 };
 
 }  // namespace
+
+std::optional<std::pair<uint64_t, uint64_t>> BlankRun(std::string_view data) {
+  for (size_t at = 0; at + kBlankRun <= data.size();) {
+    const char c = data[at];
+    if (c != '\0' && c != '\xff') {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < data.size() && data[end] == c) {
+      ++end;
+    }
+    if (end - at >= kBlankRun) {
+      return std::make_pair(at, end);
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
 
 std::optional<ResumedText> ResumeAfterDamage(const DamagedStream& stream, uint64_t& budget,
                                              RunCheck run_flag) {

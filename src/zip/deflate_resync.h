@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zip/run_flag.h"
 
@@ -42,6 +43,12 @@ struct ResumedText {
   std::string text;          // the text past the damage, kUnknownByte where not known
   uint64_t known = 0;        // bytes of `text` that are known
 };
+
+// A run of this many zero or all-ones bytes in deflated text is damage: no compressor writes one.
+inline constexpr size_t kBlankRun = 8;
+
+// Where the first run of at least kBlankRun blank bytes in `data` begins and ends.
+std::optional<std::pair<uint64_t, uint64_t>> BlankRun(std::string_view data);
 
 // The text past the damage in `stream`, when decoding taken up again reaches the stream's end.
 // Every byte decoded, from the start and in every place tried, comes off `budget`; the run flag

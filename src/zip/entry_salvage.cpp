@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "xml/shape_splice.h"
 #include "xml/xml_document.h"
 #include "xml/xml_recovery.h"
 #include "zip/bit_repair.h"
+#include "zip/deflate_resync.h"
 #include "zip/entry_data.h"
 #include "zip/lost_cr_search.h"
 #include "zip/zip_format.h"
@@ -234,6 +236,9 @@ class EntrySalvager {
   // skipping what it declares.
   void Deflated() {
     const bool honest_extent = InFile(sizes_.compressed) && IsEntryEnd(data_ + sizes_.compressed);
+    if (honest_extent) {
+      deflated_extent_ = sizes_.compressed;
+    }
     if (!honest_extent && !context_.budget.Allows()) {
       return Lose({Damage::BudgetSpent, data_});
     }
@@ -483,6 +488,9 @@ class EntrySalvager {
     if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
       return false;
     }
+    if (is_xml_ && BlankRun(data)) {
+      return false;  // a span of blank bytes is more damage than a bit or two
+    }
     std::optional<uint64_t> shows = read.ending == Ending::Broken && read.consumed < length
                                         ? std::optional<uint64_t>(read.consumed)
                                         : WhereDamageShows(data, is_xml_);
@@ -619,12 +627,43 @@ class EntrySalvager {
       if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {
         recovered = RecoverXml(*bytes);
       }
+      if (recovered) {
+        ReadPastDamage(*recovered);
+      }
     }
     if (!recovered && !copy_) {
       return Lose(shown, conflict);
     }
     Describe(shown, conflict);
     Keep(EntryCheck::Partial, recovered);
+  }
+
+  // Shapes and text that follow the damage in a deflated slide, read again past it and put
+  // back into what was recovered before it. Only a stream whose extent its entry's end proves
+  // is read, within what the file may still spend on reading past damage.
+  void ReadPastDamage(std::string& recovered) {
+    if (!deflated_extent_ || *deflated_extent_ > kLargestReadPast ||
+        context_.read_past_budget == 0 || recovered.find("</p:spTree>") == std::string::npos) {
+      return;
+    }
+    std::string data(static_cast<size_t>(*deflated_extent_), '\0');
+    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      return;
+    }
+    const DamagedStream stream{data, true, sizes_.uncompressed, kLargestHeldXml};
+    const std::optional<ResumedText> resumed =
+        ResumeAfterDamage(stream, context_.read_past_budget, context_.run_flag);
+    if (!resumed) {
+      return;
+    }
+    SplicedShapes spliced = SpliceShapes(recovered, {resumed->text}, kUnknownByte);
+    if (spliced.shapes + spliced.runs == 0) {
+      return;
+    }
+    recovered = std::move(spliced.xml);
+    finding_.shapesReadPast = spliced.shapes;
+    finding_.runsReadPast = spliced.runs;
+    finding_.readPastAt = data_ + resumed->resumed_bit / 8;
   }
 
   bool ParsesWhole() const {
@@ -682,6 +721,8 @@ class EntrySalvager {
   uint32_t crc_ = 0;
   Witness crc_witness_;
   bool described_ = false;  // the entry held a part, whatever became of it
+  // The length of a deflated stream whose end its entry's end proves.
+  std::optional<uint64_t> deflated_extent_;
   SalvagedEntry row_;
   PartFinding finding_;
   EntryOutcome outcome_;

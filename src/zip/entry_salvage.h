@@ -32,7 +32,8 @@ struct SalvageContext {
         store(store),
         boundary(boundary),
         budget(source.Length()),
-        repair_budget(SalvageBudgetFor(source.Length())) {}
+        repair_budget(SalvageBudgetFor(source.Length())),
+        read_past_budget(SalvageBudgetFor(source.Length())) {}
 
   ScanSource& source;
   RunCheck run_flag;
@@ -45,6 +46,9 @@ struct SalvageContext {
   // Bytes the search for flipped bits may still read and inflate in this file: a few times its
   // length, so that no input makes the search cost more than a few passes over it.
   uint64_t repair_budget;
+  // Bytes that reading damaged deflate streams again past their damage may still decode in this
+  // file, as many again.
+  uint64_t read_past_budget;
   // The check of the part kept under each name: a later entry of the same name is a copy, left
   // out, whatever it holds.
   std::unordered_map<std::string, EntryCheck> kept;

@@ -63,6 +63,11 @@ struct PartFinding {
   bool byDirectory = false;
   int correctedBits = 0;  // for Corrected: how many flipped bits were set right (1 or 2)
   int restoredCrs = 0;    // for Corrected: how many CR bytes a text-mode transfer took, put back
+  // For Partial: what was read past the damage and put back (whole shapes, and text runs of
+  // others in a new text box), and the byte of the file where reading was taken up again.
+  int shapesReadPast = 0;
+  int runsReadPast = 0;
+  uint64_t readPastAt = 0;
 };
 
 // A later entry of a part already kept: left out, the first copy stays.

@@ -189,6 +189,23 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::WithLosses},
+      {"shapes and text read past the damage",
+       [] {
+         PartFinding slide =
+             Part("ppt\\slides\\slide2.xml", EntryCheck::Partial, Damage::StreamBroken, 900);
+         slide.shapesReadPast = 3;
+         slide.runsReadPast = 1;
+         slide.readPastAt = 1500;
+         return Deep({kSlide, slide, kMaster});
+       }(),
+       true,
+       {{" part ppt\\slides\\slide2.xml is damaged and was recovered in part (its deflate data "
+         "breaks at byte 900); past the damage, 3 whole shapes and 1 text run in a new text box "
+         "were read again from byte 1500....\r\n",
+         kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::WithLosses},
       {"two damaged bits set right",
        [] {
          PartFinding slide = Part("ppt\\slides\\slide1.xml", EntryCheck::Corrected);
