@@ -21,7 +21,7 @@ inline constexpr uint64_t kSalvageAllowance = 64ull << 20;
 // Deflated data larger than this is not searched for a flipped bit.
 inline constexpr uint64_t kLargestRepairable = 4u << 20;
 // Deflated XML larger than this is not read past its damage: each symbol read is held.
-inline constexpr uint64_t kLargestReadPast = 1u << 20;
+inline constexpr uint64_t kLargestReadPast = 256u << 10;
 // Damaged XML larger than this is not made whole: memory stays bounded whatever a part claims.
 inline constexpr size_t kLargestRecoveredXml = 64u << 20;
 // How much of an entry's data is read or inflated at once.

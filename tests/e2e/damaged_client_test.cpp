@@ -1,7 +1,8 @@
 // Real packages damaged in the ways that every general ZIP tool loses data on, repaired by
 // zizo-repair with deep salvage (its default), and opened by a real office suite: a lying size
 // field, zeroed sectors, one and two bit flips in compressed data, a zeroed start, another
-// package appended, text-mode transfers both ways, and local headers whose signatures are gone.
+// package appended, text-mode transfers both ways, local headers whose signatures are gone, and
+// a blank span in the largest slide's data.
 // Prints, per kind of damage, how many opened, how many kept their page count, and how much of
 // the original text came back.
 #include <gtest/gtest.h>
@@ -111,6 +112,9 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
       if (RecoversEverything(kind)) {
         EXPECT_EQ(pages, expected) << name;
         EXPECT_GE(recall, 0.999) << name;
+      }
+      if (kind.tag == std::string("blank-in-slide")) {
+        EXPECT_EQ(pages, expected) << name << ": a slide recovered in part keeps its page";
       }
       for (Tally* tally : {&tallies[kind.tag], &all}) {
         ++tally->files;

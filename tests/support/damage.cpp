@@ -2,6 +2,7 @@
 #include "support/damage.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "support/zip_reader.h"
@@ -77,6 +78,21 @@ std::string WithTwoBitFlips(const std::string& archive) {
   return bytes;
 }
 
+std::string WithBlankSpanInSlide(const std::string& archive) {
+  std::string bytes = archive;
+  std::optional<EntryExtent> largest;
+  for (const EntryExtent& e : LocalEntryExtents(archive)) {
+    const bool slide = e.name.rfind("ppt/slides/slide", 0) == 0 &&
+                       e.name.compare(e.name.size() - 4, 4, ".xml") == 0;
+    if (slide && e.method == 8 &&
+        (!largest || e.data_end - e.data_offset > largest->data_end - largest->data_offset))
+      largest = e;
+  }
+  if (largest && largest->data_end - largest->data_offset >= 512)
+    ZeroRange(bytes, largest->data_offset + (largest->data_end - largest->data_offset) / 3, 256);
+  return bytes;
+}
+
 std::string WithHiddenLocalHeaders(const std::string& archive) {
   std::string bytes = archive;
   std::vector<EntryExtent> entries = LocalEntryExtents(archive);
@@ -135,6 +151,8 @@ const std::vector<DeckDamage>& DeckDamages() {
        [](const std::string& a, const std::string&) { return WithHiddenLocalHeaders(a); }},
       {"crlf-folded",
        [](const std::string& a, const std::string&) { return WithLineEndsFolded(a); }},
+      {"blank-in-slide",
+       [](const std::string& a, const std::string&) { return WithBlankSpanInSlide(a); }},
   };
   return kDamages;
 }

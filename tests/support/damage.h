@@ -35,12 +35,16 @@ std::string WithHiddenLocalHeaders(const std::string& archive);
 // Every CR LF made LF, as a text-mode transfer the other way leaves a file.
 std::string WithLineEndsFolded(const std::string& archive);
 
+// 256 bytes zeroed a third of the way into the data of the largest deflated slide, as a lost
+// sector leaves a slide that spans it.
+std::string WithBlankSpanInSlide(const std::string& archive);
+
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
 
 // The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
 // "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended),
-// "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded".
+// "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded", "blank-in-slide".
 struct DeckDamage {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;
