@@ -40,23 +40,6 @@ void Spend(uint64_t& budget, uint64_t cost) {
   budget -= std::min(budget, cost);
 }
 
-// The bytes a run decoded from the stream's start makes: every copy reaches back into it.
-std::string Output(const DecodedRun& run) {
-  std::string out;
-  out.reserve(run.output);
-  for (const DeflateSymbol& symbol : run.symbols) {
-    if (symbol.distance == 0) {
-      out.push_back(static_cast<char>(symbol.literal));
-      continue;
-    }
-    const size_t from = out.size() - symbol.distance;
-    for (size_t i = 0; i < symbol.length; ++i) {
-      out.push_back(out[from + i]);
-    }
-  }
-  return out;
-}
-
 // Where each symbol's bytes begin in the run's output, and the output's length last.
 std::vector<uint64_t> SymbolStarts(const DecodedRun& run) {
   std::vector<uint64_t> starts;
@@ -79,7 +62,7 @@ class Resumer {
     DecodedRun from_start =
         DecodeDeflate(stream_.data, 0, 0, nullptr, stream_.max_output, stream_.data.size() * 8);
     Spend(budget_, Cost(from_start, 0));
-    before_text_ = Output(from_start);
+    before_text_ = DecodedText(from_start);
     const size_t fault = FirstMarkupFault(before_text_, kUnknownByte);
     before_ = fault == std::string_view::npos ? before_text_.size() : fault;
     before_text_.resize(before_);

@@ -321,6 +321,26 @@ const BlockCodes& BlockCodes::Fixed() {
   return codes;
 }
 
+std::string DecodedText(const DecodedRun& run) {
+  std::string out;
+  out.reserve(run.output);
+  for (const DeflateSymbol& symbol : run.symbols) {
+    if (symbol.distance == 0) {
+      out.push_back(static_cast<char>(symbol.literal));
+      continue;
+    }
+    if (symbol.distance > out.size()) {
+      out.append(symbol.length, '\0');  // a copy from before the run's start: not read here
+      continue;
+    }
+    const size_t from = out.size() - symbol.distance;
+    for (size_t i = 0; i < symbol.length; ++i) {
+      out.push_back(out[from + i]);
+    }
+  }
+  return out;
+}
+
 DecodedRun DecodeDeflate(std::string_view data, uint64_t bit, uint64_t history,
                          const BlockCodes* within, uint64_t max_output, uint64_t max_bits,
                          bool codes_first) {

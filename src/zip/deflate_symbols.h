@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct DecodedRun {
   bool finished = false;         // the last block ended the stream
   uint64_t output = 0;           // bytes the symbols make
 };
+
+// The bytes the symbols of a run read from the stream's start make: every copy reaches back
+// into them.
+std::string DecodedText(const DecodedRun& run);
 
 // Reads `data` from `bit`. Decoding runs to the end of the stream, breaks at the first code,
 // block header or distance the stream cannot hold, or stops after `max_output` bytes or once

@@ -121,17 +121,10 @@ TEST(DeflateSymbolsTest, ReadsCorpusPartsAsZlibWroteThem) {
     const DecodedRun run = DecodeDeflate(deflated, 0, 0, nullptr, ~0ull, deflated.size() * 8);
     ASSERT_TRUE(run.finished) << "level " << level;
     EXPECT_EQ((run.end_bit + 7) / 8, deflated.size());
-    std::string out;
     for (const DeflateSymbol& symbol : run.symbols) {
-      if (symbol.distance == 0) {
-        out.push_back(static_cast<char>(symbol.literal));
-        continue;
-      }
-      ASSERT_LE(symbol.distance, out.size());
-      for (size_t i = 0, from = out.size() - symbol.distance; i < symbol.length; ++i) {
-        out.push_back(out[from + i]);
-      }
+      ASSERT_LE(symbol.distance, 32768);
     }
+    const std::string out = DecodedText(run);
     EXPECT_EQ(out, slide) << "level " << level;
     const DeflateSymbol& middle = run.symbols[run.symbols.size() / 2];
     ASSERT_NE(middle.block, kStoredBlock);
@@ -178,18 +171,8 @@ TEST(ResumeAfterDamageTest, AnyBytesAreReadSafelyWithinTheBudget) {
 
 // The first `length` bytes a stream decodes to, read as far as it reads.
 std::string DecodedPrefix(const std::string& deflated, size_t length) {
-  const DecodedRun run = DecodeDeflate(deflated, 0, 0, nullptr, length, deflated.size() * 8);
-  std::string out;
-  for (const DeflateSymbol& symbol : run.symbols) {
-    if (symbol.distance == 0) {
-      out.push_back(static_cast<char>(symbol.literal));
-      continue;
-    }
-    for (size_t i = 0, from = out.size() - symbol.distance; i < symbol.length; ++i) {
-      out.push_back(out[from + i]);
-    }
-  }
-  return out.substr(0, length);
+  return DecodedText(DecodeDeflate(deflated, 0, 0, nullptr, length, deflated.size() * 8))
+      .substr(0, length);
 }
 
 struct SpanCase {
