@@ -484,10 +484,11 @@ class EntrySalvager {
         context_.repair_budget == 0) {
       return false;
     }
-    std::string data(static_cast<size_t>(length), '\0');
-    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    std::optional<std::string> read_data = DataBytes(length);
+    if (!read_data) {
       return false;
     }
+    std::string& data = *read_data;
     if (is_xml_ && BlankRun(data)) {
       return false;  // a span of blank bytes is more damage than a bit or two
     }
@@ -542,13 +543,13 @@ class EntrySalvager {
           !IsRecordBoundary(source_, data_ + length)) {
         continue;
       }
-      std::string data(static_cast<size_t>(length), '\0');
-      if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      const std::optional<std::string> data = DataBytes(length);
+      if (!data) {
         return false;
       }
       const ExpectedData expected{sizes_.uncompressed, crc_};
       std::optional<std::string> restored =
-          PutBackLostCrs(data, lost, expected, context_.repair_budget, context_.run_flag);
+          PutBackLostCrs(*data, lost, expected, context_.repair_budget, context_.run_flag);
       if (!restored || !KeepSetRight(*restored, expected)) {
         return false;
       }
@@ -558,6 +559,16 @@ class EntrySalvager {
       return true;
     }
     return false;
+  }
+
+  // The first `length` bytes of the entry's data, as the file holds them; nothing when the file
+  // cannot give them all.
+  std::optional<std::string> DataBytes(uint64_t length) const {
+    std::string data(static_cast<size_t>(length), '\0');
+    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      return std::nullopt;
+    }
+    return data;
   }
 
   // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
@@ -646,11 +657,11 @@ class EntrySalvager {
         context_.read_past_budget == 0 || recovered.find("</p:spTree>") == std::string::npos) {
       return;
     }
-    std::string data(static_cast<size_t>(*deflated_extent_), '\0');
-    if (source_.ReadAt(data_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    const std::optional<std::string> data = DataBytes(*deflated_extent_);
+    if (!data) {
       return;
     }
-    const DamagedStream stream{data, true, sizes_.uncompressed, kLargestHeldXml};
+    const DamagedStream stream{*data, true, sizes_.uncompressed, kLargestHeldXml};
     const std::optional<ResumedText> resumed =
         ResumeAfterDamage(stream, context_.read_past_budget, context_.run_flag);
     if (!resumed) {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "support/corpus.h"
+#include "support/files.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 #include "zip/deflate_symbols.h"
@@ -20,13 +20,6 @@ namespace zizo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Every slide of the corpus, by deck and name.
 std::vector<std::string> CorpusSlides() {
