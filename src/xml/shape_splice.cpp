@@ -71,7 +71,8 @@ std::string RootNamespaces(std::string_view xml) {
     const size_t closing = xml.find(xml[quote], quote + 1);
     if (closing == std::string_view::npos || closing > end)
       break;
-    declarations += " " + std::string(xml.substr(at, closing + 1 - at));
+    declarations += ' ';
+    declarations += xml.substr(at, closing + 1 - at);
   }
   return declarations;
 }
