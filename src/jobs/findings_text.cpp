@@ -104,10 +104,6 @@ std::string Evidence(const PartFinding& part) {
   return why;
 }
 
-std::string Counted(int count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // What was read again past the damage of a part recovered in part.
 std::string ReadPastText(const PartFinding& part) {
   if (part.shapesReadPast + part.runsReadPast == 0) {
@@ -115,10 +111,10 @@ std::string ReadPastText(const PartFinding& part) {
   }
   std::string what;
   if (part.shapesReadPast > 0) {
-    what = Counted(part.shapesReadPast, "whole shape", "whole shapes");
+    what = Plural(part.shapesReadPast, "whole shape", "whole shapes");
   }
   if (part.runsReadPast > 0) {
-    what += (what.empty() ? "" : " and ") + Counted(part.runsReadPast, "text run", "text runs") +
+    what += (what.empty() ? "" : " and ") + Plural(part.runsReadPast, "text run", "text runs") +
             " in a new text box";
   }
   return "; past the damage, " + what + " were read again from " + At(part.readPastAt);
