@@ -229,8 +229,7 @@ class Resumer {
     if (!text || text->empty() || FirstMarkupFault(*text, kUnknownByte) != std::string_view::npos) {
       return std::nullopt;
     }
-    const size_t low = first;
-    ResumedText resumed{run_.symbols[low].bit, before_, std::move(*text), 0};
+    ResumedText resumed{run_.symbols[first].bit, before_, std::move(*text), 0};
     resumed.known = static_cast<uint64_t>(std::count_if(resumed.text.begin(), resumed.text.end(),
                                                         [](char c) { return c != kUnknownByte; }));
     return resumed;
