@@ -7,6 +7,7 @@
 // the original text came back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -44,6 +45,14 @@ bool KeepsPresentationPart(const std::string& archive, const std::string& damage
   return false;
 }
 
+// Each deck is damaged in a third of the ways, a different third from its neighbours', so that
+// every kind of damage meets a third of the decks and a run stays within the suite's time; set
+// ZIZO_E2E_EVERY_DAMAGE=1 to damage every deck in every way.
+bool Sampled(size_t deck, size_t kind) {
+  static const bool every = std::getenv("ZIZO_E2E_EVERY_DAMAGE") != nullptr;
+  return every || (deck + kind) % 3 == 0;
+}
+
 struct Tally {
   int files = 0, opened = 0, same_pages = 0, with_presentation = 0;
   double recall = 0;
@@ -53,6 +62,10 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
   std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": damaged-package client test skipped";
+  }
+  if (!Sampled(0, 1)) {
+    std::cout << "[ damaged  ] each deck damaged in a third of the ways; "
+                 "ZIZO_E2E_EVERY_DAMAGE=1 damages every deck in every way\n";
   }
   TempDir work;
   for (const char* folder : {"damaged", "saved", "pdf-originals", "pdf-saved"}) {
@@ -64,7 +77,11 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string archive = ReadFile(corpus[i]);
     const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
-    for (const DeckDamage& kind : DeckDamages()) {
+    for (size_t k = 0; k < DeckDamages().size(); ++k) {
+      if (!Sampled(i, k)) {
+        continue;
+      }
+      const DeckDamage& kind = DeckDamages()[k];
       const std::string name = corpus[i].stem().string() + "-" + kind.tag + ".zizo";
       const std::string damaged = kind.apply(archive, other);
       if (KeepsPresentationPart(archive, damaged))
@@ -100,7 +117,11 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
     const int expected = PageCount(original_pdf, work.path());
     ASSERT_GT(expected, 0) << stem << ": the original itself must convert";
     const std::vector<std::string> original_words = PdfWords(original_pdf, work.path());
-    for (const DeckDamage& kind : DeckDamages()) {
+    for (size_t k = 0; k < DeckDamages().size(); ++k) {
+      if (!Sampled(i, k)) {
+        continue;
+      }
+      const DeckDamage& kind = DeckDamages()[k];
       const std::string name = stem + "-" + kind.tag;
       const fs::path pdf = work.path() / "pdf-saved" / ("VORNEX_" + name + ".pdf");
       const int pages = PageCount(pdf, work.path());
