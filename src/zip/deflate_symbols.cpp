@@ -140,6 +140,49 @@ bool ReadDynamicCodes(BitCursor& in, BlockCodes& codes) {
          codes.distances.Build(lengths.data() + literal_count, static_cast<int>(distance_count));
 }
 
+// Reads one literal, copy or end of block with `codes`.
+SymbolRead ReadSymbol(BitCursor& in, const BlockCodes& codes, DeflateSymbol& out) {
+  const uint64_t bit = in.bit();
+  const int symbol = in.Decode(codes.literals);
+  if (symbol < 0) {
+    return SymbolRead::Broken;
+  }
+  const auto code_bits = static_cast<uint8_t>(in.bit() - bit);
+  if (symbol < 256) {
+    out = {bit, 1, 0, static_cast<uint8_t>(symbol), 0, code_bits};
+    return SymbolRead::Symbol;
+  }
+  if (symbol == kEndOfBlock) {
+    return SymbolRead::EndOfBlock;
+  }
+  const int length_code = symbol - 257;
+  uint32_t extra = 0;
+  if (length_code >= static_cast<int>(kLengthBase.size()) ||
+      !in.Read(kLengthExtra[length_code], extra)) {
+    return SymbolRead::Broken;
+  }
+  const uint32_t length = kLengthBase[length_code] + extra;
+  const uint64_t distance_bit = in.bit();
+  const int distance_code = in.Decode(codes.distances);
+  if (distance_code < 0 || distance_code >= kDistanceCodes ||
+      !in.Read(kDistanceExtra[distance_code], extra)) {
+    return SymbolRead::Broken;
+  }
+  const uint32_t distance = kDistanceBase[distance_code] + extra;
+  const auto distance_bits =
+      static_cast<uint8_t>(in.bit() - distance_bit - kDistanceExtra[distance_code]);
+  out = {bit,
+         static_cast<uint16_t>(length),
+         static_cast<uint16_t>(distance),
+         0,
+         0,
+         code_bits,
+         kLengthExtra[length_code],
+         distance_bits,
+         static_cast<uint8_t>(distance_code)};
+  return SymbolRead::Symbol;
+}
+
 class Decoder {
  public:
   Decoder(std::string_view data, uint64_t bit, uint64_t history, uint64_t max_output,
@@ -223,37 +266,21 @@ class Decoder {
   // The symbols of one block, read with the codes of block `index`, to its end.
   bool Codes(size_t index) {
     const BlockCodes& codes = run_.blocks[index];
-    const auto block = static_cast<uint32_t>(index);
     while (Within()) {
-      const uint64_t bit = in_.bit();
-      const int symbol = in_.Decode(codes.literals);
-      if (symbol < 0) {
+      DeflateSymbol symbol;
+      switch (ReadSymbol(in_, codes, symbol)) {
+        case SymbolRead::EndOfBlock:
+          return true;
+        case SymbolRead::Broken:
+          return false;
+        case SymbolRead::Symbol:
+          break;
+      }
+      if (symbol.distance > kWindow || symbol.distance > history_ + run_.output) {
         return false;
       }
-      if (symbol < 256) {
-        Emit({bit, 1, 0, static_cast<uint8_t>(symbol), block}, 1);
-        continue;
-      }
-      if (symbol == kEndOfBlock) {
-        return true;
-      }
-      const int length_code = symbol - 257;
-      uint32_t extra = 0;
-      if (length_code >= static_cast<int>(kLengthBase.size()) ||
-          !in_.Read(kLengthExtra[length_code], extra)) {
-        return false;
-      }
-      const uint32_t length = kLengthBase[length_code] + extra;
-      const int distance_code = in_.Decode(codes.distances);
-      if (distance_code < 0 || distance_code >= kDistanceCodes ||
-          !in_.Read(kDistanceExtra[distance_code], extra)) {
-        return false;
-      }
-      const uint32_t distance = kDistanceBase[distance_code] + extra;
-      if (distance > kWindow || distance > history_ + run_.output) {
-        return false;
-      }
-      Emit({bit, static_cast<uint16_t>(length), static_cast<uint16_t>(distance), 0, block}, length);
+      symbol.block = static_cast<uint32_t>(index);
+      Emit(symbol, symbol.length);
     }
     return false;
   }
@@ -271,6 +298,32 @@ class Decoder {
 };
 
 }  // namespace
+
+SymbolRead ReadSymbolAt(std::string_view data, uint64_t bit, const BlockCodes& codes,
+                        DeflateSymbol& symbol, uint64_t& next_bit) {
+  BitCursor in(data, bit);
+  const SymbolRead read = ReadSymbol(in, codes, symbol);
+  next_bit = in.bit();
+  return read;
+}
+
+uint64_t SymbolBits(const DeflateSymbol& symbol) {
+  if (symbol.block == kStoredBlock) {
+    return 8;
+  }
+  return symbol.code_bits + (symbol.distance == 0
+                                 ? 0
+                                 : symbol.length_extra_bits + symbol.distance_bits +
+                                       kDistanceExtra[symbol.distance_code]);
+}
+
+uint32_t DistanceBase(int code) {
+  return kDistanceBase[static_cast<size_t>(code)];
+}
+
+int DistanceExtraBits(int code) {
+  return kDistanceExtra[static_cast<size_t>(code)];
+}
 
 bool HuffmanCode::Build(const uint8_t* lengths, int symbols) {
   count.fill(0);

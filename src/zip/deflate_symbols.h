@@ -40,7 +40,28 @@ struct DeflateSymbol {
   uint16_t distance = 0;
   uint8_t literal = 0;
   uint32_t block = 0;  // which of the decoded blocks' codes it was read with, or kStoredBlock
+  // Where the fields of its code lie, for reading single bits of it again: the bits of its
+  // literal or length code, of the length's extra bits, of its distance code, and which
+  // distance code that is.
+  uint8_t code_bits = 0;
+  uint8_t length_extra_bits = 0;
+  uint8_t distance_bits = 0;
+  uint8_t distance_code = 0;
 };
+
+// The bits a symbol's codes take in the input, extra bits included.
+uint64_t SymbolBits(const DeflateSymbol& symbol);
+
+enum class SymbolRead { Symbol, EndOfBlock, Broken };
+
+// Reads the one symbol whose code begins at `bit` with `codes` (its `block` left 0), and where
+// the next begins. A copy's distance is not checked against what came before.
+SymbolRead ReadSymbolAt(std::string_view data, uint64_t bit, const BlockCodes& codes,
+                        DeflateSymbol& symbol, uint64_t& next_bit);
+
+// The first distance distance code `code` stands for, and how many extra bits follow it.
+uint32_t DistanceBase(int code);
+int DistanceExtraBits(int code);
 
 // The block of a stored block's bytes, which no codes are read with.
 inline constexpr uint32_t kStoredBlock = 0xffffffff;
