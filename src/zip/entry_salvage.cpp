@@ -11,6 +11,7 @@
 #include "zip/deflate_resync.h"
 #include "zip/entry_data.h"
 #include "zip/lost_cr_search.h"
+#include "zip/silent_flip.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -492,29 +493,7 @@ class EntrySalvager {
     if (is_xml_ && BlankRun(data)) {
       return false;  // a span of blank bytes is more damage than a bit or two
     }
-    std::optional<uint64_t> shows = read.ending == Ending::Broken && read.consumed < length
-                                        ? std::optional<uint64_t>(read.consumed)
-                                        : WhereDamageShows(data, is_xml_);
-    if (!shows) {
-      shows = data.size() - 1;  // nothing tells where: the search starts at the end
-    }
-    // Where the stream breaks, two bits may have flipped: half of what the file may still spend
-    // is kept for their search, in which a flip that lets the stream go on leads to the other.
-    const bool broken = read.ending == Ending::Broken && read.consumed < length;
-    uint64_t for_one = broken ? context_.repair_budget / 2 : context_.repair_budget;
-    const uint64_t for_two = context_.repair_budget - for_one;
-    std::vector<uint64_t> bits;
-    const std::optional<uint64_t> bit =
-        FindFlippedBit(data, expected, *shows, for_one, context_.run_flag, nullptr, broken);
-    context_.repair_budget = for_one + for_two;
-    if (bit) {
-      bits = {*bit};
-    } else if (broken) {
-      if (const auto pair = FindTwoFlippedBits(data, expected, *shows, is_xml_,
-                                               context_.repair_budget, context_.run_flag)) {
-        bits = {pair->first, pair->second};
-      }
-    }
+    const std::vector<uint64_t> bits = FlippedBits(data, expected, read, length);
     if (bits.empty()) {
       return false;
     }
@@ -527,6 +506,42 @@ class EntrySalvager {
     finding_.at = data_ + bits.front() / 8;
     finding_.correctedBits = static_cast<int>(bits.size());
     return true;
+  }
+
+  // The one or two bits whose flips make `data` give `expected`; none when no search finds them.
+  std::vector<uint64_t> FlippedBits(const std::string& data, const ExpectedData& expected,
+                                    const DataRead& read, uint64_t length) {
+    const bool broken = read.ending == Ending::Broken && read.consumed < length;
+    if (!broken) {
+      // A stream that inflates whole shows nowhere where it went wrong, but a flip that kept its
+      // codes in step shows in its CRC-32, which is weighed first: in one pass, not a trial a bit.
+      if (const auto bit =
+              FindSilentFlip(data, expected, context_.repair_budget, context_.run_flag)) {
+        return {*bit};
+      }
+    }
+    std::optional<uint64_t> shows =
+        broken ? std::optional<uint64_t>(read.consumed) : WhereDamageShows(data, is_xml_);
+    if (!shows) {
+      shows = data.size() - 1;  // nothing tells where: the search starts at the end
+    }
+    // Where the stream breaks, two bits may have flipped: half of what the file may still spend
+    // is kept for their search, in which a flip that lets the stream go on leads to the other.
+    uint64_t for_one = broken ? context_.repair_budget / 2 : context_.repair_budget;
+    const uint64_t for_two = context_.repair_budget - for_one;
+    const std::optional<uint64_t> bit =
+        FindFlippedBit(data, expected, *shows, for_one, context_.run_flag, nullptr, broken);
+    context_.repair_budget = for_one + for_two;
+    if (bit) {
+      return {*bit};
+    }
+    if (broken) {
+      if (const auto pair = FindTwoFlippedBits(data, expected, *shows, is_xml_,
+                                               context_.repair_budget, context_.run_flag)) {
+        return {pair->first, pair->second};
+      }
+    }
+    return {};
   }
 
   // A text-mode transfer that made CR LF into LF shortened the data by a byte for each: where

@@ -12,6 +12,7 @@ namespace zizo {
 inline constexpr uint64_t kSalvageAllowance = 1ull << 20;
 inline constexpr uint64_t kLargestRepairable = 64u << 10;
 inline constexpr uint64_t kLargestReadPast = 64u << 10;
+inline constexpr uint64_t kLargestSilentSearch = 1u << 20;
 inline constexpr size_t kLargestRecoveredXml = 1u << 20;
 inline constexpr size_t kSalvageChunk = 4u << 10;
 inline constexpr size_t kScanBufferSize = 8u << 10;
@@ -22,6 +23,9 @@ inline constexpr uint64_t kSalvageAllowance = 64ull << 20;
 inline constexpr uint64_t kLargestRepairable = 4u << 20;
 // Deflated XML larger than this is not read past its damage: each symbol read is held.
 inline constexpr uint64_t kLargestReadPast = 256u << 10;
+// Data inflating to more than this is not weighed for a flip that leaves it whole: each byte's
+// weight in the CRC-32 is held.
+inline constexpr uint64_t kLargestSilentSearch = 8u << 20;
 // Damaged XML larger than this is not made whole: memory stays bounded whatever a part claims.
 inline constexpr size_t kLargestRecoveredXml = 64u << 20;
 // How much of an entry's data is read or inflated at once.

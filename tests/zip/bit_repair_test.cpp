@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <random>
 
 #include "support/zip_builder.h"
@@ -82,24 +81,6 @@ TEST(BitRepairTest, OneFlippedBitIsFoundWithinAFewTimesItsPartsLength) {
   const auto bit = FindFlippedBit(damaged, {text.size(), Crc32(text)}, *shows, budget, running);
   ASSERT_TRUE(bit);
   EXPECT_EQ(*bit, flipped);
-}
-
-// A slide of words in shapes, as a real one is: far less alike than SlideText's shapes.
-std::string WordySlide(size_t size) {
-  static const char* kWords[] = {"quarter", "sales", "grew",  "in",    "the",    "north",
-                                 "and",     "east",  "while", "costs", "fell",   "by",
-                                 "a",       "third", "new",   "staff", "joined", "our",
-                                 "team",    "plans", "for",   "next",  "year"};
-  std::mt19937 random(2026);
-  std::string text = "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:cSld><p:spTree>";
-  for (int shape = 1; text.size() < size; ++shape) {
-    text += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(shape + 1) + "\" name=\"Text " +
-            std::to_string(shape) + "\"/></p:nvSpPr><p:txBody><a:p><a:r><a:t>";
-    for (int w = 0; w < 12; ++w)
-      text += std::string(w ? " " : "") + kWords[random() % std::size(kWords)];
-    text += "</a:t></a:r></a:p></p:txBody></p:sp>";
-  }
-  return text + "</p:spTree></p:cSld></p:sld>";
 }
 
 // Every trial of a pair inflates up to the rest of the part: within what a file may spend, a

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 
 #include "platform/unique_fd.h"
 #include "support/files.h"
@@ -43,6 +45,23 @@ Salvaged SalvageBytes(const std::string& bytes) {
   salvaged.parts = std::move(store.parts);
   salvaged.replaced = store.replaced;
   return salvaged;
+}
+
+std::string WordySlide(size_t size) {
+  static const char* kWords[] = {"quarter", "sales", "grew",  "in",    "the",    "north",
+                                 "and",     "east",  "while", "costs", "fell",   "by",
+                                 "a",       "third", "new",   "staff", "joined", "our",
+                                 "team",    "plans", "for",   "next",  "year"};
+  std::mt19937 random(2026);
+  std::string text = "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:cSld><p:spTree>";
+  for (int shape = 1; text.size() < size; ++shape) {
+    text += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(shape + 1) + "\" name=\"Text " +
+            std::to_string(shape) + "\"/></p:nvSpPr><p:txBody><a:p><a:r><a:t>";
+    for (int w = 0; w < 12; ++w)
+      text += std::string(w ? " " : "") + kWords[random() % std::size(kWords)];
+    text += "</a:t></a:r></a:p></p:txBody></p:sp>";
+  }
+  return text + "</p:spTree></p:cSld></p:sld>";
 }
 
 }  // namespace zizo::testing

@@ -24,6 +24,9 @@ struct Salvaged {
 
 Salvaged SalvageBytes(const std::string& bytes);
 
+// A slide of about `size` bytes of words in shapes, as a real one is, drawn from a fixed seed.
+std::string WordySlide(size_t size);
+
 // `name` with '/' made '\\', as entry names are held.
 std::string EntryName(std::string name);
 
