@@ -11,6 +11,7 @@
 #include "xml/xml_recovery.h"
 #include "zip/crc32.h"
 #include "zip/raw_inflater.h"
+#include "zip/silent_flip.h"
 
 namespace zizo {
 
@@ -274,6 +275,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
     uint64_t away;   // how far from the break the damage then shows
     uint64_t shows;  // where the damage then shows
     uint64_t bit;
+    bool ended;  // the stream then ends by itself at its last byte
   };
   std::vector<Candidate> by_damage;
   std::string flipped = compressed;
@@ -291,10 +293,21 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
     const uint64_t away = !where                    ? 0
                           : shows > damage_shows_at ? shows - damage_shows_at
                                                     : damage_shows_at - shows;
-    by_damage.push_back({away, shows, one});
+    by_damage.push_back({away, shows, one, ranked.first > compressed.size()});
   }
   std::stable_sort(by_damage.begin(), by_damage.end(),
                    [](const Candidate& a, const Candidate& b) { return a.away > b.away; });
+  // A flip after which the stream ends whole may leave the other where nothing shows it but the
+  // CRC-32: each is weighed for it in one pass, before any is searched bit by bit.
+  for (const Candidate& candidate : by_damage) {
+    if (!candidate.ended || !search.MayGoOn())
+      continue;
+    FlipBit(flipped, candidate.bit);
+    const std::optional<uint64_t> other = FindSilentFlip(flipped, expected, budget, run_flag);
+    FlipBit(flipped, candidate.bit);
+    if (other && *other != candidate.bit)
+      return std::minmax(candidate.bit, *other);
+  }
   // Each searched from checkpoints of the stream with it flipped, which inflates farther.
   std::optional<std::pair<uint64_t, uint64_t>> found;
   for (const Candidate& candidate : by_damage) {

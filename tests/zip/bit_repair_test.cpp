@@ -142,6 +142,44 @@ TEST(BitRepairTest, TwoFlippedBitsOfABrokenStreamAreFoundNeverGuessed) {
   EXPECT_GE(found * 4, pairs.size()) << found << " of " << pairs.size() << " pairs found";
 }
 
+// One flip that breaks a large slide's stream near its start, and one far on that nothing but
+// the CRC-32 shows: with the first undone the stream ends whole, and the other is weighed for
+// in one pass, however far from the break it lies.
+TEST(BitRepairTest, AFlipNothingShowsIsFoundWithOneThatBreaksTheStream) {
+  const std::string text = WordySlide(300000);
+  const std::string deflated = DeflateRaw(text);
+  const auto inflates = [&text](const std::string& data) {
+    return InflateBytes(data, text.size() + 1, [](auto, auto) { return true; });
+  };
+  // The first flip from `from` on for which `fits` holds, left flipped in `damaged`.
+  const auto flip_first = [](std::string& damaged, uint64_t from, auto fits) {
+    for (uint64_t bit = from; bit < from + 4000; ++bit) {
+      FlipBit(damaged, bit);
+      if (fits(damaged))
+        return std::optional<uint64_t>(bit);
+      FlipBit(damaged, bit);
+    }
+    return std::optional<uint64_t>();
+  };
+  std::string damaged = deflated;
+  const std::optional<uint64_t> silent =
+      flip_first(damaged, 8 * (deflated.size() * 3 / 4), [&](const std::string& data) {
+        const DataRead read = inflates(data);
+        return read.ending == DataRead::Ending::StreamEnd && read.produced == text.size();
+      });
+  ASSERT_TRUE(silent);
+  const std::optional<uint64_t> breaking = flip_first(
+      damaged, 8 * 200,
+      [&](const std::string& data) { return inflates(data).ending == DataRead::Ending::Broken; });
+  ASSERT_TRUE(breaking);
+  RunFlag running{1};
+  uint64_t budget = 4 * damaged.size() + (64u << 20);  // what a file of this part may spend
+  const auto pair = FindTwoFlippedBits(damaged, {text.size(), Crc32(text)},
+                                       inflates(damaged).consumed, true, budget, running);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(*pair, (std::pair{*breaking, *silent}));
+}
+
 // A pair the search finds, in a slide of a package: set right, and said to be two bits.
 TEST(BitRepairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
   const std::string text = WordySlide(kTwoBitSlide);
