@@ -290,6 +290,9 @@ class SilentFlipSearch {
           made_.push_back(static_cast<char>(s.literal));
           continue;
         }
+        if (s.distance > at + made_.size() || s.distance > 32768) {
+          return;  // a copy from before the stream's start breaks it
+        }
         const uint64_t from = at + made_.size() - s.distance;
         made_.push_back(from >= at ? made_[from - at] : text_[from]);
       }
