@@ -25,8 +25,12 @@ constexpr uint16_t kDosDate = ((2026 - 1980) << 9) | (12 << 5) | 11;  // 2026-12
 }  // namespace
 
 std::string DeflateRaw(std::string_view data, int level) {
+  return DeflateRaw(data, level, 8, Z_DEFAULT_STRATEGY);
+}
+
+std::string DeflateRaw(std::string_view data, int level, int memory_level, int strategy) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, memory_level, strategy) != Z_OK) {
     throw std::runtime_error("deflateInit2");
   }
   std::string out(deflateBound(&z, data.size()) + 16, '\0');

@@ -19,6 +19,8 @@ enum class Sizes {
 };
 
 std::string DeflateRaw(std::string_view data, int level = 8);
+// `data` deflated with zlib's memory level and strategy as given.
+std::string DeflateRaw(std::string_view data, int level, int memory_level, int strategy);
 uint32_t Crc32(std::string_view data);
 
 // Raw local-header bytes with any field values, for damaged and hostile fixtures.

@@ -192,14 +192,7 @@ TEST(BitRepairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
     }
   }
   ASSERT_TRUE(found);
-  LocalHeaderFields header;
-  header.crc = Crc32(text);
-  header.compressed_size = static_cast<uint32_t>(deflated.size());
-  header.uncompressed_size = static_cast<uint32_t>(text.size());
-  header.name = "ppt/slides/slide1.xml";
-  ZipBuilder after;
-  after.Add("docProps/app.xml", "<Properties/>");
-  const Salvaged s = SalvageBytes(LocalHeaderBytes(header) + found->damaged + after.LocalPart());
+  const Salvaged s = SalvageDamagedSlide(text, found->damaged);
   const PartFinding* part = s.Find("ppt/slides/slide1.xml");
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(part->check, EntryCheck::Corrected);

@@ -177,17 +177,7 @@ struct SpanCase {
 
 // `text` deflated by zlib with the least memory it takes, which ends a block every 128 symbols.
 std::string DeflateInSmallBlocks(const std::string& text) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 1, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return DeflateRaw(text, 6, 1, Z_DEFAULT_STRATEGY);
 }
 
 class ResumeAfterSpanTest : public ::testing::TestWithParam<SpanCase> {};

@@ -9,6 +9,7 @@
 
 #include "platform/unique_fd.h"
 #include "support/files.h"
+#include "support/zip_builder.h"
 #include "zip/deep_salvage.h"
 #include "zip/memory_part_store.h"
 
@@ -45,6 +46,17 @@ Salvaged SalvageBytes(const std::string& bytes) {
   salvaged.parts = std::move(store.parts);
   salvaged.replaced = store.replaced;
   return salvaged;
+}
+
+Salvaged SalvageDamagedSlide(const std::string& text, const std::string& damaged) {
+  LocalHeaderFields header;
+  header.crc = Crc32(text);
+  header.compressed_size = static_cast<uint32_t>(damaged.size());
+  header.uncompressed_size = static_cast<uint32_t>(text.size());
+  header.name = "ppt/slides/slide1.xml";
+  ZipBuilder after;
+  after.Add("docProps/app.xml", "<Properties/>");
+  return SalvageBytes(LocalHeaderBytes(header) + damaged + after.LocalPart());
 }
 
 std::string WordySlide(size_t size) {

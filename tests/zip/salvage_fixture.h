@@ -24,6 +24,10 @@ struct Salvaged {
 
 Salvaged SalvageBytes(const std::string& bytes);
 
+// A package whose one slide holds `damaged`, the deflated `text` damaged without changing its
+// length, under a header giving the original's sizes and CRC-32, with a part after it; salvaged.
+Salvaged SalvageDamagedSlide(const std::string& text, const std::string& damaged);
+
 // A slide of about `size` bytes of words in shapes, as a real one is, drawn from a fixed seed.
 std::string WordySlide(size_t size);
 

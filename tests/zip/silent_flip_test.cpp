@@ -20,21 +20,6 @@
 namespace zizo::testing {
 namespace {
 
-// `text` deflated by zlib at `level` with `strategy`.
-std::string Deflate(const std::string& text, int level, int strategy) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 // Whether `damaged` inflates whole, using every byte, to as many bytes as `text` holds but to
 // other bytes: a flip nothing shows but the CRC-32.
 bool IsSilent(const std::string& damaged, const std::string& text) {
@@ -98,7 +83,7 @@ TEST_P(SilentFlipTest, FlipsThatLeaveTheStreamWholeAreFoundNeverGuessed) {
   const std::string text = WordySlide(60000);
   // Every flip of a stored block is silent, and each is weighed in eight places a byte.
   const int draws = c.level == 0 ? 60 : 250;
-  const Tally tally = FlipAndSearch(text, Deflate(text, c.level, c.strategy), draws, 11);
+  const Tally tally = FlipAndSearch(text, DeflateRaw(text, c.level, 8, c.strategy), draws, 11);
   std::cout << c.name << ": " << tally.found << " of " << tally.silent << " silent flips found\n";
   ASSERT_GE(tally.silent, 20u) << "the draws hold flips that leave the stream whole";
   EXPECT_GE(tally.found * 100, tally.silent * 98) << "all but a few are found";
@@ -142,7 +127,7 @@ TEST(SilentFlipCorpusTest, FlipsInRealPartsAreFoundNeverGuessed) {
 // A search with no budget, or stopped, gives nothing and reads nothing more.
 TEST(SilentFlipTest, NoBudgetOrAStopEndsTheSearch) {
   const std::string text = WordySlide(20000);
-  std::string damaged = Deflate(text, 0, Z_DEFAULT_STRATEGY);
+  std::string damaged = DeflateRaw(text, 0);
   FlipBit(damaged, 8 * 1000 + 3);
   ASSERT_TRUE(IsSilent(damaged, text));
   const ExpectedData expected{text.size(), Crc32(text)};
@@ -171,14 +156,7 @@ TEST(SilentFlipTest, SlideWithAFlipNothingShowsIsKeptWhole) {
     }
   }
   ASSERT_TRUE(damaged) << "a flip near the start that leaves the stream whole";
-  LocalHeaderFields header;
-  header.crc = Crc32(text);
-  header.compressed_size = static_cast<uint32_t>(deflated.size());
-  header.uncompressed_size = static_cast<uint32_t>(text.size());
-  header.name = "ppt/slides/slide1.xml";
-  ZipBuilder after;
-  after.Add("docProps/app.xml", "<Properties/>");
-  const Salvaged s = SalvageBytes(LocalHeaderBytes(header) + *damaged + after.LocalPart());
+  const Salvaged s = SalvageDamagedSlide(text, *damaged);
   const PartFinding* part = s.Find("ppt/slides/slide1.xml");
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(part->check, EntryCheck::Corrected);
