@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "platform/byte_buffer.h"
@@ -254,11 +255,20 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
   // Flips near where the stream breaks that let it inflate past that point: one of them undoes
   // a damaged bit. A stream that then ends by itself at its last byte is the likeliest, then
   // the one that goes farthest.
-  std::vector<std::pair<uint64_t, uint64_t>> farthest;  // (rank, bit)
+  struct Ranked {
+    uint64_t rank;
+    uint64_t bit;
+    bool ended;
+    bool operator<(const Ranked& other) const {
+      return std::tie(rank, bit) < std::tie(other.rank, other.bit);
+    }
+  };
+  std::vector<Ranked> farthest;
   search.ForEachBit(last, last > kNearBreak ? last - kNearBreak : 0, [&](uint64_t bit) {
     std::optional<Trial> trial = search.Try(bit, bit / 8);
     if (trial && trial->reached > damage_shows_at) {
-      farthest.emplace_back((trial->ended ? compressed.size() : 0) + trial->reached, bit);
+      farthest.push_back(
+          {(trial->ended ? compressed.size() : 0) + trial->reached, bit, trial->ended});
       std::sort(farthest.rbegin(), farthest.rend());
       if (farthest.size() > kSecondSearches)
         farthest.pop_back();
@@ -280,7 +290,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
   std::vector<Candidate> by_damage;
   std::string flipped = compressed;
   for (const auto& ranked : farthest) {
-    const uint64_t one = ranked.second;
+    const uint64_t one = ranked.bit;
     if (!search.MayGoOn())
       return std::nullopt;
     FlipBit(flipped, one);
@@ -293,7 +303,7 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
     const uint64_t away = !where                    ? 0
                           : shows > damage_shows_at ? shows - damage_shows_at
                                                     : damage_shows_at - shows;
-    by_damage.push_back({away, shows, one, ranked.first > compressed.size()});
+    by_damage.push_back({away, shows, one, ranked.ended});
   }
   std::stable_sort(by_damage.begin(), by_damage.end(),
                    [](const Candidate& a, const Candidate& b) { return a.away > b.away; });
@@ -339,6 +349,19 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
       break;
   }
   return found;
+}
+
+DataRead InflateWithin(const std::string& compressed, const ExpectedData& expected,
+                       uint64_t& budget) {
+  const DataRead read = InflateBytes(compressed, std::min(expected.uncompressed, budget),
+                                     [](const unsigned char*, size_t) { return true; });
+  budget -= std::min<uint64_t>(budget, read.produced + read.consumed);
+  return read;
+}
+
+bool Gives(const DataRead& read, uint64_t compressed_size, const ExpectedData& expected) {
+  return read.ending == DataRead::Ending::StreamEnd && read.consumed == compressed_size &&
+         read.produced == expected.uncompressed && read.crc32 == expected.crc32;
 }
 
 void FlipBit(std::string& data, uint64_t bit) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "zip/entry_data.h"
 #include "zip/run_flag.h"
 
 namespace zizo {
@@ -41,6 +42,14 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
                                                                 uint64_t damage_shows_at,
                                                                 bool is_xml, uint64_t& budget,
                                                                 RunCheck run_flag);
+
+// All of `compressed` inflated, up to `expected.uncompressed` bytes and no more than `budget`
+// allows; what it read and made comes off `budget`.
+DataRead InflateWithin(const std::string& compressed, const ExpectedData& expected,
+                       uint64_t& budget);
+
+// Whether `read` of `compressed_size` bytes used every one of them and gave `expected`.
+bool Gives(const DataRead& read, uint64_t compressed_size, const ExpectedData& expected);
 
 // `data` with the bit of index `bit` flipped (bit 0 is the lowest bit of its first byte).
 void FlipBit(std::string& data, uint64_t bit);

@@ -17,12 +17,9 @@ struct Outcome {
 };
 
 Outcome Inflate(const std::string& candidate, const ExpectedData& expected, uint64_t& budget) {
-  const DataRead read = InflateBytes(candidate, std::min(expected.uncompressed, budget),
-                                     [](const unsigned char*, size_t) { return true; });
-  budget -= std::min<uint64_t>(budget, read.produced + read.consumed);
+  const DataRead read = InflateWithin(candidate, expected, budget);
   Outcome outcome;
-  outcome.fits = read.ending == DataRead::Ending::StreamEnd && read.consumed == candidate.size() &&
-                 read.produced == expected.uncompressed && read.crc32 == expected.crc32;
+  outcome.fits = Gives(read, candidate.size(), expected);
   if (read.ending == DataRead::Ending::Broken)
     outcome.broke_at = read.consumed;
   return outcome;

@@ -141,7 +141,7 @@ class SilentFlipSearch {
       if (symbol.distance == 0) {
         Literal(symbol, starts_[i], found);
       } else {
-        Copy(symbol, starts_[i], found);
+        Copy(i, found);
       }
     }
     return found;
@@ -300,7 +300,7 @@ class SilentFlipSearch {
     if (made_.size() != end - at) {
       return;
     }
-    budget_ -= std::min<uint64_t>(budget_, 8 * made_.size());
+    budget_ -= std::min<uint64_t>(budget_, made_.size());
     // What each byte there weighs outside them: its own weight less that of copies of it made
     // within them, which are no longer made as they were.
     outside_.assign(weight_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -351,7 +351,8 @@ class SilentFlipSearch {
 
   // A copy's distance read with one bit flipped: in its code, where that gives another code of
   // the same length with as many extra bits, or in its extra bits.
-  void Copy(const DeflateSymbol& symbol, uint64_t at, std::vector<uint64_t>& found) {
+  void Copy(size_t index, std::vector<uint64_t>& found) {
+    const DeflateSymbol& symbol = run_.symbols[index];
     const uint64_t code_bit = symbol.bit + symbol.code_bits + symbol.length_extra_bits;
     const int extra_bits = DistanceExtraBits(symbol.distance_code);
     const uint32_t extra = symbol.distance - DistanceBase(symbol.distance_code);
@@ -359,44 +360,22 @@ class SilentFlipSearch {
     for (int bit = 0; bit < symbol.distance_bits; ++bit) {
       const int other = book.Flipped(symbol.distance_code, symbol.distance_bits, bit);
       if (other >= 0 && other < 30 && DistanceExtraBits(other) == extra_bits) {
-        WeighCopy(symbol, at, DistanceBase(other) + extra, code_bit + static_cast<uint64_t>(bit),
-                  found);
+        WeighCopy(index, DistanceBase(other) + extra, code_bit + static_cast<uint64_t>(bit), found);
       }
     }
     const uint64_t extra_bit = code_bit + symbol.distance_bits;
     for (int bit = 0; bit < extra_bits; ++bit) {
-      WeighCopy(symbol, at, DistanceBase(symbol.distance_code) + (extra ^ (1u << bit)),
+      WeighCopy(index, DistanceBase(symbol.distance_code) + (extra ^ (1u << bit)),
                 extra_bit + static_cast<uint64_t>(bit), found);
     }
   }
 
-  // The copy at `at` read with `distance` in place of its own: its bytes are made again (a copy
-  // that overlaps itself copies what it made), and each change is weighed by the copies made of
-  // that byte outside the copy, since within it the copy's own bytes no longer copy each other
-  // as they did.
-  void WeighCopy(const DeflateSymbol& symbol, uint64_t at, uint64_t distance, uint64_t bit,
-                 std::vector<uint64_t>& found) {
-    if (distance == 0 || distance > at || distance > 32768) {
-      return;  // a distance the stream cannot hold breaks it
-    }
-    budget_ -= std::min<uint64_t>(budget_, symbol.length);
-    made_.resize(symbol.length);
-    uint32_t change = 0;
-    for (uint64_t i = 0; i < symbol.length; ++i) {
-      made_[i] = i >= distance ? made_[i - distance] : text_[at + i - distance];
-      const auto byte = static_cast<uint8_t>(made_[i] ^ text_[at + i]);
-      if (byte == 0) {
-        continue;
-      }
-      uint32_t weight = weight_[at + i];
-      if (i + symbol.distance < symbol.length) {
-        weight ^= weight_[at + i + symbol.distance];  // the copy's own copy of this byte
-      }
-      change ^= Times(ChangeOf(byte), weight);
-    }
-    if (change == difference_) {
-      found.push_back(bit);
-    }
+  // Copy `index` read with `distance` in place of its own, weighed as any symbols read again.
+  void WeighCopy(size_t index, uint32_t distance, uint64_t bit, std::vector<uint64_t>& found) {
+    DeflateSymbol again = run_.symbols[index];
+    again.distance = static_cast<uint16_t>(distance);
+    again_.assign(1, again);
+    Weigh(index, index + 1, starts_[index], bit, found);
   }
 
   std::string data_;  // the stream, one bit flipped at a time to read it again
@@ -418,14 +397,6 @@ class SilentFlipSearch {
   std::vector<uint32_t> outside_;
 };
 
-bool Gives(const std::string& compressed, const ExpectedData& expected, uint64_t& budget) {
-  const DataRead read = InflateBytes(compressed, expected.uncompressed,
-                                     [](const unsigned char*, size_t) { return true; });
-  budget -= std::min<uint64_t>(budget, read.produced + read.consumed);
-  return read.ending == DataRead::Ending::StreamEnd && read.consumed == compressed.size() &&
-         read.produced == expected.uncompressed && read.crc32 == expected.crc32;
-}
-
 // Of the flips `bits`, those that make `compressed` give `expected`.
 std::vector<uint64_t> ThoseThatGive(const std::string& compressed,
                                     const std::vector<uint64_t>& bits, const ExpectedData& expected,
@@ -434,7 +405,7 @@ std::vector<uint64_t> ThoseThatGive(const std::string& compressed,
   std::string flipped = compressed;
   for (uint64_t bit : bits) {
     FlipBit(flipped, bit);
-    if (Gives(flipped, expected, budget)) {
+    if (Gives(InflateWithin(flipped, expected, budget), flipped.size(), expected)) {
       giving.push_back(bit);
     }
     FlipBit(flipped, bit);
