@@ -256,6 +256,9 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
     }
   });
   findings.textMode = TextMode::Undone;
+  for (PartFinding& part : findings.parts) {
+    part.stream.reset();  // its bytes are the file's as it was, not as it is
+  }
   return findings;
 }
 

@@ -1,9 +1,11 @@
 // Reading one entry's data for deep salvage.
 #include "zip/entry_data.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/byte_buffer.h"
@@ -16,8 +18,51 @@ namespace zizo {
 namespace {
 
 constexpr size_t kChunk = kSalvageChunk;
+// The largest stream, and part, inflated in one piece.
+constexpr uint64_t kLargestWhole = 16ull << 20;
+
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* Decompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
 
 }  // namespace
+
+std::optional<DataRead> InflateWhole(ScanSource& source, uint64_t offset, uint64_t length,
+                                     uint64_t size, uint32_t crc32, const DataSink& sink) {
+  libdeflate_decompressor* decompressor = Decompressor();
+  if (length == 0 || length > kLargestWhole || size > kLargestWhole || !decompressor ||
+      offset > source.Length() || length > source.Length() - offset) {
+    return std::nullopt;
+  }
+  ByteBuffer in(static_cast<size_t>(length)), out(static_cast<size_t>(size));
+  if (source.ReadAt(offset, in.data(), in.size()) != static_cast<ssize_t>(in.size())) {
+    return std::nullopt;
+  }
+  size_t used = 0, made = 0;
+  // A stream that would give more than `size` bytes, or breaks, is read the slow way, which
+  // tells where and how.
+  if (libdeflate_deflate_decompress_ex(decompressor, in.data(), in.size(), out.data(), out.size(),
+                                       &used, &made) != LIBDEFLATE_SUCCESS ||
+      made != size || Crc32(0, out.data(), made) != crc32) {
+    return std::nullopt;
+  }
+  DataRead read;
+  if (made > 0 && !sink(out.data(), made)) {
+    read.ending = DataRead::Ending::SinkFailed;
+    return read;
+  }
+  read.ending = DataRead::Ending::StreamEnd;
+  read.consumed = used;
+  read.produced = made;
+  read.crc32 = crc32;
+  return read;
+}
 
 DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, const DataSink& sink,
                      RunCheck run_flag) {

@@ -37,6 +37,13 @@ struct DataRead {
 DataRead InflateData(ScanSource& source, uint64_t offset, uint64_t max_output, const DataSink& sink,
                      RunCheck run_flag);
 
+// The stream of `length` bytes at `offset`, inflated in one piece when that is quick: when it
+// gives exactly `size` bytes whose CRC-32 is `crc32` (the sink then gets them, in one chunk),
+// the read InflateData would have made of it; nothing otherwise, and the sink got nothing. For
+// streams of a few megabytes, the common case of a whole part read fast.
+std::optional<DataRead> InflateWhole(ScanSource& source, uint64_t offset, uint64_t length,
+                                     uint64_t size, uint32_t crc32, const DataSink& sink);
+
 // Inflates the raw deflate stream held in `compressed`, as InflateData does.
 DataRead InflateBytes(const std::string& compressed, uint64_t max_output, const DataSink& sink);
 

@@ -247,7 +247,13 @@ class EntrySalvager {
     // on checks, and its CRC-32 decides.
     const uint64_t limit = std::min(
         kLargestPart, sizes_.uncompressed + std::min(kLargestPart, context_.budget.Left()));
-    const DataRead read = InflateData(source_, data_, limit, SinkOf(*output_), context_.run_flag);
+    std::optional<DataRead> whole;
+    if (honest_extent && crc_known_ && !copy_) {
+      whole = InflateWhole(source_, data_, sizes_.compressed, sizes_.uncompressed, crc_,
+                           SinkOf(*output_));
+    }
+    const DataRead read =
+        whole ? *whole : InflateData(source_, data_, limit, SinkOf(*output_), context_.run_flag);
     Measured(read);
     if (read.produced > sizes_.uncompressed) {
       context_.budget.Spend(read.produced - sizes_.uncompressed);
@@ -717,6 +723,11 @@ class EntrySalvager {
     }
     finding_.check = check;
     context_.kept[name_] = check;
+    if (check == EntryCheck::Good && !replacement) {
+      // The bytes read from the data's start are the part's, as its CRC-32 proved.
+      finding_.stream =
+          SourceStream{data_, row_.compressedSize, header_.method, crc_, row_.uncompressedSize};
+    }
   }
 
   void Lose(Shown shown, std::optional<Conflict> conflict = std::nullopt) {

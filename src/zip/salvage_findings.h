@@ -47,6 +47,17 @@ struct Conflict {
   bool operator==(const Conflict&) const = default;
 };
 
+// Where a part's bytes lie in the file as its entry holds them (stored, or deflated), for a
+// part its CRC-32 proves whole from exactly these bytes: a save may copy them as they are.
+struct SourceStream {
+  uint64_t offset = 0;  // of the data's first byte
+  uint64_t length = 0;  // of the data as held: the compressed length
+  uint16_t method = 0;
+  uint32_t crc32 = 0;
+  uint64_t size = 0;  // of the part
+  bool operator==(const SourceStream&) const = default;
+};
+
 struct PartFinding {
   std::string name;     // backslash-separated, as the entry table holds it
   uint64_t header = 0;  // offset of its local header
@@ -68,6 +79,8 @@ struct PartFinding {
   int shapesReadPast = 0;
   int runsReadPast = 0;
   uint64_t readPastAt = 0;
+  // For Good, read from the file as it is: the bytes that gave the part.
+  std::optional<SourceStream> stream;
 };
 
 // A later entry of a part already kept: left out, the first copy stays.
