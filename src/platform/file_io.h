@@ -15,4 +15,9 @@ ssize_t ReadFullyAt(int fd, void* buffer, size_t size, uint64_t offset);
 // Writes all `size` bytes; false with errno set when any of them could not be written.
 bool WriteFully(int fd, const void* buffer, size_t size);
 
+// Copies `size` bytes of `from`, starting at `offset`, to `to` at its file position, in the
+// kernel where it can; false with errno set when they could not all be copied (EIO when `from`
+// ends before them).
+bool CopyFully(int from, uint64_t offset, uint64_t size, int to);
+
 }  // namespace zizo

@@ -47,4 +47,21 @@ void DiscardTempFile(TempFile& temp) {
   ::unlink(temp.path.c_str());
 }
 
+UniqueFd CreateScratchFile(const std::filesystem::path& folder, int& error) {
+  UniqueFd fd(::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+  if (fd.Valid()) {
+    error = 0;
+    return fd;
+  }
+  std::error_code made;
+  std::optional<TempFile> named = CreateOpcTempFile(folder, made);
+  if (!named) {
+    error = made.value();
+    return UniqueFd();
+  }
+  ::unlink(named->path.c_str());
+  error = 0;
+  return std::move(named->fd);
+}
+
 }  // namespace zizo

@@ -25,4 +25,9 @@ std::optional<TempFile> CreateOpcTempFile(const std::filesystem::path& folder,
 // Closes and deletes `temp`.
 void DiscardTempFile(TempFile& temp);
 
+// A new file in `folder` with no name, open for reading and writing, gone once closed: where a
+// kill leaves nothing behind. Where the file system has no unnamed files, it is made with a
+// name and unlinked at once. Nothing (errno in `error`) when no such file can be made.
+UniqueFd CreateScratchFile(const std::filesystem::path& folder, int& error);
+
 }  // namespace zizo

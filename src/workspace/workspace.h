@@ -23,6 +23,10 @@ struct EntryPath {
 // always stays below `base`. A folder that cannot be made is noted and the next one is tried.
 [[nodiscard]] EntryPath PrepareEntryPath(const std::string& base, const std::string& name);
 
+// The path below a work folder that PrepareEntryPath gives `name`, '/'-separated, without
+// making anything; empty when the name leaves no file name.
+std::string EntryRelativePath(const std::string& name);
+
 // Deletes every file and subfolder below `folder` (never following a symbolic link); the folder
 // itself stays. Failures are ignored.
 void DeleteFolderContents(const std::string& folder);
