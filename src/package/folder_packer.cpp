@@ -6,19 +6,22 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "package/verified_input.h"
 #include "package/zip_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_listing.h"
+#include "platform/temp_files.h"
 
 namespace zizo {
 
 namespace {
 
 // Parts in flight per worker, and the memory they may hold all together: a part larger than
-// its share is not held but written from its file by the writing thread.
+// its share is deflated into a scratch file instead.
 constexpr size_t kPartsPerWorker = 2;
 constexpr uint64_t kMemoryForParts = 64ull << 20;
 constexpr uint64_t kLargestHeldPart = 8ull << 20;
@@ -32,6 +35,34 @@ bool IsFolder(const std::string& path) {
 uint64_t FileSize(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Where large parts are deflated apart: as asked, or beside the folder packed.
+std::string ScratchFolder(const PackOptions& options, const std::string& root) {
+  if (!options.scratch_folder.empty()) {
+    return options.scratch_folder;
+  }
+  const std::filesystem::path parent = std::filesystem::path(root).parent_path();
+  return parent.empty() ? TempFolder().string() : parent.string();
+}
+
+struct Part {
+  std::string name;  // the entry name
+  std::string path;  // the file
+  uint64_t size = 0;
+};
+
+// The files below `folder` (whose entry names start with `prefix`), depth first, in name order.
+void ListParts(const std::string& folder, const std::string& prefix, std::vector<Part>& parts) {
+  for (const FolderItem& item : ListFolder(folder)) {
+    const std::string path = folder + "/" + item.name;
+    if (item.kind == ItemKind::Folder) {
+      ListParts(path, prefix + item.name + "/", parts);
+    } else if (item.kind == ItemKind::File) {
+      parts.push_back({prefix + item.name, path, FileSize(path)});
+    }
+    // A work folder holds only files and folders; anything else is not followed.
+  }
 }
 
 // Records what became of one part. False when the package itself failed (its errno in
@@ -49,67 +80,156 @@ bool Record(ZipResult added, const std::string& name, int error, PackResult& res
   return true;
 }
 
-}  // namespace
+// How a part gets into the package.
+enum class Route {
+  Held,      // deflated into memory by a worker
+  Scratch,   // deflated into a scratch file by a worker
+  FromFile,  // read (and deflated) from its file by the writing thread
+  Copied,    // its verified data copied from the input by the writing thread
+};
 
-FolderPacker::FolderPacker(unsigned threads)
-    : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
+struct Slot {
+  bool ready = false;
+  Route route = Route::FromFile;
+  PreparedEntry prepared;
+  CopyPlan copy;
+};
 
-void FolderPacker::ListParts(const std::string& folder, const std::string& prefix,
-                             std::vector<Part>& parts) {
-  for (const FolderItem& item : ListFolder(folder)) {
-    const std::string path = folder + "/" + item.name;
-    if (item.kind == ItemKind::Folder) {
-      ListParts(path, prefix + item.name + "/", parts);
-    } else if (item.kind == ItemKind::File) {
-      parts.push_back({prefix + item.name, path});
+// One package being written from its parts.
+class PackRun {
+ public:
+  PackRun(std::vector<Part> parts, ZipWriter& writer, const VerifiedInput& input,
+          std::string scratch_folder, PackResult& result)
+      : parts_(std::move(parts)),
+        writer_(writer),
+        input_(input),
+        scratch_folder_(std::move(scratch_folder)),
+        result_(result) {}
+
+  // Writes the parts one after the other on this thread.
+  [[nodiscard]] bool WriteInOrder() {
+    for (size_t index = 0; index < parts_.size(); ++index) {
+      Slot slot;
+      if (std::optional<CopyPlan> copy = input_.PlanFor(parts_[index].name, parts_[index].path)) {
+        slot.route = Route::Copied;
+        slot.copy = *copy;
+      }
+      if (!Write(index, slot)) {
+        return false;
+      }
     }
-    // A work folder holds only files and folders; anything else is not followed.
+    return true;
   }
-}
 
-bool FolderPacker::WriteInOrder(const std::vector<Part>& parts, ZipWriter& writer,
-                                PackResult& result) {
-  for (const Part& part : parts) {
-    const ZipResult added = writer.AddFile(part.name, part.path);
-    if (!Record(added, part.name, writer.LastError(), result)) {
-      return false;
+  // Makes parts ready on `threads` workers, the largest first and the rest a few ahead of the
+  // one being written, and writes them in order on this thread.
+  [[nodiscard]] bool WriteInParallel(unsigned threads);
+
+ private:
+  // The order in which the workers take the parts: those deflated into scratch files, largest
+  // first, so that no core is left with a large one at the end; then the others in order.
+  std::vector<size_t> WorkOrder(uint64_t held_limit, std::vector<bool>& ahead) const {
+    std::vector<size_t> large, order;
+    ahead.assign(parts_.size(), false);
+    for (size_t index = 0; index < parts_.size(); ++index) {
+      const Part& part = parts_[index];
+      if (part.size > held_limit && !HasArchiveSuffix(part.name) &&
+          !input_.MayCopy(part.name, part.size)) {
+        large.push_back(index);
+        ahead[index] = true;
+      } else {
+        order.push_back(index);
+      }
     }
+    std::stable_sort(large.begin(), large.end(),
+                     [&](size_t a, size_t b) { return parts_[a].size > parts_[b].size; });
+    large.insert(large.end(), order.begin(), order.end());
+    return large;
   }
-  return true;
-}
 
-bool FolderPacker::WriteInParallel(const std::vector<Part>& parts, ZipWriter& writer,
-                                   PackResult& result) {
-  const size_t window = threads_ * kPartsPerWorker;
+  // What a worker makes of part `index`.
+  Slot Prepare(size_t index, uint64_t held_limit) const {
+    const Part& part = parts_[index];
+    Slot slot;
+    if (std::optional<CopyPlan> copy = input_.PlanFor(part.name, part.path)) {
+      slot.route = Route::Copied;
+      slot.copy = *copy;
+      return slot;
+    }
+    if (part.size <= held_limit) {
+      slot.route = Route::Held;
+      slot.prepared = PrepareEntry(part.name, part.path, writer_.Limits());
+      return slot;
+    }
+    if (HasArchiveSuffix(part.name)) {
+      return slot;  // stored: nothing to deflate, the writing thread copies its file
+    }
+    int error = 0;
+    UniqueFd scratch = CreateScratchFile(scratch_folder_, error);
+    if (!scratch.Valid()) {
+      return slot;
+    }
+    slot.prepared = PrepareEntryInFile(part.name, part.path, std::move(scratch), writer_.Limits());
+    // A scratch file that could not take the data leaves the part to the writing thread.
+    slot.route = slot.prepared.result == ZipErrWrite ? Route::FromFile : Route::Scratch;
+    return slot;
+  }
+
+  // Writes part `index` by its route.
+  [[nodiscard]] bool Write(size_t index, Slot& slot) {
+    const Part& part = parts_[index];
+    ZipResult added = ZipOk;
+    switch (slot.route) {
+      case Route::Copied:
+        added = writer_.AddCopied(part.name, part.path, slot.copy.held, slot.copy.framing);
+        if (added == ZipOk) {
+          ++result_.copied;
+        } else if (added == ZipErrHeld) {
+          added = writer_.AddFile(part.name, part.path);  // its file changed after all
+        }
+        break;
+      case Route::Held:
+      case Route::Scratch:
+        added = writer_.AddPrepared(slot.prepared);
+        break;
+      case Route::FromFile:
+        added = writer_.AddFile(part.name, part.path);
+        break;
+    }
+    return Record(added, part.name, writer_.LastError(), result_);
+  }
+
+  std::vector<Part> parts_;
+  ZipWriter& writer_;
+  const VerifiedInput& input_;
+  std::string scratch_folder_;
+  PackResult& result_;
+};
+
+bool PackRun::WriteInParallel(unsigned threads) {
+  const size_t window = threads * kPartsPerWorker;
   const uint64_t held_limit =
       std::clamp<uint64_t>(kMemoryForParts / window, kSmallestHeldPart, kLargestHeldPart);
-  struct Slot {
-    bool ready = false;
-    bool from_file = false;  // too large to hold: the writing thread writes it from its file
-    PreparedEntry prepared;
-  };
-  std::vector<Slot> slots(parts.size());
+  std::vector<bool> ahead;  // parts taken out of order, ahead of the window
+  const std::vector<size_t> order = WorkOrder(held_limit, ahead);
+  std::vector<Slot> slots(parts_.size());
   std::mutex mutex;
   std::condition_variable changed;
-  size_t next_to_prepare = 0, next_to_write = 0;
+  size_t next_task = 0, next_to_write = 0;
   bool stop = false;
 
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
       changed.wait(lock, [&] {
-        return stop || next_to_prepare >= parts.size() || next_to_prepare < next_to_write + window;
+        return stop || next_task >= order.size() || ahead[order[next_task]] ||
+               order[next_task] < next_to_write + window;
       });
-      if (stop || next_to_prepare >= parts.size())
+      if (stop || next_task >= order.size())
         return;
-      const size_t index = next_to_prepare++;
+      const size_t index = order[next_task++];
       lock.unlock();
-      Slot slot;
-      if (FileSize(parts[index].path) > held_limit) {
-        slot.from_file = true;
-      } else {
-        slot.prepared = PrepareEntry(parts[index].name, parts[index].path, writer.Limits());
-      }
+      Slot slot = Prepare(index, held_limit);
       lock.lock();
       slot.ready = true;
       slots[index] = std::move(slot);
@@ -117,11 +237,11 @@ bool FolderPacker::WriteInParallel(const std::vector<Part>& parts, ZipWriter& wr
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads_; ++i)
+  for (unsigned i = 0; i < threads; ++i)
     workers.emplace_back(work);
 
   bool ok = true;
-  for (size_t index = 0; index < parts.size() && ok; ++index) {
+  for (size_t index = 0; index < parts_.size() && ok; ++index) {
     Slot slot;
     {
       std::unique_lock lock(mutex);
@@ -131,9 +251,7 @@ bool FolderPacker::WriteInParallel(const std::vector<Part>& parts, ZipWriter& wr
       next_to_write = index + 1;
     }
     changed.notify_all();
-    const ZipResult added = slot.from_file ? writer.AddFile(parts[index].name, parts[index].path)
-                                           : writer.AddPrepared(slot.prepared);
-    ok = Record(added, parts[index].name, writer.LastError(), result);
+    ok = Write(index, slot);
   }
   {
     std::lock_guard lock(mutex);
@@ -145,7 +263,13 @@ bool FolderPacker::WriteInParallel(const std::vector<Part>& parts, ZipWriter& wr
   return ok;
 }
 
-PackResult FolderPacker::PackFolder(const std::string& folder, const std::string& archivePath) {
+}  // namespace
+
+FolderPacker::FolderPacker(unsigned threads)
+    : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
+
+PackResult FolderPacker::PackFolder(const std::string& folder, const std::string& archivePath,
+                                    const PackOptions& options) {
   PackResult result;
   std::string root = folder;
   while (root.size() > 1 && root.back() == '/') {
@@ -167,10 +291,15 @@ PackResult FolderPacker::PackFolder(const std::string& folder, const std::string
     result.error = errno;
     return result;
   }
+  const VerifiedInput input(options.verified);
+  result.input = input.Check();
+  result.input_error = input.Error();
   std::vector<Part> parts;
   ListParts(root, "", parts);
-  const bool written = threads_ > 1 && parts.size() > 1 ? WriteInParallel(parts, *writer, result)
-                                                        : WriteInOrder(parts, *writer, result);
+  const size_t count = parts.size();
+  PackRun run(std::move(parts), *writer, input, ScratchFolder(options, root), result);
+  const bool written =
+      threads_ > 1 && count > 1 ? run.WriteInParallel(threads_) : run.WriteInOrder();
   if (!written) {
     return result;
   }

@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kDeflateLevel = 8;
 constexpr size_t kBlockSize = 16384;
+// The most bytes one stored deflate block holds, and its header: a byte of block type, then
+// the length and its complement.
+constexpr uint64_t kStoredBlock = 65535;
+constexpr uint64_t kStoredBlockHeader = 5;
 
 // A DOS/Windows executable: "MZ", then at the offset stored at 60 a known header signature.
 bool IsDosExecutable(int fd, uint64_t size) {
@@ -278,6 +282,33 @@ ZipResult WriteEntryData(OpenedEntry& opened, const ZipLimits& limits, const Dat
 
 }  // namespace
 
+PreparedEntry PrepareEntryInFile(const std::string& archiveName, const std::string& sourceFile,
+                                 UniqueFd scratch, const ZipLimits& limits) {
+  PreparedEntry prepared;
+  OpenedEntry opened = OpenEntry(archiveName, sourceFile, limits);
+  prepared.result = opened.result;
+  prepared.error = opened.error;
+  if (opened.result == ZipOk) {
+    const int fd = scratch.Get();
+    const ZipResult data = WriteEntryData(
+        opened, limits,
+        [fd](const unsigned char* bytes, size_t size) { return WriteFully(fd, bytes, size); });
+    if (data != ZipOk) {
+      prepared.result = ZipErrWrite;
+      prepared.error = errno != 0 ? errno : EIO;
+    } else {
+      prepared.scratch = std::move(scratch);
+    }
+  }
+  prepared.entry = std::move(opened.entry);
+  return prepared;
+}
+
+uint64_t StoredBlocksLength(uint64_t size) {
+  const uint64_t blocks = std::max<uint64_t>(1, (size + kStoredBlock - 1) / kStoredBlock);
+  return size + blocks * kStoredBlockHeader;
+}
+
 PreparedEntry PrepareEntry(const std::string& archiveName, const std::string& sourceFile,
                            const ZipLimits& limits) {
   PreparedEntry prepared;
@@ -385,11 +416,96 @@ ZipResult ZipWriter::AddPrepared(PreparedEntry& prepared) {
   }
   entry.local_header_offset = written_;
   const std::string header = LocalHeaderRecord(entry);
-  if (!WriteAll(header.data(), header.size()) ||
-      !WriteAll(prepared.data.data(), prepared.data.size())) {
+  if (!WriteAll(header.data(), header.size())) {
     return Fail(ZipErrWrite, last_error_);
   }
-  written_ += header.size() + prepared.data.size();
+  written_ += header.size();
+  const bool data_written =
+      prepared.scratch.Valid()
+          ? CopyFully(prepared.scratch.Get(), 0, entry.compressed_size, fd_.Get())
+          : WriteAll(prepared.data.data(), prepared.data.size());
+  if (!data_written) {
+    return Fail(ZipErrWrite, errno);
+  }
+  written_ += entry.compressed_size;
+  prepared.scratch.Reset();
+  entries_.push_back(std::move(entry));
+  return ZipOk;
+}
+
+bool ZipWriter::CopyInStoredBlocks(const HeldData& held) {
+  // Read a run of blocks at a time and written framed in one piece.
+  constexpr uint64_t kBlocksAtOnce = 16;
+  std::vector<unsigned char> framed;
+  framed.reserve(static_cast<size_t>(kBlocksAtOnce * (kStoredBlock + kStoredBlockHeader)));
+  uint64_t done = 0;
+  do {
+    framed.clear();
+    for (uint64_t block = 0; block < kBlocksAtOnce && (done < held.length || framed.empty());
+         ++block) {
+      const uint64_t length = std::min(kStoredBlock, held.length - done);
+      const bool last = done + length == held.length;
+      const unsigned char header[kStoredBlockHeader] = {
+          static_cast<unsigned char>(last ? 1 : 0), static_cast<unsigned char>(length & 0xFF),
+          static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(~length & 0xFF),
+          static_cast<unsigned char>((~length >> 8) & 0xFF)};
+      framed.insert(framed.end(), header, header + kStoredBlockHeader);
+      const size_t at = framed.size();
+      framed.resize(at + static_cast<size_t>(length));
+      const ssize_t got =
+          ReadFullyAt(held.fd, framed.data() + at, static_cast<size_t>(length), held.offset + done);
+      if (got != static_cast<ssize_t>(length)) {
+        errno = got < 0 ? errno : EIO;
+        return false;
+      }
+      done += length;
+    }
+    if (!WriteAll(framed.data(), framed.size())) {
+      return false;
+    }
+  } while (done < held.length);
+  return true;
+}
+
+ZipResult ZipWriter::AddCopied(const std::string& archiveName, const std::string& sourceFile,
+                               const HeldData& held, Framing framing) {
+  if (central_written_) {
+    return Fail(ZipErrClosed, EINVAL);
+  }
+  OpenedEntry opened = OpenEntry(archiveName, sourceFile, limits_);
+  if (opened.result != ZipOk) {
+    return Fail(opened.result, opened.error);
+  }
+  opened.source.Reset();
+  ZipEntryRecord& entry = opened.entry;
+  const bool framed = framing == Framing::StoredBlocks;
+  const uint16_t method = framed ? zip::kMethodDeflated : held.method;
+  const bool fits = entry.uncompressed_size == held.size &&
+                    (!framed || held.method == zip::kMethodStored) &&
+                    method == (opened.stored ? zip::kMethodStored : zip::kMethodDeflated) &&
+                    (held.method != zip::kMethodStored || held.length == held.size);
+  if (!fits) {
+    return Fail(ZipErrHeld, EINVAL);
+  }
+  // The fields AddFile leaves once its data is written: no descriptor, the same level flag.
+  entry.flags = method == zip::kMethodDeflated ? zip::kFlagMaximumCompression : 0;
+  entry.crc = held.crc32;
+  entry.compressed_size = framed ? StoredBlocksLength(held.length) : held.length;
+  if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
+    return Fail(ZipErrWrite, EFBIG);
+  }
+  entry.local_header_offset = written_;
+  const std::string header = LocalHeaderRecord(entry);
+  if (!WriteAll(header.data(), header.size())) {
+    return Fail(ZipErrWrite, last_error_);
+  }
+  written_ += header.size();
+  const bool copied =
+      framed ? CopyInStoredBlocks(held) : CopyFully(held.fd, held.offset, held.length, fd_.Get());
+  if (!copied) {
+    return Fail(ZipErrWrite, errno);
+  }
+  written_ += entry.compressed_size;
   entries_.push_back(std::move(entry));
   return ZipOk;
 }

@@ -25,6 +25,8 @@ inline constexpr ZipResult ZipErrClosed = 0x00050000;
 inline constexpr ZipResult ZipErrSize = 0x00060000;
 inline constexpr ZipResult ZipErrSeek = 0x02000000;
 inline constexpr ZipResult ZipErrDeflate = 0x05000000;
+// Held data that does not fit its entry: nothing was written.
+inline constexpr ZipResult ZipErrHeld = 0x06000000;
 
 // Longest entry name written, in bytes.
 inline constexpr size_t kMaxZipNameBytes = 259;
@@ -55,12 +57,14 @@ int32_t FileTimeToUnixTime(std::time_t shifted);
 uint32_t DosDateTime(std::time_t shifted);
 
 // One entry made ready apart from the package, on any thread: its records with the final sizes
-// and CRC-32, and its data (stored or deflated) in memory, exactly as AddFile would write them.
+// and CRC-32, and its data (stored or deflated) in memory, or in a scratch file, exactly as
+// AddFile would write them.
 struct PreparedEntry {
   ZipResult result = ZipOk;  // ZipErrArgs or ZipErrOpen: nothing to write; others fail the package
   int error = 0;
   ZipEntryRecord entry;
   std::vector<unsigned char> data;
+  UniqueFd scratch;  // when valid, the data is here, from its start, instead
 };
 
 // Prepares `sourceFile` as the entry `archiveName`: the checks AddFile makes, then the data read
@@ -68,6 +72,29 @@ struct PreparedEntry {
 // part is held in memory: meant for parts of a few megabytes.
 PreparedEntry PrepareEntry(const std::string& archiveName, const std::string& sourceFile,
                            const ZipLimits& limits = ZipLimits());
+
+// The same with the data streamed into `scratch`, an empty file open for writing and reading:
+// for parts of any size.
+PreparedEntry PrepareEntryInFile(const std::string& archiveName, const std::string& sourceFile,
+                                 UniqueFd scratch, const ZipLimits& limits = ZipLimits());
+
+// An entry's data as another file holds it already: `length` bytes at `offset` of `fd`, stored
+// or deflated, that give a part of `size` bytes with `crc32`.
+struct HeldData {
+  int fd = -1;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  uint16_t method = 0;
+  uint32_t crc32 = 0;
+  uint64_t size = 0;
+};
+
+// How held data becomes an entry's: as it is, or, stored data of an entry the writer deflates,
+// framed as deflate's stored blocks (for data that does not compress).
+enum class Framing { AsHeld, StoredBlocks };
+
+// The length of `size` bytes framed as deflate's stored blocks.
+uint64_t StoredBlocksLength(uint64_t size);
 
 class ZipWriter {
  public:
@@ -84,6 +111,13 @@ class ZipWriter {
   // Appends an entry PrepareEntry made, with the same bytes and results AddFile gives.
   [[nodiscard]] ZipResult AddPrepared(PreparedEntry& prepared);
 
+  // Adds `sourceFile` under `archiveName` with the headers AddFile gives it, and its data copied
+  // from `held` rather than read and deflated again. ZipErrHeld, with nothing written, when the
+  // held data does not fit: the file is not `held.size` bytes long, or `held` is not of the
+  // method AddFile would choose (stored data framed as stored blocks counts as deflated).
+  [[nodiscard]] ZipResult AddCopied(const std::string& archiveName, const std::string& sourceFile,
+                                    const HeldData& held, Framing framing);
+
   const ZipLimits& Limits() const { return limits_; }
 
   // Writes the central directory and end record (once) and closes the file.
@@ -96,6 +130,8 @@ class ZipWriter {
  private:
   ZipWriter(UniqueFd fd, const ZipLimits& limits) : fd_(std::move(fd)), limits_(limits) {}
   [[nodiscard]] bool WriteAll(const void* data, size_t size);
+  // Writes the stored data `held` as deflate's stored blocks; false with errno set.
+  [[nodiscard]] bool CopyInStoredBlocks(const HeldData& held);
 
   ZipResult Fail(ZipResult result, int error) {
     last_error_ = error;

@@ -171,10 +171,32 @@ TEST_F(FolderPackerTest, ParallelPackageIsTheOneThreadPackageByteForByte) {
   const std::string noise = Incompressible(9 << 20, 7);
   for (int i = 0; i < 40; ++i)
     File("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(3000 + i * 97, 's'));
-  File("ppt/media/image1.png", noise);                  // held by no worker: written from its file
-  File("ppt/media/video1.mp4", noise.substr(1 << 20));  // held, near the limit
+  File("ppt/media/image1.png", noise);                    // too large to hold: into a scratch file
+  File("ppt/media/video1.mp4", noise.substr(1 << 20));    // held, near the limit
   File("ppt/embeddings/old.zip", noise.substr(0, 1000));  // stored, by its name
   compare(work_.path(), "made-up folder");
+}
+
+// Parts too large to hold are deflated apart in scratch files that leave nothing behind, and
+// where none can be made, the writing thread deflates them: the package is the same.
+TEST_F(FolderPackerTest, LargePartsGiveTheSamePackageWithOrWithoutScratchFiles) {
+  const std::string noise = Incompressible(9 << 20, 3);
+  File("ppt/embeddings/oleObject1.bin", noise);
+  File("ppt/embeddings/oleObject2.bin", noise.substr(0, (8 << 20) + 1) + std::string(1 << 20, 'o'));
+  File("ppt/slides/slide1.xml", std::string(3000, 's'));
+  TempDir scratch;
+  FolderPacker two(2);
+  const std::string one_thread = (out_.path() / "one.zizo").string();
+  ASSERT_TRUE(FolderPacker(1).PackFolder(work_.path().string(), one_thread));
+  ASSERT_TRUE(FolderPacker(1).PackFolder(work_.path().string(), one_thread)) << "times settle";
+  for (const std::string& folder : {scratch.path().string(), (scratch.path() / "gone").string()}) {
+    SCOPED_TRACE(folder);
+    PackOptions options;
+    options.scratch_folder = folder;
+    ASSERT_TRUE(two.PackFolder(work_.path().string(), Out(), options));
+    EXPECT_TRUE(ReadFile(Out()) == ReadFile(one_thread)) << "the packages differ";
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+  }
 }
 
 // A part left out, or a package that fails in the middle, ends the same on several threads as

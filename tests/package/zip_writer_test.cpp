@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "support/files.h"
+#include "support/zip_builder.h"
 #include "support/zip_reader.h"
 
 namespace zizo::testing {
@@ -408,6 +409,103 @@ TEST_F(ZipWriterTest, ValuesPastTheClassicFieldsGoToZip64Fields) {
   EXPECT_EQ(Shell("bsdtar -xf '" + archive + "' -C '" + out.string() + "'"), 0);
   EXPECT_EQ(ReadFile(out / "big.zip"), std::string(3000, 'b'));
   EXPECT_EQ(ReadFile(out / "late.xml"), "<late/>");
+}
+
+}  // namespace
+}  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// Held data given to AddCopied: the compressed bytes in a file of their own, after a few others.
+class CopiedEntryTest : public ZipWriterTest {
+ protected:
+  HeldData Held(const std::string& data, uint16_t method, const std::string& part) {
+    held_ = UniqueFd(::open(Source("input", "lead" + data + "trail").c_str(), O_RDONLY));
+    return {held_.Get(), 4, data.size(), method, Crc32(part), part.size()};
+  }
+  UniqueFd held_;
+};
+
+// A copied entry has every header field AddFile gives the same file, but its data is the
+// held data as it is, and it reads back as the part.
+TEST_F(CopiedEntryTest, HeadersAreAddFilesAndTheDataIsTheHeldData) {
+  const std::string part(20000, 'x');
+  const std::string fast = DeflateRaw(part, 1);
+  const std::string source = Source("slide1.xml", part);
+  auto writer = Writer();
+  ASSERT_EQ(writer->AddFile("a/slide1.xml", source), ZipOk);
+  ASSERT_EQ(writer->AddCopied("b/slide1.xml", source, Held(fast, 8, part), Framing::AsHeld), ZipOk);
+  ASSERT_EQ(writer->Close(), ZipOk);
+  const std::vector<Headers> headers = ReadHeaders(Archive());
+  ASSERT_EQ(headers.size(), 2u);
+  const Headers& added = headers[0];
+  const Headers& copied = headers[1];
+  EXPECT_EQ(copied.data, fast);
+  EXPECT_NE(added.data, fast);
+  EXPECT_EQ(copied.local_csize, fast.size());
+  EXPECT_EQ(copied.central_csize, fast.size());
+  for (const Headers* h : {&added, &copied}) {
+    EXPECT_EQ(h->local_flags, 0x0002);
+    EXPECT_EQ(h->local_method, 8);
+    EXPECT_EQ(h->local_crc, Crc32(part));
+    EXPECT_EQ(h->local_usize, part.size());
+  }
+  EXPECT_EQ(copied.local_dos, added.local_dos);
+  EXPECT_EQ(copied.external, added.external);
+  EXPECT_EQ(copied.unix_write, added.unix_write);
+  EXPECT_EQ(copied.unix_creation, added.unix_creation);
+  EXPECT_EQ(ReadZipParts(Archive()).at("b/slide1.xml").data, part);
+}
+
+// Stored data of a part the writer deflates is framed as stored deflate blocks: five bytes
+// before each 65535 and the last block marked, which every inflater reads back as the part.
+TEST_F(CopiedEntryTest, StoredDataFramedAsStoredBlocksInflatesToThePart) {
+  for (const size_t size : {size_t{1}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+    SCOPED_TRACE(size);
+    std::string part(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+      part[i] = static_cast<char>(i * 7919 % 251);
+    auto writer = Writer();
+    ASSERT_EQ(writer->AddCopied("ppt/media/image1.png", Source("image1.png", part),
+                                Held(part, 0, part), Framing::StoredBlocks),
+              ZipOk);
+    ASSERT_EQ(writer->Close(), ZipOk);
+    const Headers h = ReadHeaders(Archive()).at(0);
+    EXPECT_EQ(h.local_method, 8);
+    EXPECT_EQ(h.local_csize, StoredBlocksLength(size));
+    EXPECT_EQ(h.local_csize, size + 5 * ((size + 65534) / 65535));
+    EXPECT_EQ(ReadZipParts(Archive()).at("ppt/media/image1.png").data, part);
+  }
+}
+
+// Held data that does not fit the entry writes nothing: a file of another length, data of
+// another method than the name asks, stored data framed for a name the writer stores.
+TEST_F(CopiedEntryTest, HeldDataThatDoesNotFitWritesNothing) {
+  const std::string part(5000, 'p');
+  struct Case {
+    const char* name;
+    std::string file;
+    uint16_t method;
+    Framing framing;
+  };
+  const std::vector<Case> cases = {
+      {"slide.xml", part + "x", 8, Framing::AsHeld},  // the file changed
+      {"slide.xml", part, 0, Framing::AsHeld},        // stored data for a deflated name
+      {"old.zip", part, 8, Framing::AsHeld},          // deflated data for a stored name
+      {"old.zip", part, 0, Framing::StoredBlocks},    // framed for a stored name
+      {"slide.xml", part, 8, Framing::StoredBlocks},  // deflated data framed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " method " + std::to_string(c.method));
+    auto writer = Writer();
+    const std::string held = c.method == 8 ? DeflateRaw(part, 1) : part;
+    EXPECT_EQ(
+        writer->AddCopied(c.name, Source(c.name, c.file), Held(held, c.method, part), c.framing),
+        ZipErrHeld);
+    ASSERT_EQ(writer->Close(), ZipOk);
+    EXPECT_EQ(Archive().size(), 22u) << "only the end record";
+  }
 }
 
 }  // namespace

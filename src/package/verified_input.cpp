@@ -1,0 +1,162 @@
+// The input of a save and how verified parts are copied from it.
+#include "package/verified_input.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "zip/crc32.h"
+#include "zip/raw_deflater.h"
+#include "zip/zip_format.h"
+
+namespace zizo {
+
+namespace {
+
+// Stored data smaller than this is deflated as the writer always does: it costs little.
+constexpr uint64_t kSmallestFramed = 64 * 1024;
+// Stored data is framed as it is, not deflated, when samples of it this long, at its start,
+// middle and end, deflate to more than this share of their length.
+constexpr size_t kSample = 4 * 1024;
+constexpr double kIncompressible = 0.97;
+
+// The CRC-32 of the file at `path`; nothing when it cannot be read whole.
+std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t size) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.Valid()) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> block(1 << 20);
+  uint32_t crc = 0;
+  uint64_t done = 0;
+  for (;;) {
+    const ssize_t got = ReadFullyAt(fd.Get(), block.data(), block.size(), done);
+    if (got < 0) {
+      return std::nullopt;
+    }
+    if (got == 0) {
+      break;
+    }
+    crc = Crc32(crc, block.data(), static_cast<size_t>(got));
+    done += static_cast<uint64_t>(got);
+  }
+  return done == size ? std::optional<uint32_t>(crc) : std::nullopt;
+}
+
+// How long `data` deflates to with `deflater`, which is left ready for the next.
+size_t DeflatedLength(RawDeflater& deflater, std::vector<unsigned char>& data) {
+  z_stream& z = deflater.z();
+  std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(data.size())));
+  z.next_in = data.data();
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool ended = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  const size_t length = out.size() - z.avail_out;
+  deflateReset(&z);
+  return ended ? length : data.size();
+}
+
+}  // namespace
+
+VerifiedInput::VerifiedInput(const VerifiedStreams* verified) : verified_(verified) {
+  if (!verified_ || verified_->parts.empty()) {
+    verified_ = nullptr;
+    return;
+  }
+  fd_ = UniqueFd(::open(verified_->input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd_.Valid()) {
+    check_ = InputCheck::Unreadable;
+    error_ = errno;
+    return;
+  }
+  const std::optional<FileStamp> stamp = StampOf(fd_.Get());
+  if (!stamp) {
+    check_ = InputCheck::Unreadable;
+    error_ = errno;
+    fd_.Reset();
+    return;
+  }
+  check_ = *stamp == verified_->input_stamp ? InputCheck::Same : InputCheck::Changed;
+  if (check_ != InputCheck::Same) {
+    fd_.Reset();
+  }
+}
+
+const VerifiedStream* VerifiedInput::Find(const std::string& name) const {
+  if (check_ != InputCheck::Same) {
+    return nullptr;
+  }
+  auto found = verified_->parts.find(name);
+  return found == verified_->parts.end() ? nullptr : &found->second;
+}
+
+bool VerifiedInput::MayCopy(const std::string& name, uint64_t size) const {
+  const VerifiedStream* stream = Find(name);
+  return stream && stream->size == size;
+}
+
+bool VerifiedInput::StillHolds(const std::string& path, const VerifiedStream& stream) {
+  const std::optional<FileStamp> stamp = StampOf(path);
+  if (!stamp || stamp->size != stream.size) {
+    return false;
+  }
+  if (*stamp == stream.file) {
+    return true;
+  }
+  // Written again, or touched: it holds the part still when its bytes give the same CRC-32.
+  const std::optional<uint32_t> crc = FileCrc32(path, stream.size);
+  return crc && *crc == stream.crc32;
+}
+
+bool VerifiedInput::Incompressible(const VerifiedStream& stream) const {
+  RawDeflater deflater(1);  // the fastest level tells well enough
+  if (!deflater.ok()) {
+    return false;
+  }
+  std::vector<unsigned char> sample;
+  size_t deflated = 0, sampled = 0;
+  const uint64_t last = stream.length > kSample ? stream.length - kSample : 0;
+  for (const uint64_t at : {uint64_t{0}, last / 2, last}) {
+    sample.resize(static_cast<size_t>(std::min<uint64_t>(kSample, stream.length)));
+    if (ReadFullyAt(fd_.Get(), sample.data(), sample.size(), stream.offset + at) !=
+        static_cast<ssize_t>(sample.size())) {
+      return false;
+    }
+    sampled += sample.size();
+    deflated += DeflatedLength(deflater, sample);
+  }
+  return static_cast<double>(deflated) > kIncompressible * static_cast<double>(sampled);
+}
+
+std::optional<CopyPlan> VerifiedInput::PlanFor(const std::string& name,
+                                               const std::string& path) const {
+  const VerifiedStream* stream = Find(name);
+  if (!stream || !StillHolds(path, *stream)) {
+    return std::nullopt;
+  }
+  CopyPlan plan{
+      {fd_.Get(), stream->offset, stream->length, stream->method, stream->crc32, stream->size},
+      Framing::AsHeld};
+  const bool writer_stores = HasArchiveSuffix(name);
+  if (stream->method == zip::kMethodDeflated) {
+    return writer_stores ? std::nullopt : std::optional<CopyPlan>(plan);
+  }
+  if (stream->method != zip::kMethodStored || stream->length != stream->size) {
+    return std::nullopt;
+  }
+  if (writer_stores) {
+    return plan;
+  }
+  // Data stored in the input because it does not compress (a picture, say) is framed as
+  // deflate's stored blocks: what deflating it again would give, less the time it takes.
+  if (stream->size < kSmallestFramed || !Incompressible(*stream)) {
+    return std::nullopt;
+  }
+  plan.framing = Framing::StoredBlocks;
+  return plan;
+}
+
+}  // namespace zizo

@@ -1,0 +1,31 @@
+// What the repair proved of a work folder's parts, for the save to reuse: for each part kept
+// whole from the input's own bytes, where its stored or deflated data lies in the input, and
+// the work folder's file as it was when the repair left it. A part whose file is still that one
+// is packed by copying its data from the input, not by deflating its file again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/file_stamp.h"
+
+namespace zizo {
+
+struct VerifiedStream {
+  uint64_t offset = 0;  // of the data in the input
+  uint64_t length = 0;  // of the data as held there
+  uint16_t method = 0;  // stored or deflated
+  uint32_t crc32 = 0;
+  uint64_t size = 0;  // of the part
+  FileStamp file;     // the work folder's file that the data gave
+};
+
+struct VerifiedStreams {
+  std::string input;  // the repaired file
+  FileStamp input_stamp;
+  // By the part's path below the work folder, '/'-separated, as the package names it.
+  std::map<std::string, VerifiedStream> parts;
+};
+
+}  // namespace zizo
