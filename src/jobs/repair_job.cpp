@@ -5,6 +5,7 @@
 #include "jobs/file_scan.h"
 #include "jobs/log_text.h"
 #include "jobs/salvage_strategy.h"
+#include "jobs/verified_parts.h"
 #include "jobs/view_states.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
@@ -45,6 +46,7 @@ void MarkRowWithoutParts(ViewOps& view, int row, const std::string& path) {
 FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
                      const std::string& folder, const std::string& path, FileFindings& findings) {
   ViewOps& view = *params.view;
+  params.verified->Forget(folder);
   ExclusiveFile input;
   bool scan_whole = false;
   if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan_whole)) {
@@ -68,6 +70,9 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
   }
   if (params.on_scanned && strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
+  }
+  if (findings.checked) {
+    params.verified->Record(folder, VerifiedStreamsOf(path, input.Fd(), folder, findings));
   }
   return FileStep::Salvaged;
 }
@@ -125,6 +130,7 @@ void MarkRowsStopped(const JobParams& params, int first, int count) {
 void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker) {
   ViewOps& view = *params.view;
   DeleteWorkRoot(view, JobWorkRoot(params));
+  params.verified->ForgetAll();
   EnterRepairingState(view);
   params.run_flag->store(1);
   view.SetLogText(std::string());

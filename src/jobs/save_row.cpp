@@ -7,6 +7,8 @@
 
 #include "jobs/log_text.h"
 #include "jobs/save_job.h"
+#include "jobs/verified_parts.h"
+#include "jobs/work_root.h"
 #include "package/folder_packer.h"
 #include "package/media_files.h"
 #include "platform/entry_path.h"
@@ -61,12 +63,40 @@ void LogNumberedName(ViewOps& view, const std::string& name, const SaveNames::Ch
 
 enum class Saved { Whole, Partly, Not };
 
-// Packs the row's work folder.
+// Says why the parts the repair verified were compressed anew all the same.
+void LogInputCheck(ViewOps& view, const std::string& name, const PackResult& packed) {
+  switch (packed.input) {
+    case InputCheck::Changed:
+      view.AppendLog(
+          name + " was changed after the repair, so every part is compressed anew....\r\n", kBlack);
+      break;
+    case InputCheck::Unreadable:
+      view.AppendLog(name + " cannot be read again (" + OsErrorText(packed.input_error) +
+                         "), so every part is compressed anew....\r\n",
+                     kBlack);
+      break;
+    case InputCheck::NotAsked:
+    case InputCheck::Same:
+      break;
+  }
+}
+
+// Packs the row's work folder. After a deep repair, the parts it verified are copied from the
+// input as they are.
 Saved SavePackage(SaveRun& run, const std::string& name, const std::string& work_folder,
                   const std::string& package_path) {
-  ViewOps& view = *run.params->view;
+  const JobParams& params = *run.params;
+  ViewOps& view = *params.view;
+  std::optional<VerifiedStreams> verified;
+  if (params.mode == SalvageMode::Deep && params.verified) {
+    verified = params.verified->For(work_folder);
+  }
+  PackOptions options;
+  options.verified = verified ? &*verified : nullptr;
+  options.scratch_folder = JobWorkRoot(params);
   FolderPacker packer;
-  const PackResult packed = packer.PackFolder(work_folder, package_path);
+  const PackResult packed = packer.PackFolder(work_folder, package_path, options);
+  LogInputCheck(view, name, packed);
   for (const PartFailure& part : packed.leftOut) {
     view.AppendLog(name + " " + LeftOutText(part) + "....\r\n", kRed);
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "jobs/verified_parts.h"
 #include "zip/run_flag.h"
 
 namespace zizo {
@@ -155,6 +156,9 @@ struct JobParams {
   std::function<void(const std::string& path, RepairOutcome outcome)> on_repaired;
   // How each file is salvaged. Empty: the strategy of `mode`; a test gives a fake one.
   std::shared_ptr<SalvageStrategy> strategy;
+  // What deep repairs proved of their work folders, for the saves after them; shared by every
+  // copy of these parameters.
+  std::shared_ptr<VerifiedParts> verified = std::make_shared<VerifiedParts>();
 };
 
 }  // namespace zizo
