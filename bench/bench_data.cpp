@@ -69,9 +69,12 @@ BenchArgs ParseBenchArgs(int argc, char** argv) {
   return args;
 }
 
-double BestSeconds(const std::function<void()>& work, int rounds) {
+double BestSeconds(const std::function<void()>& work, int rounds,
+                   const std::function<void()>& before) {
   double best = 1e30;
   for (int i = 0; i < rounds; ++i) {
+    if (before)
+      before();
     auto start = std::chrono::steady_clock::now();
     work();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

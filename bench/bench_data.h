@@ -33,7 +33,9 @@ struct BenchArgs {
 };
 BenchArgs ParseBenchArgs(int argc, char** argv);
 
-// The shortest of `rounds` timings of `work`, in seconds.
-double BestSeconds(const std::function<void()>& work, int rounds);
+// The shortest of `rounds` timings of `work`, in seconds; `before`, when given, runs untimed
+// before each round.
+double BestSeconds(const std::function<void()>& work, int rounds,
+                   const std::function<void()>& before = {});
 
 }  // namespace zizo::bench
