@@ -486,7 +486,9 @@ TEST_F(CliTest, SecondCtrlCDuringASaveStillRemovesTheWorkFolder) {
   const std::string a = inputs_ / "a.zizo";
   WriteFile(a, zip.LocalPart());
   fs::create_directories(inputs_.path() / "out");
-  BackgroundRun run({"--out", (inputs_.path() / "out").string(), a}, tmp_.path());
+  // The plain save deflates the picture again, which keeps it under way while the signals come;
+  // after deep salvage it would be copied in a moment.
+  BackgroundRun run({"--plain", "--out", (inputs_.path() / "out").string(), a}, tmp_.path());
   ASSERT_TRUE(run.Spawned());
   ASSERT_TRUE(run.WaitForOutput(" saving of file starts....", 120)) << run.Out();
   run.Signal(SIGINT);

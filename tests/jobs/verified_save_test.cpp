@@ -252,9 +252,12 @@ TEST_F(VerifiedSaveTest, CorrectedRecoveredInPartAndWrittenAnewPartsAreDeflatedA
   EXPECT_EQ(saved.at("ppt/slides/slide1.xml").data, input.held.at("ppt/slides/slide1.xml").data);
 }
 
+// The headers carry each file's access time, which the first reading of a new file moves: a
+// package made first lets it settle before the save and the package it is compared with.
 TEST_F(VerifiedSaveTest, PlainModeSavesWhatTheWriterAlwaysMade) {
   const Input input = FastDeflatedDeck();
   const fs::path folder = Repair(input.bytes, SalvageMode::Plain);
+  ASSERT_TRUE(FolderPacker().PackFolder(folder, out_ / "packed.zizo").written);
   Save();
   ASSERT_TRUE(FolderPacker().PackFolder(folder, out_ / "packed.zizo").written);
   EXPECT_EQ(saved_, ReadFile(out_ / "packed.zizo"));
@@ -263,6 +266,7 @@ TEST_F(VerifiedSaveTest, PlainModeSavesWhatTheWriterAlwaysMade) {
 TEST_F(VerifiedSaveTest, DeepRepairSavedWithThePlainSettingDeflatesEveryPart) {
   const Input input = FastDeflatedDeck();
   const fs::path folder = Repair(input.bytes);
+  ASSERT_TRUE(FolderPacker().PackFolder(folder, out_ / "packed.zizo").written);
   params_.mode = SalvageMode::Plain;  // the setting was changed between the two jobs
   Save();
   ASSERT_TRUE(FolderPacker().PackFolder(folder, out_ / "packed.zizo").written);
