@@ -3,7 +3,7 @@
 // sanitizers, it checks that the scan finds the same entries whatever its buffer size, that the
 // file ends in one clear outcome, that nothing is written outside the file's work folder, and
 // that the package reads back holding every file of the folder, each part called whole as it
-// was found unless completion edited it.
+// was found unless completion edited it, whether packed by deflating or copied from the input.
 #include <fcntl.h>
 
 #include <cstdint>
@@ -13,7 +13,9 @@
 #include <set>
 
 #include "completion/package_completion.h"
+#include "jobs/file_findings.h"
 #include "jobs/repair_job.h"
+#include "jobs/verified_parts.h"
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
 #include "platform/unique_fd.h"
@@ -118,13 +120,20 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
     whole[EntryNameOf(entry.path, folder)] = ReadFile(entry.path);
   }
 
-  const PackageCompletion completion = CompletePackage(folder.string());
+  FileFindings found;
+  found.salvage = findings;
+  found.checked = true;
+  found.completion = CompletePackage(folder.string());
   std::set<std::string> edited;
-  for (const std::string& part : completion.written)
+  for (const std::string& part : found.completion.written)
     edited.insert(NarrowLatin1(part).value_or("?"));
+  // Packed as the save packs after a deep repair: what the repair verified copied from the input.
+  const VerifiedStreams verified = VerifiedStreamsOf(input, fd.Get(), folder.string(), found);
+  PackOptions options;
+  options.verified = &verified;
   const std::string package = (tmp / "package.zizo").string();
-  const PackResult packed = FolderPacker().PackFolder(folder.string(), package);
-  if (!packed || !packed.leftOut.empty())
+  const PackResult packed = FolderPacker().PackFolder(folder.string(), package, options);
+  if (!packed || !packed.leftOut.empty() || packed.copied > verified.parts.size())
     std::abort();
 
   // ReadZipParts throws on any damage, which ends the run as a crash.
