@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -173,9 +175,16 @@ TEST_F(VerifiedSaveTest, VerifiedPartsAreCopiedFromTheInputAndInflateToTheirFile
   EXPECT_EQ(saved.at("ppt/media/image1.png").data,
             InStoredBlocks(input.parts.at("ppt/media/image1.png")));
   EXPECT_TRUE(DeflatedAgain(saved, folder, "ppt/media/image2.bmp"));
-  // Every entry, copied or not, gives the work folder's file.
+  // Every entry, copied or not, gives the work folder's file, to other readers too.
   for (const auto& [name, part] : ReadZipParts(saved_)) {
     EXPECT_EQ(part.data, ReadFile(folder / name)) << name;
+  }
+  const std::string package = out_ / "VORNEX_deck.zizo";
+  if (std::system("command -v unzip >/dev/null && command -v bsdtar >/dev/null") == 0) {
+    EXPECT_EQ(std::system(("unzip -tq '" + package + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("bsdtar -xOf '" + package + "' >/dev/null").c_str()), 0);
+  } else {
+    std::cout << "unzip or bsdtar is not installed: the package is not read by them\n";
   }
   EXPECT_TRUE(view_.HasLine({input_ + " saving of file done....\r\n", kGreen}));
 }
