@@ -3,12 +3,13 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <vector>
 
 #include "platform/file_io.h"
 #include "zip/crc32.h"
-#include "zip/raw_deflater.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -18,9 +19,10 @@ namespace {
 // Stored data smaller than this is deflated as the writer always does: it costs little.
 constexpr uint64_t kSmallestFramed = 64 * 1024;
 // Stored data is framed as it is, not deflated, when samples of it this long, at its start,
-// middle and end, deflate to more than this share of their length.
+// middle and end, take more than this many bits per byte: what deflate would make of it saves
+// next to nothing, at a cost of a second a few tens of megabytes.
 constexpr size_t kSample = 4 * 1024;
-constexpr double kIncompressible = 0.97;
+constexpr double kIncompressible = 7.9;
 
 // The CRC-32 of the file at `path`; nothing when it cannot be read whole.
 std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t size) {
@@ -45,18 +47,17 @@ std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t size) {
   return done == size ? std::optional<uint32_t>(crc) : std::nullopt;
 }
 
-// How long `data` deflates to with `deflater`, which is left ready for the next.
-size_t DeflatedLength(RawDeflater& deflater, std::vector<unsigned char>& data) {
-  z_stream& z = deflater.z();
-  std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(data.size())));
-  z.next_in = data.data();
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const bool ended = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  const size_t length = out.size() - z.avail_out;
-  deflateReset(&z);
-  return ended ? length : data.size();
+// Bits per byte of the bytes counted in `counts`, by how often each value occurs: near 8 for
+// data compressed already, far less for text or an uncompressed picture.
+double BitsPerByte(const std::array<uint64_t, 256>& counts, uint64_t total) {
+  double bits = 0;
+  for (const uint64_t count : counts) {
+    if (count != 0) {
+      const double share = static_cast<double>(count) / static_cast<double>(total);
+      bits -= share * std::log2(share);
+    }
+  }
+  return bits;
 }
 
 }  // namespace
@@ -112,23 +113,22 @@ bool VerifiedInput::StillHolds(const std::string& path, const VerifiedStream& st
 }
 
 bool VerifiedInput::Incompressible(const VerifiedStream& stream) const {
-  RawDeflater deflater(1);  // the fastest level tells well enough
-  if (!deflater.ok()) {
-    return false;
-  }
-  std::vector<unsigned char> sample;
-  size_t deflated = 0, sampled = 0;
-  const uint64_t last = stream.length > kSample ? stream.length - kSample : 0;
+  std::array<uint64_t, 256> counts{};
+  std::vector<unsigned char> sample(
+      static_cast<size_t>(std::min<uint64_t>(kSample, stream.length)));
+  uint64_t total = 0;
+  const uint64_t last = stream.length - sample.size();
   for (const uint64_t at : {uint64_t{0}, last / 2, last}) {
-    sample.resize(static_cast<size_t>(std::min<uint64_t>(kSample, stream.length)));
     if (ReadFullyAt(fd_.Get(), sample.data(), sample.size(), stream.offset + at) !=
         static_cast<ssize_t>(sample.size())) {
       return false;
     }
-    sampled += sample.size();
-    deflated += DeflatedLength(deflater, sample);
+    for (const unsigned char byte : sample) {
+      ++counts[byte];
+    }
+    total += sample.size();
   }
-  return static_cast<double>(deflated) > kIncompressible * static_cast<double>(sampled);
+  return BitsPerByte(counts, total) > kIncompressible;
 }
 
 std::optional<CopyPlan> VerifiedInput::PlanFor(const std::string& name,
