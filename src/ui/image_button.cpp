@@ -2,6 +2,7 @@
 #include "ui/image_button.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -80,6 +81,18 @@ void ShareCaptionFont(std::initializer_list<CImageButton*> buttons) {
     if (button->font() != shared)
       button->setFont(shared);
   }
+}
+
+void CImageButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) {
+      animateClick();
+    }
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 }  // namespace zizo

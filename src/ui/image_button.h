@@ -32,6 +32,9 @@ class CImageButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Enter presses the button when it has the focus, as Space does: the window has no default
+  // button, and a keyboard user goes from one to the next with Tab and presses with Enter.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QImage picture_;

@@ -354,6 +354,40 @@ TEST_F(MainViewTest, BrowseAndSaveWithMedia) {
   EXPECT_EQ(frame_.Flag().load(), 0);
 }
 
+// A keyboard user presses each focused button with Enter (or the keypad's Enter), as with
+// Space: select, repair, choose a folder, save; a withdrawn button takes no key.
+TEST_F(MainViewTest, EnterPressesTheFocusedButton) {
+  auto press = [&](Control control, Qt::Key key = Qt::Key_Return) {
+    QPushButton* button = View()->Button(control);
+    button->setFocus();
+    QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+  };
+  // The press shows before it acts, as a click of Space does.
+  auto waits_for = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); };
+  ASSERT_FALSE(View()->Button(Control::RepairButton)->isEnabled());
+  press(Control::RepairButton);
+  QTest::qWait(300);
+  EXPECT_EQ(frame_.Flag().load(), 0) << "a withdrawn button takes no key";
+  const QString a = Package("a.zizo");
+  selections_.push_back({a});
+  press(Control::SelectButton);
+  ASSERT_TRUE(waits_for([&] { return selections_.empty(); }));
+  ASSERT_EQ(View()->RowCount(), 1);
+  press(Control::RepairButton, Qt::Key_Enter);
+  ASSERT_TRUE(waits_for([&] { return View()->RowData(0) == kRowRepaired; }));
+  Finish();
+  QApplication::processEvents();
+  TempDir out;
+  folder_choice_ = QString::fromStdString(out.path().string());
+  press(Control::BrowseButton);
+  ASSERT_TRUE(waits_for(
+      [&] { return View()->ControlText(Control::DestinationEdit) == out.path().string(); }));
+  press(Control::SaveButton);
+  ASSERT_TRUE(waits_for([&] { return fs::exists(out / "VORNEX_a.zizo"); }));
+  Finish();
+  QApplication::processEvents();
+}
+
 TEST_F(MainViewTest, RemovingRowsDeletesTheirFoldersAndEmptiesTheView) {
   const QString a = Package("a.zizo"), b = Package("b.zizo");
   selections_.push_back({a, b});
