@@ -410,7 +410,16 @@ ZipResult ZipWriter::AddPrepared(PreparedEntry& prepared) {
   if (prepared.result != ZipOk) {
     return Fail(prepared.result, prepared.error);
   }
-  ZipEntryRecord& entry = prepared.entry;
+  const ZipResult written = WriteWhole(prepared.entry, [&] {
+    return prepared.scratch.Valid()
+               ? CopyFully(prepared.scratch.Get(), 0, prepared.entry.compressed_size, fd_.Get())
+               : WriteAll(prepared.data.data(), prepared.data.size());
+  });
+  prepared.scratch.Reset();
+  return written;
+}
+
+ZipResult ZipWriter::WriteWhole(ZipEntryRecord& entry, const std::function<bool()>& write_data) {
   if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
     return Fail(ZipErrWrite, EFBIG);
   }
@@ -420,15 +429,10 @@ ZipResult ZipWriter::AddPrepared(PreparedEntry& prepared) {
     return Fail(ZipErrWrite, last_error_);
   }
   written_ += header.size();
-  const bool data_written =
-      prepared.scratch.Valid()
-          ? CopyFully(prepared.scratch.Get(), 0, entry.compressed_size, fd_.Get())
-          : WriteAll(prepared.data.data(), prepared.data.size());
-  if (!data_written) {
+  if (!write_data()) {
     return Fail(ZipErrWrite, errno);
   }
   written_ += entry.compressed_size;
-  prepared.scratch.Reset();
   entries_.push_back(std::move(entry));
   return ZipOk;
 }
@@ -491,23 +495,10 @@ ZipResult ZipWriter::AddCopied(const std::string& archiveName, const std::string
   entry.flags = method == zip::kMethodDeflated ? zip::kFlagMaximumCompression : 0;
   entry.crc = held.crc32;
   entry.compressed_size = framed ? StoredBlocksLength(held.length) : held.length;
-  if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
-    return Fail(ZipErrWrite, EFBIG);
-  }
-  entry.local_header_offset = written_;
-  const std::string header = LocalHeaderRecord(entry);
-  if (!WriteAll(header.data(), header.size())) {
-    return Fail(ZipErrWrite, last_error_);
-  }
-  written_ += header.size();
-  const bool copied =
-      framed ? CopyInStoredBlocks(held) : CopyFully(held.fd, held.offset, held.length, fd_.Get());
-  if (!copied) {
-    return Fail(ZipErrWrite, errno);
-  }
-  written_ += entry.compressed_size;
-  entries_.push_back(std::move(entry));
-  return ZipOk;
+  return WriteWhole(entry, [&] {
+    return framed ? CopyInStoredBlocks(held)
+                  : CopyFully(held.fd, held.offset, held.length, fd_.Get());
+  });
 }
 
 ZipResult ZipWriter::Close() {

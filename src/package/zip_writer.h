@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,10 @@ class ZipWriter {
   [[nodiscard]] bool WriteAll(const void* data, size_t size);
   // Writes the stored data `held` as deflate's stored blocks; false with errno set.
   [[nodiscard]] bool CopyInStoredBlocks(const HeldData& held);
+  // Appends `entry`, whose sizes and CRC-32 are final: its local header, then its data as
+  // `write_data` writes it (false with errno set when it could not).
+  [[nodiscard]] ZipResult WriteWhole(ZipEntryRecord& entry,
+                                     const std::function<bool()>& write_data);
 
   ZipResult Fail(ZipResult result, int error) {
     last_error_ = error;
