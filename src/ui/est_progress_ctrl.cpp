@@ -39,6 +39,11 @@ void CEstProgressCtrl::UpdateEstimate() {
 
 QString CEstProgressCtrl::FormatProgressText() const {
   auto completion = estimate_.Completion();
+  if (completion && ends_after_) {
+    if (const auto before = ends_after_->Completion(); before && *before > *completion) {
+      completion = before;
+    }
+  }
   // An estimate taken at an earlier paint may lie in the past by now: it is not shown.
   if (!completion || *completion < clock_()) {
     return {};

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include "jobs/progress_estimate.h"
 
@@ -34,6 +35,11 @@ class CEstProgressCtrl : public QWidget {
   // "%.2f%% complete. Estimated completion: %s".
   QString FormatProgressText() const;
 
+  // The estimate shown never ends before `bar`'s: the whole job's bar ends no earlier than
+  // the bar of the file in hand, whatever the two extrapolate.
+  void SetEndsNoEarlierThan(const CEstProgressCtrl* bar) { ends_after_ = bar; }
+  std::optional<std::time_t> Completion() const { return estimate_.Completion(); }
+
   // Seams for tests: the wall clock (whole seconds) and the locale that formats the time.
   void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
   void SetTimeLocale(const QLocale& locale) { locale_ = locale; }
@@ -48,6 +54,7 @@ class CEstProgressCtrl : public QWidget {
   int upper_ = 100;
   int position_ = 0;
   ProgressEstimate estimate_;
+  const CEstProgressCtrl* ends_after_ = nullptr;
   std::function<std::time_t()> clock_;
   QLocale locale_ = QLocale::system();
 };

@@ -177,6 +177,7 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   total_progress_label_->setFont(edit_font_);
   file_progress_ = new CEstProgressCtrl(this);
   total_progress_ = new CEstProgressCtrl(this);
+  total_progress_->SetEndsNoEarlierThan(file_progress_);
   for (QWidget* w : std::initializer_list<QWidget*>{file_progress_label_, total_progress_label_,
                                                     file_progress_, total_progress_}) {
     w->hide();

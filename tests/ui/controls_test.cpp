@@ -118,6 +118,32 @@ TEST(EstProgressCtrlTest, CompletionInThePastIsNotShown) {
   EXPECT_EQ(bar.FormatProgressText(), "100.00% complete. Estimated completion: 9:00:01 AM");
 }
 
+// The whole job's estimate never ends before the estimate of the file in hand: a large last
+// file, slow from its start, moves the total's completion with it.
+TEST(EstProgressCtrlTest, TotalNeverEndsBeforeTheFileInHand) {
+  CEstProgressCtrl file, total;
+  total.SetEndsNoEarlierThan(&file);
+  std::time_t now = LocalClock(9, 0, 0);
+  for (CEstProgressCtrl* bar : {&file, &total}) {
+    bar->SetTimeLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    bar->SetClock([&] { return now; });
+    bar->SetRange(100);
+    bar->SetPos(1);  // the estimates start
+    bar->UpdateEstimate();
+  }
+  now = LocalClock(9, 0, 10);
+  file.SetPos(10);   // 10 % of the file in 10 s: done at 9:01:40
+  total.SetPos(50);  // half the files in 10 s: on its own, done at 9:00:20
+  file.UpdateEstimate();
+  total.UpdateEstimate();
+  EXPECT_EQ(file.FormatProgressText(), "10.00% complete. Estimated completion: 9:01:40 AM");
+  EXPECT_EQ(total.FormatProgressText(), "50.00% complete. Estimated completion: 9:01:40 AM");
+  // Where the total ends later, its own estimate stands.
+  file.SetPos(100);
+  file.UpdateEstimate();
+  EXPECT_EQ(total.FormatProgressText(), "50.00% complete. Estimated completion: 9:00:20 AM");
+}
+
 // The Select files dialog sits over the window that asks, and its name field reads "*.zizo".
 TEST(OpenFilesDialogTest, CentredOverItsWindowWithThePatternInTheNameField) {
   QWidget window;
