@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <tuple>
 
 namespace zizo {
 
@@ -58,31 +59,30 @@ void CEstProgressCtrl::paintEvent(QPaintEvent*) {
   const QColor background = palette().color(QPalette::Button);
   const QColor bar = palette().color(QPalette::Highlight);
   QImage surface(size(), QImage::Format_RGB32);
-  {
-    QPainter p(&surface);
-    p.fillRect(surface.rect(), background);
-    const int filled = upper_ > 0 ? static_cast<int>(width() * estimate_.Fraction()) : 0;
-    p.fillRect(QRect(0, 0, filled, height()), bar);
+  const int filled = upper_ > 0 ? static_cast<int>(width() * estimate_.Fraction()) : 0;
+  const QRect done(0, 0, filled, height());
+  const QRect left(filled, 0, width() - filled, height());
+  // The text is white over the filled part and, over the empty part, the colour an exclusive or
+  // of the bar's inverse gives there (a readable contrast on any palette). Each part is drawn
+  // smoothed and clipped to its side, so the letters have soft edges in their own colour and no
+  // fringe of a third one.
+  const QColor inverse(255 - bar.red(), 255 - bar.green(), 255 - bar.blue());
+  const QColor over_empty(background.red() ^ inverse.red(), background.green() ^ inverse.green(),
+                          background.blue() ^ inverse.blue());
+  const QString text = FormatProgressText();
+  QPainter p(&surface);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont smooth = font();
+  smooth.setStyleStrategy(QFont::NoSubpixelAntialias);  // grey edges, not coloured ones
+  p.setFont(smooth);
+  for (const auto& [side, fill, ink] :
+       {std::tuple{done, bar, QColor(Qt::white)}, std::tuple{left, background, over_empty}}) {
+    p.setClipRect(side);
+    p.fillRect(side, fill);
+    p.setPen(ink);
+    p.drawText(surface.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
   }
-  // The text is drawn on black in the bar colour's inverse and merged with XOR: white over the
-  // filled part, and a readable contrast over the empty part, without flicker. Its pixels are
-  // all or nothing: a smoothed edge pixel, part inverse and part black, would come out of the
-  // XOR in some third colour, a coloured fringe around white letters.
-  QImage text(size(), QImage::Format_RGB32);
-  text.fill(Qt::black);
-  {
-    QPainter p(&text);
-    QFont solid = font();
-    solid.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(solid);
-    p.setPen(QColor(255 - bar.red(), 255 - bar.green(), 255 - bar.blue()));
-    p.drawText(text.rect(), Qt::AlignCenter | Qt::TextSingleLine, FormatProgressText());
-  }
-  {
-    QPainter p(&surface);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawImage(0, 0, text);
-  }
+  p.end();
   QPainter(this).drawImage(0, 0, surface);
 }
 

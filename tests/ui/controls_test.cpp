@@ -77,7 +77,8 @@ TEST(EstProgressCtrlTest, BarIsFilledInProportion) {
   EXPECT_EQ(image.pixelColor(198, 1), empty);
 }
 
-// Over the filled part the text is white and nothing else: no coloured fringe around it.
+// Over the filled part the text is white with smoothed edges, each edge pixel a mix of white
+// and the bar's colour: no coloured fringe around it.
 TEST(EstProgressCtrlTest, TextOverTheFilledPartIsWhite) {
   CEstProgressCtrl bar;
   // A still clock: on the real one the estimate taken at the paint may have passed (and so not
@@ -90,16 +91,33 @@ TEST(EstProgressCtrlTest, TextOverTheFilledPartIsWhite) {
   const QImage image = bar.grab().toImage();
   ASSERT_FALSE(bar.FormatProgressText().isEmpty());
   const QColor fill = bar.palette().color(QPalette::Highlight);
-  int white = 0;
+  // How far from the bar's colour towards white a channel has gone, 0 to 1.
+  auto towards_white = [](int channel, int from) {
+    return from == 255 ? -1.0 : static_cast<double>(channel - from) / (255 - from);
+  };
+  int white = 0, smoothed = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
-      ASSERT_TRUE(pixel == fill || pixel == QColor(Qt::white))
-          << x << "," << y << ": " << pixel.name().toStdString();
-      white += pixel == QColor(Qt::white);
+      const double shares[] = {towards_white(pixel.red(), fill.red()),
+                               towards_white(pixel.green(), fill.green()),
+                               towards_white(pixel.blue(), fill.blue())};
+      double low = 1.0, high = 0.0;
+      for (double share : shares) {
+        if (share >= -0.5) {  // a channel already white in the bar tells nothing
+          low = std::min(low, share);
+          high = std::max(high, share);
+        }
+      }
+      ASSERT_TRUE(low >= -0.02 && high <= 1.02 && high - low <= 0.04)
+          << x << "," << y << ": " << pixel.name().toStdString() << " is no mix of "
+          << fill.name().toStdString() << " and white";
+      white += low > 0.5;
+      smoothed += pixel != QColor(Qt::white) && pixel != fill;
     }
   }
   EXPECT_GT(white, 100) << "the text is there";
+  EXPECT_GT(smoothed, 20) << "its edges are smoothed";
 }
 
 // An estimate taken at an earlier paint is not shown once the clock has passed it.
