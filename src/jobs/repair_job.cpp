@@ -129,8 +129,6 @@ void MarkRowsStopped(const JobParams& params, int first, int count) {
 
 void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker) {
   ViewOps& view = *params.view;
-  DeleteWorkRoot(view, JobWorkRoot(params));
-  params.verified->ForgetAll();
   EnterRepairingState(view);
   params.run_flag->store(1);
   view.SetLogText(std::string());
@@ -139,6 +137,7 @@ void OnRepairFiles(JobParams& params, const std::function<void()>& start_worker)
   view.ResetEstimate(ProgressBar::Total);
   view.SetPos(ProgressBar::File, 0);
   view.SetPos(ProgressBar::Total, 0);
+  // The preview lets go of any picture of the last run, whose work folders the worker deletes.
   view.SetPreview(std::string(), kPreviewRepairing);
   start_worker();
 }
@@ -197,6 +196,10 @@ int RepairWorker(const JobParams& params) {
   ViewOps& view = *params.view;
   int count = 0;
   try {
+    // The last run's work folders go here, on the worker: a large one takes seconds, which the
+    // window spends answering the user.
+    DeleteOwnFolder(JobWorkRoot(params));
+    params.verified->ForgetAll();
     count = view.RowCount();
     RepairRows(params, count);
   } catch (const std::exception& error) {

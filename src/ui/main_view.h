@@ -128,7 +128,10 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void CreateControls();
   void LayOut(int width, int height);
   void StartWorker(std::function<void()> job);
-  void DeleteRowFolder(int row);
+  // Deletes the folders `deletion` deletes on a helper thread while the window keeps answering,
+  // with the wait cursor and a word in the status bar; the preview lets go of its picture first.
+  void DeleteAside(const std::function<void()>& deletion);
+  void DeleteWorkRootAside();
   QWidget* ControlWidget(Control control) const;
   // Runs `call` on the UI thread after the positions a worker left there, so that the window
   // sees the job's operations in the order the job made them.
@@ -182,6 +185,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   std::thread worker_;
   std::atomic<bool> worker_running_{false};
   bool closing_ = false;
+  bool deleting_ = false;  // DeleteAside is under way
   PendingPositions pending_positions_;
   QTimer* job_timer_ = nullptr;
   QElapsedTimer since_estimates_;

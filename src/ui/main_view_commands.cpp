@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "jobs/preview.h"
 #include "jobs/repair_job.h"
@@ -11,6 +12,7 @@
 #include "jobs/view_states.h"
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
+#include "ui/aside_work.h"
 #include "ui/main_view.h"
 #include "workspace/workspace.h"
 
@@ -84,7 +86,7 @@ void CTarvosMSOfficeZIzoProjView::TakeSelection(const QStringList& names) {
   struct RestoreCursor {
     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
   } restore;
-  DeleteWorkRoot(*this, WorkRoot());
+  DeleteWorkRootAside();
   if (repair_has_run_) {
     file_list_->clear();
     repair_has_run_ = 0;
@@ -105,13 +107,30 @@ void CTarvosMSOfficeZIzoProjView::TakeSelection(const QStringList& names) {
   remove_button_->setEnabled(true);
 }
 
-void CTarvosMSOfficeZIzoProjView::DeleteRowFolder(int row) {
-  // The folder the row was repaired into, never another row's.
-  const std::string folder = RowWorkFolder(row);
+void CTarvosMSOfficeZIzoProjView::DeleteAside(const std::function<void()>& deletion) {
   SetPreview(std::string(), kPreviewPicture);
-  if (!folder.empty()) {
-    DeleteFolderContents(folder);
-    RemoveEmptyFolder(folder);
+  const QString word = QStringLiteral("Deleting temporary files....");
+  emit StatusText(word);
+  deleting_ = true;
+  struct Done {
+    CTarvosMSOfficeZIzoProjView* view;
+    ~Done() {
+      view->deleting_ = false;
+      emit view->StatusText(QString());
+    }
+  } done{this};
+  RunAside([&] {
+    if (seams_.before_deleting) {
+      seams_.before_deleting();
+    }
+    deletion();
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::DeleteWorkRootAside() {
+  const std::string root = WorkRoot();
+  if (IsOwnFolder(root)) {
+    DeleteAside([&root] { DeleteOwnFolder(root); });
   }
 }
 
@@ -120,15 +139,27 @@ void CTarvosMSOfficeZIzoProjView::OnRemoveFiles() {
     AppMessageBox(BoxOwner::None, "No file(s) selected to remove.", kBoxInformationOk);
     return;
   }
+  // The folders the rows were repaired into, never another row's.
+  std::vector<std::string> folders;
   for (int row = file_list_->FirstSelectedRow(); row >= 0; row = file_list_->FirstSelectedRow()) {
-    DeleteRowFolder(row);
+    if (const std::string folder = RowWorkFolder(row); !folder.empty()) {
+      folders.push_back(folder);
+    }
     delete file_list_->takeTopLevelItem(row);
   }
   if (file_list_->RowCount() > 0) {
+    if (!folders.empty()) {
+      DeleteAside([&folders] {
+        for (const std::string& folder : folders) {
+          DeleteFolderContents(folder);
+          RemoveEmptyFolder(folder);
+        }
+      });
+    }
     SetPreview(std::string(), kPreviewPickRow);
     return;
   }
-  DeleteWorkRoot(*this, WorkRoot());
+  DeleteWorkRootAside();  // every row's folder is in it
   destination_edit_->SetText(QString());
   EnableSaveControls(*this, false);
   repair_enabled_ = 0;
@@ -171,6 +202,11 @@ void CTarvosMSOfficeZIzoProjView::OnPreviewItem(int row) {
 
 void CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& paths) {
   if (paths.isEmpty()) {
+    return;
+  }
+  if (deleting_) {
+    // Handed over while old work folders are deleted: taken once that is done.
+    QTimer::singleShot(100, this, [this, paths] { AddFilesFromCommandLine(paths); });
     return;
   }
   if (JobRunning()) {
@@ -219,7 +255,7 @@ bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
   if (worker_running_.load()) {
     FinishFileInHand();
   }
-  DeleteWorkRoot(*this, WorkRoot());
+  DeleteWorkRootAside();
   return true;
 }
 

@@ -18,6 +18,9 @@ struct UiSeams {
   std::function<QString(QWidget* parent)> pick_folder;
   // The message box: owner (may be null), text, style 0x40 or 0x24; returns 1, 2, 6 or 7.
   std::function<int(QWidget* owner, const QString& text, uint32_t style)> message_box;
+  // Called on the helper thread just before work folders are deleted; tests make deleting
+  // slow with it. May be empty.
+  std::function<void()> before_deleting;
 };
 
 // Real dialogs and the painted message box titled "Brenlow pptm Repair".

@@ -110,8 +110,8 @@ TEST_F(RepairJobTest, CommandAndWorkerCallTheViewInOrder) {
   fs::create_directories(Root() + "/old.zizo0");  // left by an earlier repair
   view_.AddFiles({a});
   Repair();
+  // The preview lets go of its picture ("SetPreview 2") before the worker deletes the folders.
   std::vector<std::string> expected = {
-      "SetPreview 6 ",
       "SetInstruction Please wait while .zizo file(s) are Repairing....",
       "SetFlag repair 0",
       "EnableControl Repair 0",

@@ -4,14 +4,17 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "app/main_frame.h"
 #include "jobs/log_text.h"
@@ -50,6 +53,10 @@ class MainViewTest : public ::testing::Test {
       return next;
     };
     seams.pick_folder = [this](QWidget*) { return folder_choice_; };
+    seams.before_deleting = [this] {
+      if (before_deleting_)
+        before_deleting_();
+    };
     seams.message_box = [this](QWidget* owner, const QString& text, uint32_t style) {
       boxes_.push_back({owner != nullptr, text, style});
       if (on_box_)
@@ -143,6 +150,7 @@ class MainViewTest : public ::testing::Test {
   std::vector<Box> boxes_;
   std::deque<int> answers_;
   std::function<void(const QString&)> on_box_;
+  std::function<void()> before_deleting_;
   CMainFrame frame_;
 };
 
@@ -536,6 +544,56 @@ TEST_F(MainViewTest, SelectingAfterARepairStartsAFreshList) {
   selections_.push_back({});  // a cancelled dialog changes nothing
   Click(View()->Button(Control::SelectButton));
   EXPECT_EQ(View()->FileList()->RowCount(), 1);
+}
+
+// Deleting the last run's work folders takes as long as it takes, but never the window with
+// it: events keep coming every few milliseconds, the wait cursor and a word in the status bar
+// show, and a click made meanwhile is dropped rather than acted on afterwards.
+TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo");
+  selections_.push_back({a});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  ASSERT_TRUE(fs::exists(Root()));
+  before_deleting_ = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); };
+  QStringList said;
+  QObject::connect(View(), &CTarvosMSOfficeZIzoProjView::StatusText,
+                   [&](const QString& text) { said << text; });
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  int ticks = 0;
+  bool waiting_cursor = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+    ++ticks;
+    waiting_cursor = waiting_cursor || (QApplication::overrideCursor() &&
+                                        QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    if (ticks == 20) {
+      Click(View()->Button(Control::RemoveButton));  // meant for the list being replaced
+    }
+    if (ticks == 40) {
+      QDir().mkpath(QStringLiteral(ZIZO_SCREENSHOT_DIR));
+      frame_.grab().save(QStringLiteral(ZIZO_SCREENSHOT_DIR) + QStringLiteral("/deleting.png"));
+    }
+  });
+  tick.start(10);
+  clock.start();
+  selections_.push_back({b});
+  Click(View()->Button(Control::SelectButton));
+  tick.stop();
+  EXPECT_GE(clock.elapsed(), 1500) << "the deletion took its time";
+  EXPECT_GT(ticks, 50);
+  EXPECT_LT(longest, 100) << "no event waited longer";
+  EXPECT_TRUE(waiting_cursor);
+  EXPECT_TRUE(said.contains(QStringLiteral("Deleting temporary files....")));
+  EXPECT_FALSE(fs::exists(Root()));
+  ASSERT_EQ(View()->FileList()->RowCount(), 1) << "the click on Remove was not acted on";
+  EXPECT_EQ(View()->RowText(0), b.toStdString());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainViewTest, LogKeepsTheNewestLineInView) {
