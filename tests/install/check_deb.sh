@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the build folder and checks its control data: the Depends that
-# dpkg-shlibdeps found for the programs, the triggers for the desktop, MIME and icon caches,
-# and the files a desktop needs.
+# dpkg-shlibdeps found for the programs (and nothing recommended that pulls in more), the
+# triggers for the desktop, MIME and icon caches, and the files a desktop needs; and lintian
+# finds no error or warning in it.
 # Usage: check_deb.sh BUILD_DIR APP_ID
 set -euo pipefail
 build=$1
@@ -27,9 +28,18 @@ done
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/brenlow-pptm-repair ./usr/bin/zizo-repair \
   "./usr/share/applications/$id.desktop" "./usr/share/mime/packages/$id.xml" \
-  "./usr/share/metainfo/$id.metainfo.xml" ./usr/share/man/man1/zizo-repair.1 \
+  "./usr/share/metainfo/$id.metainfo.xml" ./usr/share/man/man1/zizo-repair.1.gz \
   "./usr/share/icons/hicolor/48x48/apps/$id.png"; do
   grep -qF " $file" <<<"$contents" || fail "the package lacks $file"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ -z "$recommends" ]] || fail "the package recommends $recommends"
+if command -v lintian >/dev/null; then
+  # Root may run lintian here: the package is the one just built.
+  findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^(E|W): ' || true)
+  [[ -z "$findings" ]] || fail "lintian: $findings"
+else
+  fail "lintian is not installed (scripts/setup installs it)"
+fi
 [[ $failed -eq 0 ]] || exit 1
 echo "$(basename "$deb"): Depends: $depends"

@@ -19,8 +19,9 @@ fail() {
 
 for file in bin/brenlow-pptm-repair bin/zizo-repair \
   "share/applications/$id.desktop" "share/mime/packages/$id.xml" \
-  "share/metainfo/$id.metainfo.xml" share/man/man1/zizo-repair.1 \
-  share/man/man1/brenlow-pptm-repair.1 share/brenlow-pptm-repair/help/index.html; do
+  "share/metainfo/$id.metainfo.xml" share/man/man1/zizo-repair.1.gz \
+  share/man/man1/brenlow-pptm-repair.1.gz share/brenlow-pptm-repair/help/index.html \
+  share/doc/brenlow-pptm-repair/copyright share/doc/brenlow-pptm-repair/changelog.gz; do
   [[ -f "$root/$file" ]] || fail "$file is not installed"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -49,11 +50,13 @@ grep -q '^application/x-zizo application/zip$' "$mime/subclasses" ||
 grep -q '^application/x-zizo:application-x-zizo$' "$mime/icons" || fail "the MIME type's icon"
 
 for page in zizo-repair brenlow-pptm-repair; do
-  rendered=$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null || true)
-  [[ -z "$rendered" ]] || fail "man -l $page.1 warns: $rendered"
-  MANWIDTH=80 man -l "$root/share/man/man1/$page.1" | grep -q "^       $page - " ||
-    fail "$page.1 does not render its name line"
+  rendered=$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null || true)
+  [[ -z "$rendered" ]] || fail "man -l $page.1.gz warns: $rendered"
+  MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" | grep -q "^       $page - " ||
+    fail "$page.1.gz does not render its name line"
 done
+zcat "$root/share/doc/brenlow-pptm-repair/changelog.gz" | dpkg-parsechangelog -l - >/dev/null ||
+  fail "the changelog does not parse"
 
 [[ "$("$root/bin/zizo-repair" --version)" == "zizo-repair 1.0" ]] || fail "zizo-repair --version"
 
