@@ -41,18 +41,21 @@ int OnPreviewItem(ViewOps& view, int row, const std::string& workRoot, int32_t& 
     view.SetPreview(std::string(), kPreviewNotRepaired);
     return 0;
   }
-  // The folder the row was repaired into; a row never repaired has none and shows no picture.
+  // The folder the row was repaired into. A row never repaired, stopped or failed has none:
+  // the preview says it is not repaired rather than that it holds no picture.
   const std::string folder = view.RowWorkFolder(row);
-  if (!folder.empty()) {
-    const std::string thumbnail = folder + "/Thumbnails/thumbnail.png";
-    if (Exists(thumbnail)) {
-      view.SetPreview(thumbnail, kPreviewPicture);
-      return 1;
-    }
-    if (FindPreviewImage(view, folder, previewFound) == 1) {
-      previewFound = 0;
-      return 1;
-    }
+  if (folder.empty()) {
+    view.SetPreview(std::string(), kPreviewNotRepaired);
+    return 0;
+  }
+  const std::string thumbnail = folder + "/Thumbnails/thumbnail.png";
+  if (Exists(thumbnail)) {
+    view.SetPreview(thumbnail, kPreviewPicture);
+    return 1;
+  }
+  if (FindPreviewImage(view, folder, previewFound) == 1) {
+    previewFound = 0;
+    return 1;
   }
   view.SetPreview(std::string(), kPreviewNoPicture);
   return 0;

@@ -63,9 +63,10 @@ TEST_F(PreviewTest, FirstPictureIsTheFirstByName) {
 TEST_F(PreviewTest, NoPictureNotRepairedAndNoRow) {
   File(root_ + "/deck.zizo0/ppt/slides/slide1.xml");
   EXPECT_EQ(Preview(0), 0);
-  EXPECT_EQ(Preview(1), 0) << "a row never repaired has no work folder";
+  EXPECT_EQ(Preview(1), 0) << "a row never repaired (or stopped) has no work folder";
   EXPECT_EQ(Preview(-1), 1);
-  EXPECT_EQ(view_.calls, (std::vector<std::string>{"SetPreview 4 ", "SetPreview 4 "}));
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"SetPreview 4 ", "SetPreview 5 "}))
+      << "no picture in the first; the second is not repaired";
   fs::remove_all(root_);
   EXPECT_EQ(Preview(0), 0);
   EXPECT_EQ(view_.calls.back(), "SetPreview 5 ");
