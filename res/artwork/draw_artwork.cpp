@@ -276,6 +276,19 @@ QImage Splash() {
   p.fillRect(QRect(0, 214, 460, 46), QColor(0, 0, 0, 40));
   p.drawText(QRect(0, 214, 460, 46), Qt::AlignCenter,
              QStringLiteral("Recovering every part that can be recovered"));
+  p.end();
+  // Smoothed drawing clipped to the card blends into the pixels just outside its corners; they
+  // are made the key colour again, exactly, or the shape would keep them as a pinkish fringe.
+  QImage card_shape(image.size(), QImage::Format_RGB32);
+  card_shape.fill(Qt::black);
+  QPainter shape(&card_shape);
+  shape.setRenderHint(QPainter::Antialiasing, false);
+  shape.fillPath(card, Qt::white);
+  shape.end();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (card_shape.pixel(x, y) != qRgb(255, 255, 255))
+        image.setPixel(x, y, qRgb(255, 0, 255));
   return image;
 }
 

@@ -7,6 +7,9 @@
 
 namespace zizo {
 
+// `picture` with its pixels of `key` colour made transparent.
+QImage WithoutKey(const QImage& picture, const QColor& key);
+
 class CSplashScreenEx : public QWidget {
   Q_OBJECT
 

@@ -540,10 +540,38 @@ TEST(SplashTest, ShapedByItsKeyColourAndGoesAway) {
   QPointer<CSplashScreenEx> splash = new CSplashScreenEx(picture, QColor(255, 0, 255), 50);
   EXPECT_FALSE(splash->mask().contains(QPoint(5, 5)));
   EXPECT_TRUE(splash->mask().contains(QPoint(15, 5)));
+  // What it paints holds no key colour to show along its edges: the cut-out is see-through.
+  const QImage painted = splash->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(painted.pixel(5, 5)), 0);
+  EXPECT_EQ(painted.pixelColor(15, 5), QColor(Qt::white));
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x)
+      ASSERT_NE(painted.pixel(x, y), qRgb(255, 0, 255)) << x << "," << y;
   splash->Show();
   for (int waited = 0; !splash.isNull() && waited < 3000; waited += 20)
     QTest::qWait(20);
   EXPECT_TRUE(splash.isNull()) << "deleted itself after fading out";
+}
+
+// The splash's picture has its key colour exactly where the card is not, and nothing near it
+// elsewhere: a blend of the key would stay in the shape as a pink fringe along the corners.
+TEST(SplashTest, ArtworkHasNoBlendOfTheKeyColour) {
+  const QImage picture(QStringLiteral(":/artwork/bitmap_319_splash.png"));
+  ASSERT_FALSE(picture.isNull());
+  int cut = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      if (pixel == QColor(255, 0, 255)) {
+        ++cut;
+        continue;
+      }
+      const bool pinkish =
+          pixel.red() > 150 && pixel.blue() > 120 && pixel.green() < pixel.blue() - 40;
+      ASSERT_FALSE(pinkish) << x << "," << y << ": " << pixel.name().toStdString();
+    }
+  }
+  EXPECT_GT(cut, 100) << "the corners are cut out";
 }
 
 // The whole window, the splash and the About box, for people to look at.
