@@ -7,9 +7,15 @@
 namespace zizo {
 
 CXEditPrompt::CXEditPrompt(QWidget* parent) : QLineEdit(parent) {
+  ShowPrompt();
+  ApplyColour();
+}
+
+void CXEditPrompt::ShowPrompt() {
   QLineEdit::setText(prompt_);
   deselect();
-  ApplyColour();
+  // Its start shows where the field is too narrow for all of it: the cursor stays there.
+  setCursorPosition(0);
 }
 
 void CXEditPrompt::ApplyColour() {
@@ -27,8 +33,7 @@ void CXEditPrompt::SetPromptText(const QString& prompt) {
     return;
   }
   if (showing_prompt_) {
-    QLineEdit::setText(prompt_);
-    deselect();
+    ShowPrompt();
   }
 }
 
@@ -70,7 +75,7 @@ void CXEditPrompt::mousePressEvent(QMouseEvent* event) {
 void CXEditPrompt::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   if (showing_prompt_) {
-    setCursorPosition(static_cast<int>(text().size()));
+    setCursorPosition(0);
   }
 }
 

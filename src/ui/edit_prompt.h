@@ -29,6 +29,7 @@ class CXEditPrompt : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
+  void ShowPrompt();
   void DropPrompt();
   void ApplyColour();
 

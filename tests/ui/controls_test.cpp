@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -244,6 +245,30 @@ TEST(EditPromptTest, PromptReadsAsEmptyAndGoesAtTheFirstKey) {
   edit.SetText("");
   EXPECT_EQ(edit.Text(), "");
   EXPECT_FALSE(edit.ShowingPrompt()) << "the prompt does not come back";
+}
+
+// In a field too narrow for the whole prompt, its start shows, focused or not.
+TEST(EditPromptTest, NarrowFieldShowsThePromptsStart) {
+  QWidget window;
+  CXEditPrompt edit(&window);
+  edit.SetPromptText(QStringLiteral("<Enter valid path to save repaired pptm file(s).>"));
+  edit.resize(90, 22);
+  window.show();
+  EXPECT_EQ(edit.cursorPosition(), 0);
+  edit.setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(edit.cursorPosition(), 0);
+  EXPECT_TRUE(edit.ShowingPrompt());
+  // The first characters are drawn at the field's left: its left third holds ink.
+  const QImage image = edit.grab().toImage();
+  const QColor background = image.pixelColor(image.width() - 3, image.height() / 2);
+  int ink = 0;
+  for (int x = 4; x < image.width() / 3; ++x)
+    for (int y = 4; y < image.height() - 4; ++y)
+      ink += image.pixelColor(x, y) != background;
+  EXPECT_GT(ink, 10);
+  QDir().mkpath(QStringLiteral(ZIZO_SCREENSHOT_DIR));
+  image.save(QStringLiteral(ZIZO_SCREENSHOT_DIR) + QStringLiteral("/narrow_prompt.png"));
 }
 
 TEST(EditPromptTest, ClickOrProgramTextDropsThePrompt) {
