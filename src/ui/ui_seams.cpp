@@ -4,10 +4,15 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
+#include <QSplitter>
+#include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 
 #include "richmsg/box/rich_message_box.h"
 
@@ -80,19 +85,57 @@ int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style) {
   return answer == QMessageBox::Ok ? 1 : 2;
 }
 
+namespace {
+
+// Sizes `dialog` to the window that asks (three quarters of it, within what a screen of the
+// smallest common size holds), gives the file names' column the width the others leave, and
+// centres it over that window, also when the window has only just been shown and the dialog
+// would otherwise be left at the screen's corner.
+void FitToWindow(QFileDialog& dialog, QWidget* parent) {
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    details->header()->setStretchLastSection(false);
+    details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < details->header()->count(); ++column) {
+      details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  }
+  if (parent == nullptr) {
+    return;
+  }
+  const QRect window = parent->window()->frameGeometry();
+  dialog.adjustSize();
+  dialog.resize(std::max(dialog.width(), std::min(window.width() * 3 / 4, 1000)),
+                std::max(dialog.height(), std::min(window.height() * 3 / 4, 700)));
+  // The places on the left as wide as their names.
+  auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (places != nullptr && splitter != nullptr && splitter->count() == 2) {
+    const int wanted = std::max(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8,
+                                splitter->sizes().front());
+    splitter->setSizes({wanted, std::max(0, dialog.width() - wanted)});
+  }
+  QRect area = dialog.frameGeometry();
+  area.moveCenter(window.center());
+  dialog.move(area.topLeft());
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent) {
   auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(),
                                               QStringLiteral("ZIzo File (*.zizo)"));
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->selectFile(QStringLiteral("*.zizo"));  // the name field starts with the pattern
-  // Over the window that asks, also when it has only just been shown and the dialog would
-  // otherwise be left at the screen's corner.
-  if (parent != nullptr) {
-    dialog->adjustSize();
-    QRect area = dialog->frameGeometry();
-    area.moveCenter(parent->window()->frameGeometry().center());
-    dialog->move(area.topLeft());
-  }
+  FitToWindow(*dialog, parent);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakePickFolderDialog(QWidget* parent) {
+  auto dialog =
+      std::make_unique<QFileDialog>(parent, QStringLiteral("Select path to save repaired file(s)"));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  FitToWindow(*dialog, parent);
   return dialog;
 }
 
@@ -103,8 +146,10 @@ UiSeams DesktopSeams() {
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
   };
   seams.pick_folder = [](QWidget* parent) {
-    return QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("Select path to save repaired file(s)"));
+    std::unique_ptr<QFileDialog> dialog = MakePickFolderDialog(parent);
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+               ? dialog->selectedFiles().front()
+               : QString();
   };
   // Every message of the program goes through the painted message box.
   seams.message_box = [](QWidget* owner, const QString& text, uint32_t style) {

@@ -27,8 +27,12 @@ struct UiSeams {
 UiSeams DesktopSeams();
 
 // The dialog of Select files, not yet shown: several .zizo files, the name field reading
-// "*.zizo", centred over the window of `parent`.
+// "*.zizo", three quarters of the window of `parent` and centred over it, the names' column as
+// wide as the others leave.
 std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent);
+
+// The folder browser of "...", not yet shown: folders only, sized and centred like the above.
+std::unique_ptr<QFileDialog> MakePickFolderDialog(QWidget* parent);
 
 // A plain platform message box with the same answers, for the few notices that do not use the
 // painted box: information (0x40, OK; Escape and the close box give 2) or question (0x24,

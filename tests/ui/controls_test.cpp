@@ -3,10 +3,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 
 #include "support/files.h"
 #include "ui/edit_prompt.h"
@@ -175,6 +177,26 @@ TEST(OpenFilesDialogTest, CentredOverItsWindowWithThePatternInTheNameField) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->text(), "*.zizo");
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+}
+
+// Both file dialogs take three quarters of the window, and the names' column takes what the
+// other columns leave, so names are not cut at the dialog's first showing.
+TEST(OpenFilesDialogTest, SizedToTheWindowWithTheNamesColumnWide) {
+  QWidget window;
+  window.setGeometry(100, 100, 1000, 700);
+  window.show();
+  for (const auto& dialog : {MakeOpenFilesDialog(&window), MakePickFolderDialog(&window)}) {
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_GE(dialog->width(), 700);
+    EXPECT_GE(dialog->height(), 500);
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(details->header()->sectionSize(0), details->viewport()->width() / 2);
+    dialog->hide();
+  }
+  EXPECT_EQ(MakePickFolderDialog(&window)->fileMode(), QFileDialog::Directory);
 }
 
 TEST(EstProgressCtrlTest, TimeOfDayKeepsSecondsAndDropsTheZone) {
