@@ -57,6 +57,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     links_[i]->setGeometry(places[i].adjusted(0, 0, 0, 4));
   }
 
+  // What the repair does, in a line: deep salvage, which Help describes with the exit codes.
+  salvage_ = new CTarvosTransparentStatic(
+      QStringLiteral("Deep salvage checks every part by its CRC-32."), this);
+  line(salvage_, 160);
+
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setIcon(QIcon(QStringLiteral(":/artwork/button_359_ok.png")));
   ok_->setIconSize(QSize(20, 20));

@@ -20,6 +20,7 @@ class CAboutDlg : public QDialog {
   QLabel* TitleLine() const { return title_; }
   QLabel* NoticeLine() const { return notice_; }
   QLabel* ProductLine() const { return product_; }
+  QLabel* SalvageLine() const { return salvage_; }
   CHyperLink* Link(int index) const { return links_[index]; }
   QPushButton* OkButton() const { return ok_; }
 
@@ -32,6 +33,7 @@ class CAboutDlg : public QDialog {
   QLabel* title_;
   QLabel* notice_;
   QLabel* product_;
+  QLabel* salvage_;
   CHyperLink* links_[3];
   QPushButton* ok_;
 };

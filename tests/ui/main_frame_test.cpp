@@ -498,12 +498,22 @@ TEST_F(MainFrameTest, SecondStartHandsItsFilesToTheRunningWindow) {
     qputenv("XDG_RUNTIME_DIR", previous_runtime);
 }
 
+// The help describes deep salvage and the command-line tool's exit codes.
+TEST(HelpPagesTest, RepairPageDescribesDeepSalvageAndTheExitCodes) {
+  const std::string page = ReadFile(fs::path(ZIZO_SOURCE_DIR) / "res/help/repair.html");
+  for (const char* said : {"<h2>Deep salvage</h2>", "File &gt; Deep salvage", "zizo-repair",
+                           "<li><b>0</b>", "<li><b>1</b>", "<li><b>2</b>", "<li><b>3</b>"}) {
+    EXPECT_NE(page.find(said), std::string::npos) << said;
+  }
+}
+
 TEST(AboutDlgTest, CaptionTextsAndKeys) {
   CAboutDlg about;
   EXPECT_EQ(about.windowTitle(), "About Brenlow pptm Repair v1.0");
   EXPECT_EQ(about.TitleLine()->text(), "Brenlow pptm Repair v1.0");
   EXPECT_TRUE(about.TitleLine()->font().bold());
   EXPECT_EQ(about.ProductLine()->text(), "Brenlow pptm Repair Software.");
+  EXPECT_EQ(about.SalvageLine()->text(), "Deep salvage checks every part by its CRC-32.");
   EXPECT_TRUE(about.Link(1)->Url().startsWith("mailto:"));
   EXPECT_TRUE(about.Link(2)->Url().startsWith("mailto:"));
   EXPECT_TRUE(about.Link(0)->font().underline()) << "always underlined";
