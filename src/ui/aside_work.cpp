@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QWidget>
 #include <exception>
 #include <thread>
 
@@ -12,11 +13,22 @@ namespace zizo {
 
 namespace {
 
-// Eats what the user does to any window while it is installed.
+// Eats what the user does to one window while it is installed; other windows (a message box
+// opened meanwhile) take input as usual.
 class InputHold final : public QObject {
+ public:
+  explicit InputHold(const QWidget* window) : window_(window) {}
+
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window_) {
+      return false;
+    }
     switch (event->type()) {
+      case QEvent::Close:
+        event->ignore();  // the window stays open
+        return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -28,18 +40,20 @@ class InputHold final : public QObject {
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
-      case QEvent::Close:
         return true;
       default:
         return false;
     }
   }
+
+ private:
+  const QWidget* window_;
 };
 
 }  // namespace
 
-void RunAside(const std::function<void()>& work) {
-  InputHold hold;
+void RunAside(const QWidget* window, const std::function<void()>& work) {
+  InputHold hold(window);
   qApp->installEventFilter(&hold);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QEventLoop loop;

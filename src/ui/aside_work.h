@@ -2,14 +2,15 @@
 // thread, while the interface thread goes on handling events, so the window never freezes.
 #pragma once
 
+#include <QWidget>
 #include <functional>
 
 namespace zizo {
 
 // Runs `work` on a helper thread and returns once it is done, rethrowing what it threw.
-// Meanwhile this thread handles events: the window repaints and its timers run. The wait cursor
-// shows, and the user's clicks, keys, wheel turns, drops and closes are dropped, not kept to act
-// later on a state that will have passed.
-void RunAside(const std::function<void()>& work);
+// Meanwhile this thread handles events: the windows repaint and timers run. The wait cursor
+// shows, and the user's clicks, keys, wheel turns, drops and closes in `window` are dropped, not
+// kept to act later on a state that will have passed.
+void RunAside(const QWidget* window, const std::function<void()>& work);
 
 }  // namespace zizo

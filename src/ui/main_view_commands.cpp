@@ -119,7 +119,7 @@ void CTarvosMSOfficeZIzoProjView::DeleteAside(const std::function<void()>& delet
       emit view->StatusText(QString());
     }
   } done{this};
-  RunAside([&] {
+  RunAside(window(), [&] {
     if (seams_.before_deleting) {
       seams_.before_deleting();
     }

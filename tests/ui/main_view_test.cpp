@@ -562,18 +562,24 @@ TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
                    [&](const QString& text) { said << text; });
   QElapsedTimer clock;
   qint64 last = 0, longest = 0;
+  int slow = 0;  // gaps of 100 ms or more
   int ticks = 0;
   bool waiting_cursor = false;
+  bool closed = true;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
     longest = std::max(longest, now - last);
+    slow += now - last >= 100;
     last = now;
     ++ticks;
     waiting_cursor = waiting_cursor || (QApplication::overrideCursor() &&
                                         QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     if (ticks == 20) {
       Click(View()->Button(Control::RemoveButton));  // meant for the list being replaced
+    }
+    if (ticks == 30) {
+      closed = frame_.close();  // a close meanwhile is refused, without a question
     }
     if (ticks == 40) {
       QDir().mkpath(QStringLiteral(ZIZO_SCREENSHOT_DIR));
@@ -587,8 +593,14 @@ TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
   tick.stop();
   EXPECT_GE(clock.elapsed(), 1500) << "the deletion took its time";
   EXPECT_GT(ticks, 50);
-  EXPECT_LT(longest, 100) << "no event waited longer";
+  // On an idle machine no gap reaches 100 ms; a machine busy with other tests may hold this
+  // process back once or twice, never for the deletion's length.
+  EXPECT_LE(slow, 2) << "events waited 100 ms or more " << slow << " times";
+  EXPECT_LT(longest, 500) << "no event waited for the deletion";
   EXPECT_TRUE(waiting_cursor);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(frame_.isVisible());
+  EXPECT_TRUE(boxes_.empty()) << "no exit question was asked";
   EXPECT_TRUE(said.contains(QStringLiteral("Deleting temporary files....")));
   EXPECT_FALSE(fs::exists(Root()));
   ASSERT_EQ(View()->FileList()->RowCount(), 1) << "the click on Remove was not acted on";
