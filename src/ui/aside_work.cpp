@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QWidget>
 #include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace zizo {
@@ -52,17 +54,17 @@ class InputHold final : public QObject {
 
 }  // namespace
 
-void RunAside(const QWidget* window, const std::function<void()>& work) {
+std::optional<std::string> RunAside(const QWidget* window, const std::function<void()>& work) {
   InputHold hold(window);
   qApp->installEventFilter(&hold);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QEventLoop loop;
-  std::exception_ptr failure;
+  std::optional<std::string> failure;
   std::thread helper([&] {
     try {
       work();
-    } catch (...) {
-      failure = std::current_exception();  // rethrown on this thread below
+    } catch (const std::exception& error) {
+      failure = error.what();  // said by the caller
     }
     // Posted, so that it ends the loop even when the loop has not begun yet.
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -71,9 +73,7 @@ void RunAside(const QWidget* window, const std::function<void()>& work) {
   helper.join();
   QApplication::restoreOverrideCursor();
   qApp->removeEventFilter(&hold);
-  if (failure) {
-    std::rethrow_exception(failure);
-  }
+  return failure;
 }
 
 }  // namespace zizo

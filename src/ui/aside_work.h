@@ -4,13 +4,15 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace zizo {
 
-// Runs `work` on a helper thread and returns once it is done, rethrowing what it threw.
+// Runs `work` on a helper thread and returns once it is done: nothing, or what it threw.
 // Meanwhile this thread handles events: the windows repaint and timers run. The wait cursor
 // shows, and the user's clicks, keys, wheel turns, drops and closes in `window` are dropped, not
 // kept to act later on a state that will have passed.
-void RunAside(const QWidget* window, const std::function<void()>& work);
+std::optional<std::string> RunAside(const QWidget* window, const std::function<void()>& work);
 
 }  // namespace zizo

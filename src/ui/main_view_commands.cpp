@@ -112,19 +112,18 @@ void CTarvosMSOfficeZIzoProjView::DeleteAside(const std::function<void()>& delet
   const QString word = QStringLiteral("Deleting temporary files....");
   emit StatusText(word);
   deleting_ = true;
-  struct Done {
-    CTarvosMSOfficeZIzoProjView* view;
-    ~Done() {
-      view->deleting_ = false;
-      emit view->StatusText(QString());
-    }
-  } done{this};
-  RunAside(window(), [&] {
+  const std::optional<std::string> failure = RunAside(window(), [&] {
     if (seams_.before_deleting) {
       seams_.before_deleting();
     }
     deletion();
   });
+  deleting_ = false;
+  // Files left behind are removed with the work root at the next repair or at exit; the status
+  // bar says why they are still there.
+  emit StatusText(failure ? QStringLiteral("Temporary files could not all be deleted: ") +
+                                QString::fromStdString(*failure)
+                          : QString());
 }
 
 void CTarvosMSOfficeZIzoProjView::DeleteWorkRootAside() {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "app/main_frame.h"
@@ -604,6 +605,25 @@ TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
   EXPECT_TRUE(said.contains(QStringLiteral("Deleting temporary files....")));
   EXPECT_FALSE(fs::exists(Root()));
   ASSERT_EQ(View()->FileList()->RowCount(), 1) << "the click on Remove was not acted on";
+  EXPECT_EQ(View()->RowText(0), b.toStdString());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A deletion that fails is said in the status bar; the window goes on.
+TEST_F(MainViewTest, DeletionThatFailsIsSaidInTheStatusBar) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo");
+  selections_.push_back({a});
+  Click(View()->Button(Control::SelectButton));
+  Click(View()->Button(Control::RepairButton));
+  Finish();
+  before_deleting_ = [] { throw std::runtime_error("the disk went away"); };
+  QStringList said;
+  QObject::connect(View(), &CTarvosMSOfficeZIzoProjView::StatusText,
+                   [&](const QString& text) { said << text; });
+  selections_.push_back({b});
+  Click(View()->Button(Control::SelectButton));
+  ASSERT_FALSE(said.isEmpty());
+  EXPECT_EQ(said.back(), "Temporary files could not all be deleted: the disk went away");
   EXPECT_EQ(View()->RowText(0), b.toStdString());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
