@@ -42,7 +42,9 @@ VerifiedStreams VerifiedStreamsOf(const std::string& input_path, int input_fd,
       continue;
     }
     if (!part.stream) {
-      verified.parts.erase(name);  // a later entry of the name was kept in its place
+      // Kept, but not as the input's bytes give it (set right, in part, as found), or a later
+      // entry of the name kept in place of an earlier one.
+      verified.parts.erase(name);
       continue;
     }
     verified.parts[name] = {part.stream->offset, part.stream->length, part.stream->method,

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "zip/crc32.h"
+#include "zip/entry_data.h"
+#include "zip/scan_source.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -24,27 +25,15 @@ constexpr uint64_t kSmallestFramed = 64 * 1024;
 constexpr size_t kSample = 4 * 1024;
 constexpr double kIncompressible = 7.9;
 
-// The CRC-32 of the file at `path`; nothing when it cannot be read whole.
+// The CRC-32 of the `size` bytes of the file at `path`; nothing when it cannot give them all.
 std::optional<uint32_t> FileCrc32(const std::string& path, uint64_t size) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.Valid()) {
     return std::nullopt;
   }
-  std::vector<unsigned char> block(1 << 20);
-  uint32_t crc = 0;
-  uint64_t done = 0;
-  for (;;) {
-    const ssize_t got = ReadFullyAt(fd.Get(), block.data(), block.size(), done);
-    if (got < 0) {
-      return std::nullopt;
-    }
-    if (got == 0) {
-      break;
-    }
-    crc = Crc32(crc, block.data(), static_cast<size_t>(got));
-    done += static_cast<uint64_t>(got);
-  }
-  return done == size ? std::optional<uint32_t>(crc) : std::nullopt;
+  const RunFlag running{1};  // a save's check reads on to the end
+  ScanSource source(fd.Get(), size);
+  return DataCrc32(source, 0, size, running);
 }
 
 // Bits per byte of the bytes counted in `counts`, by how often each value occurs: near 8 for
