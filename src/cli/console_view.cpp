@@ -257,7 +257,8 @@ const char* CheckText(EntryCheck check) {
 
 }  // namespace
 
-void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& entries) {
+void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& entries,
+                                  PartNames names) {
   std::lock_guard lock(mutex_);
   ClearStatus();
   // Deep salvage checks every part before the table is printed; it gets a column of its own.
@@ -275,7 +276,7 @@ void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& ent
     if (checked) {
       std::fprintf(out_, "%-10s", CheckText(e.check));
     }
-    std::fprintf(out_, "%s\n", PrintableText(entries.NameAt(i)).c_str());
+    std::fprintf(out_, "%s\n", PrintableText(NameOf(entries.NameAt(i), names)).c_str());
   }
   std::fflush(out_);
   DrawStatus();

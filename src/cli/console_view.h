@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/findings_text.h"
 #include "jobs/progress_estimate.h"
 #include "jobs/view_ops.h"
 #include "zip/entry_table.h"
@@ -50,8 +51,9 @@ class ConsoleView : public ViewOps {
     media_ = media;
   }
 
-  // Prints `entries` as a table under a heading naming `path`.
-  void PrintEntryTable(const std::string& path, const EntryTable& entries);
+  // Prints `entries` as a table under a heading naming `path`, each part named as the log of
+  // the same repair names it.
+  void PrintEntryTable(const std::string& path, const EntryTable& entries, PartNames names);
 
  private:
   struct Row {

@@ -120,8 +120,10 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.work_root = base + "/ptmTmp";
   params.mode = options.mode;
   if (options.list) {
-    params.on_scanned = [&view](const std::string& path, const EntryTable& entries) {
-      view.PrintEntryTable(path, entries);
+    const PartNames names =
+        options.mode == SalvageMode::Deep ? PartNames::Stored : PartNames::AsScanned;
+    params.on_scanned = [&view, names](const std::string& path, const EntryTable& entries) {
+      view.PrintEntryTable(path, entries, names);
     };
   }
 

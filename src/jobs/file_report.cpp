@@ -10,6 +10,10 @@ namespace zizo {
 
 namespace {
 
+PartNames NamesOf(const FileFindings& findings) {
+  return findings.checked ? PartNames::Stored : PartNames::AsScanned;
+}
+
 void Log(ViewOps& view, const std::string& path, const LogText& line) {
   view.AppendLog(path + line.text, line.colour);
 }
@@ -17,16 +21,17 @@ void Log(ViewOps& view, const std::string& path, const LogText& line) {
 // The parts, copies and packages the salvage found, and what completion did.
 void LogFindings(ViewOps& view, const std::string& path, const FileFindings& findings) {
   const SalvageFindings& salvage = findings.salvage;
+  const PartNames names = NamesOf(findings);
   if (std::optional<LogText> line = TextModeText(salvage)) {
     Log(view, path, *line);
   }
   for (const PartFinding& part : salvage.parts) {
-    if (std::optional<LogText> line = PartText(part)) {
+    if (std::optional<LogText> line = PartText(part, names)) {
       Log(view, path, *line);
     }
   }
   for (const LeftOutCopy& copy : salvage.copies) {
-    Log(view, path, CopyText(copy));
+    Log(view, path, CopyText(copy, names));
   }
   for (const InnerPackage& inner : salvage.inner) {
     Log(view, path, InnerPackageText(inner));
@@ -49,18 +54,20 @@ std::vector<PartFailure> MachineFailures(const FileFindings& findings) {
 }
 
 // "part NAME could not be written: REASON", as the log and the message box say it.
-std::string LostPartText(const PartFailure& failure) {
-  return "part " + failure.entryName + " could not be written: " + OsErrorText(failure.error);
+std::string LostPartText(const PartFailure& failure, PartNames names) {
+  return "part " + NameOf(failure.entryName, names) +
+         " could not be written: " + OsErrorText(failure.error);
 }
 
 void ReportMachineFailures(ViewOps& view, const std::string& path,
-                           const std::vector<PartFailure>& failures, JobReport& report) {
+                           const std::vector<PartFailure>& failures, PartNames names,
+                           JobReport& report) {
   for (const PartFailure& failure : failures) {
-    view.AppendLog(path + " " + LostPartText(failure) + "....\r\n", kRed);
+    view.AppendLog(path + " " + LostPartText(failure, names) + "....\r\n", kRed);
   }
   if (!failures.empty() && !report.machine_failure_shown) {
     report.machine_failure_shown = true;
-    view.AppMessageBox(BoxOwner::None, path + ": " + LostPartText(failures.front()),
+    view.AppMessageBox(BoxOwner::None, path + ": " + LostPartText(failures.front(), names),
                        kBoxInformationOk);
   }
 }
@@ -104,7 +111,7 @@ RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const 
     Log(view, path, *losses);
   }
   const std::vector<PartFailure> failures = MachineFailures(findings);
-  ReportMachineFailures(view, path, failures, report);
+  ReportMachineFailures(view, path, failures, NamesOf(findings), report);
   if (findings.checked && !HoldsPresentation(findings.salvage)) {
     MarkRowWithoutPresentation(view, row, path, folder);
     return RepairOutcome::Failed;

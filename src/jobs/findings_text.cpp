@@ -1,6 +1,7 @@
 // The log's words for what the repair found.
 #include "jobs/findings_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -52,6 +53,19 @@ std::string ConflictText(const Conflict& c) {
   return std::string(WitnessName(c.first)) + " says " + what + FieldValue(c.field, c.first_value) +
          ", " + WitnessName(c.second) + " gives " + what + FieldValue(c.field, c.second_value);
 }
+
+}  // namespace
+
+std::string StoredName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+std::string NameOf(const std::string& entryName, PartNames names) {
+  return names == PartNames::Stored ? StoredName(entryName) : entryName;
+}
+
+namespace {
 
 std::string At(uint64_t offset) {
   return "byte " + std::to_string(offset);
@@ -125,8 +139,8 @@ LogText Line(const std::string& text, Colour colour = kBlack) {
 }
 
 // What to say of one part, whichever header it was read by.
-std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
-  const std::string name = " part " + part.name;
+std::optional<LogText> PartTextByItsHeader(const PartFinding& part, PartNames names) {
+  const std::string name = " part " + NameOf(part.name, names);
   switch (part.check) {
     case EntryCheck::Good:
       if (part.conflict) {
@@ -170,22 +184,23 @@ std::optional<LogText> PartTextByItsHeader(const PartFinding& part) {
 
 }  // namespace
 
-std::optional<LogText> PartText(const PartFinding& part) {
-  std::optional<LogText> line = PartTextByItsHeader(part);
+std::optional<LogText> PartText(const PartFinding& part, PartNames names) {
+  std::optional<LogText> line = PartTextByItsHeader(part, names);
   if (!part.byDirectory) {
     return line;
   }
   const std::string witness =
       "was read where the central directory places it, as its local header is damaged";
   if (!line) {
-    return Line(" part " + part.name + " " + witness + "; its CRC-32 proves it whole");
+    return Line(" part " + NameOf(part.name, names) + " " + witness +
+                "; its CRC-32 proves it whole");
   }
   line->text.insert(line->text.size() - std::string("....\r\n").size(), " (it " + witness + ")");
   return line;
 }
 
-LogText CopyText(const LeftOutCopy& copy) {
-  return Line(" part " + copy.name + " appears again at " + At(copy.header) +
+LogText CopyText(const LeftOutCopy& copy, PartNames names) {
+  return Line(" part " + NameOf(copy.name, names) + " appears again at " + At(copy.header) +
               "; the copy found first is kept and this one is left out");
 }
 

@@ -18,13 +18,22 @@ struct LogText {
   Colour colour = kBlack;
 };
 
+// A part's name as the package stores it ('/'-separated), from the entry table's spelling: the
+// deep salvage's log names every part so, whether the salvage or completion found it.
+std::string StoredName(std::string name);
+
+// How a log names parts: deep salvage as the package stores them; the plain scan as the entry
+// table spells them, as its log always has.
+enum class PartNames { Stored, AsScanned };
+std::string NameOf(const std::string& entryName, PartNames names);
+
 // What to say of one part, or nothing: a part kept whole needs no word, and one lost to the
 // machine is said with the machine's failures.
-std::optional<LogText> PartText(const PartFinding& part);
+std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartNames::Stored);
 
 // What became of a text-mode transfer the file showed, or nothing when it showed none.
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
-LogText CopyText(const LeftOutCopy& copy);
+LogText CopyText(const LeftOutCopy& copy, PartNames names = PartNames::Stored);
 LogText InnerPackageText(const InnerPackage& inner);
 LogText OtherPackageText(uint64_t offset);
 // The parts the machine could not write, by their name in the package ('/'-separated, lower

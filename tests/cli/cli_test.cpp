@@ -292,7 +292,7 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
             std::string::npos)
       << deep.out;
   EXPECT_NE(deep.out.find("crc-32    name\n"), std::string::npos) << deep.out;
-  EXPECT_NE(deep.out.find("ok        ppt\\media\\image1.png\n"), std::string::npos) << deep.out;
+  EXPECT_NE(deep.out.find("ok        ppt/media/image1.png\n"), std::string::npos) << deep.out;
   auto parts = ReadZipParts(ReadFile(inputs_ / "out/VORNEX_a.zizo"));
   EXPECT_EQ(parts["ppt/media/image1.png"].data, std::string(900, 'p'));
   EXPECT_EQ(parts["ppt/slides/slide1.xml"].data, std::string(3000, 's'));
@@ -358,7 +358,7 @@ TEST_F(CliTest, PartTheMachineCannotWriteGivesStatusOne) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   const std::string out = ReadFile(capture / "out");
-  EXPECT_NE(out.find(a + " part ppt\\media\\image1.png could not be written: File too large....\n"),
+  EXPECT_NE(out.find(a + " part ppt/media/image1.png could not be written: File too large....\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find(a + " repaired with missing parts....\n"), std::string::npos);
@@ -571,7 +571,7 @@ TEST_F(CliTest, LargeDamagedXmlPartIsRecoveredInBoundedMemory) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << ReadFile(capture / "out");
   EXPECT_NE(ReadFile(capture / "out")
-                .find(a + " part ppt\\slides\\slide1.xml is damaged and was recovered in part"),
+                .find(a + " part ppt/slides/slide1.xml is damaged and was recovered in part"),
             std::string::npos)
       << ReadFile(capture / "out");
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory in KiB";

@@ -191,10 +191,10 @@ TEST_F(DeepDamageTest, DamagedSlideKeepsTheShapesBeforeTheBreakAndBinaryPartsAre
   // Each is said with where its stream breaks: at the damage, or a little after it.
   for (const auto& [name, said] :
        {std::pair{"ppt/slides/slide2.xml",
-                  std::string(" part ppt\\slides\\slide2.xml is damaged and was recovered in "
+                  std::string(" part ppt/slides/slide2.xml is damaged and was recovered in "
                               "part (its deflate data breaks at byte ")},
         std::pair{"ppt/embeddings/oleObject1.bin",
-                  std::string(" part ppt\\embeddings\\oleObject1.bin is lost: its deflate data "
+                  std::string(" part ppt/embeddings/oleObject1.bin is lost: its deflate data "
                               "breaks at byte ")}}) {
     const auto& part = EntryOf(zip, name);
     const std::vector<LogLine> log = FileLog();
@@ -243,9 +243,7 @@ TEST_F(DeepDamageTest, OneFlippedBitIsFoundByTheCrcAndSetRight) {
     bytes[part.data_offset + static_cast<uint64_t>(part.data_size * c.where)] ^= 0x10;
     auto tree = Repair(bytes);
     ExpectPartsKept(zip, tree, {"[Content_Types].xml"});
-    std::string name = c.part;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    EXPECT_TRUE(Logged(" part " + name +
+    EXPECT_TRUE(Logged(" part " + std::string(c.part) +
                            " had one damaged bit, which its CRC-32 found and set "
                            "right....\r\n",
                        kBlack))

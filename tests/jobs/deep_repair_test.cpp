@@ -145,7 +145,7 @@ TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
       " part ppt/slides/_rels/slide1.xml.rels was missing and is written anew....\r\n", kBlack))
       << "the relationships a surviving slide gets are said too";
   EXPECT_TRUE(
-      Logged(" part ppt\\slides\\slide3.xml is lost: the file ends inside its data, at byte " +
+      Logged(" part ppt/slides/slide3.xml is lost: the file ends inside its data, at byte " +
                  std::to_string(slide3.data_offset + 10) + "....\r\n",
              kRed));
   EXPECT_TRUE(Logged(
@@ -223,7 +223,7 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
   char crcs[80];
   std::snprintf(crcs, sizeof crcs, "the CRC-32 %08X, its data gives the CRC-32 %08X", Crc32(data),
                 Crc32(damaged));
-  EXPECT_TRUE(Logged(" part ppt\\slides\\slide1.xml does not match its CRC-32 (its header says " +
+  EXPECT_TRUE(Logged(" part ppt/slides/slide1.xml does not match its CRC-32 (its header says " +
                          std::string(crcs) + ") and is kept as found....\r\n",
                      kRed))
       << ::testing::PrintToString(view_.log);

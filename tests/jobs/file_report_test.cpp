@@ -102,9 +102,8 @@ std::vector<VerdictCase> VerdictCases() {
       {"parts lost to the damage",
        Deep({kSlide, broken, partial}),
        true,
-       {{" part ppt\\media\\image1.png is lost: its deflate data breaks at byte 1234....\r\n",
-         kRed},
-        {" part ppt\\slides\\slide2.xml is damaged and was recovered in part (the file ends "
+       {{" part ppt/media/image1.png is lost: its deflate data breaks at byte 1234....\r\n", kRed},
+        {" part ppt/slides/slide2.xml is damaged and was recovered in part (the file ends "
          "inside its data, at byte 5000)....\r\n",
          kRed},
         {" deep salvage: 3 parts found, 2 recovered (1 in part), 0 CRC-32 mismatches, 1 lost, "
@@ -139,7 +138,7 @@ std::vector<VerdictCase> VerdictCases() {
       {"a part lost to the machine",
        Deep({kSlide, unwritten}, {{"ppt\\media\\image2.png", EFBIG}}),
        true,
-       {{" part ppt\\media\\image2.png could not be written: File too large....\r\n", kRed},
+       {{" part ppt/media/image2.png could not be written: File too large....\r\n", kRed},
         {" repaired with missing parts....\r\n", kRed}},
        kImageRepairedWithLosses,
        kRowRepaired,
@@ -163,7 +162,7 @@ std::vector<VerdictCase> VerdictCases() {
          return Deep({slide, kMaster});
        }(),
        true,
-       {{" part ppt\\slides\\slide1.xml is whole by its CRC-32, though its header says 100 bytes, "
+       {{" part ppt/slides/slide1.xml is whole by its CRC-32, though its header says 100 bytes, "
          "its data gives 5000 bytes....\r\n",
          kBlack},
         {"  Repaired....\r\n", kGreen}},
@@ -180,10 +179,10 @@ std::vector<VerdictCase> VerdictCases() {
          return Deep({slide, kMaster, lost});
        }(),
        true,
-       {{" part ppt\\slides\\slide1.xml was read where the central directory places it, as its "
+       {{" part ppt/slides/slide1.xml was read where the central directory places it, as its "
          "local header is damaged; its CRC-32 proves it whole....\r\n",
          kBlack},
-        {" part ppt\\slides\\slide3.xml is lost: its deflate data breaks at byte 99 (it was read "
+        {" part ppt/slides/slide3.xml is lost: its deflate data breaks at byte 99 (it was read "
          "where the central directory places it, as its local header is damaged)....\r\n",
          kRed}},
        kImageRepairedWithLosses,
@@ -199,7 +198,7 @@ std::vector<VerdictCase> VerdictCases() {
          return Deep({kSlide, slide, kMaster});
        }(),
        true,
-       {{" part ppt\\slides\\slide2.xml is damaged and was recovered in part (its deflate data "
+       {{" part ppt/slides/slide2.xml is damaged and was recovered in part (its deflate data "
          "breaks at byte 900); past the damage, 3 whole shapes and 1 text run in a new text box "
          "were read again from byte 1500....\r\n",
          kRed}},
@@ -213,7 +212,7 @@ std::vector<VerdictCase> VerdictCases() {
          return Deep({slide, kMaster});
        }(),
        true,
-       {{" part ppt\\slides\\slide1.xml had two damaged bits, which its CRC-32 found and set "
+       {{" part ppt/slides/slide1.xml had two damaged bits, which its CRC-32 found and set "
          "right....\r\n",
          kBlack},
         {"  Repaired....\r\n", kGreen}},
@@ -227,7 +226,7 @@ std::vector<VerdictCase> VerdictCases() {
          return Deep({slide, kMaster});
        }(),
        true,
-       {{" part ppt\\slides\\slide1.xml lost 2 CR bytes to a text-mode transfer, which its "
+       {{" part ppt/slides/slide1.xml lost 2 CR bytes to a text-mode transfer, which its "
          "CRC-32 found and put back....\r\n",
          kBlack},
         {"  Repaired....\r\n", kGreen}},
@@ -394,8 +393,9 @@ TEST_P(StrategyFindingsTest, PartWhoseNameNoFileSystemHoldsIsSaidAsLost) {
   const std::string input = inputs_ / "deck.zizo";
   WriteFile(input, zip.LocalPart());
   Repair({input});
-  EXPECT_TRUE(view_.HasLine({input + " part " + std::string(300, 'n') +
-                                 "\\x.xml is lost: its name cannot be held by the file system "
+  const std::string separator = GetParam() == SalvageMode::Deep ? "/" : "\\";
+  EXPECT_TRUE(view_.HasLine({input + " part " + std::string(300, 'n') + separator +
+                                 "x.xml is lost: its name cannot be held by the file system "
                                  "(File name too long)....\r\n",
                              kRed}))
       << ::testing::PrintToString(view_.log);

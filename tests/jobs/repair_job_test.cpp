@@ -414,8 +414,10 @@ TEST_P(MachineFailureTest, PartTheMachineCannotWriteIsSaidInRedAndTheFileIsNotWh
     FileSizeLimit limit(30000);
     Repair();
   }
-  const LogLine lost{
-      a + " part ppt\\media\\image1.png could not be written: File too large....\r\n", kRed};
+  // Deep salvage names the part as the package stores it; the plain scan as it always has.
+  const std::string image =
+      GetParam() == SalvageMode::Deep ? "ppt/media/image1.png" : "ppt\\media\\image1.png";
+  const LogLine lost{a + " part " + image + " could not be written: File too large....\r\n", kRed};
   const LogLine outcome{a + " repaired with missing parts....\r\n", kRed};
   EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), lost), view_.log.end())
       << ::testing::PrintToString(view_.log);
@@ -427,8 +429,7 @@ TEST_P(MachineFailureTest, PartTheMachineCannotWriteIsSaidInRedAndTheFileIsNotWh
   EXPECT_EQ(view_.rows[0].data, kRowRepaired) << "what was written can still be saved";
   EXPECT_EQ(a_outcome, RepairOutcome::Failed);
   ASSERT_EQ(view_.boxes.size(), 1u) << "the reason once per job, though both files lost a part";
-  EXPECT_EQ(view_.boxes[0].text,
-            a + ": part ppt\\media\\image1.png could not be written: File too large");
+  EXPECT_EQ(view_.boxes[0].text, a + ": part " + image + " could not be written: File too large");
   EXPECT_EQ(view_.boxes[0].style, kBoxInformationOk);
 }
 
@@ -466,7 +467,7 @@ TEST_P(CaseFoldingTest, NamesThatDifferOnlyInCaseAreOnePart) {
   EXPECT_EQ(tree.at("ppt/slides/slide2.xml"), "<two/>");
   if (GetParam() == SalvageMode::Deep) {
     EXPECT_TRUE(
-        view_.HasLine({a + " part ppt\\slides\\slide1.xml appears again at byte " +
+        view_.HasLine({a + " part ppt/slides/slide1.xml appears again at byte " +
                            std::to_string(zip.Entries()[1].header_offset) +
                            "; the copy found first is kept and this one is left out....\r\n",
                        kBlack}))
@@ -537,7 +538,10 @@ TEST_P(FreeSpaceReserveTest, PartThatWouldEatIntoTheReserveIsNotWritten) {
   view_.AddFiles({a});
   params_.mode = GetParam();
   Repair();
-  EXPECT_TRUE(view_.HasLine({a + " part ppt\\media\\image1.png could not be written: writing it "
+  const std::string image =
+      GetParam() == SalvageMode::Deep ? "ppt/media/image1.png" : "ppt\\media\\image1.png";
+  EXPECT_TRUE(view_.HasLine({a + " part " + image +
+                                 " could not be written: writing it "
                                  "would leave too little free space on the disk....\r\n",
                              kRed}))
       << ::testing::PrintToString(view_.log);

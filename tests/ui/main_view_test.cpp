@@ -835,8 +835,8 @@ TEST_F(MainViewTest, RepairWithLossesIsSaidInRedAndTheRowIsAmber) {
     return std::any_of(reds.begin(), reds.end(),
                        [&](const QString& red) { return red.startsWith(input + start); });
   };
-  EXPECT_TRUE(said(" part ppt\\slides\\slide2.xml is damaged and was recovered in part ("));
-  EXPECT_TRUE(said(" part ppt\\media\\image1.png "));
+  EXPECT_TRUE(said(" part ppt/slides/slide2.xml is damaged and was recovered in part ("));
+  EXPECT_TRUE(said(" part ppt/media/image1.png "));
   EXPECT_TRUE(said(" lost to the damage: "));
   EXPECT_TRUE(View()->Log()->toPlainText().contains(input + "  Repaired...."));
   EXPECT_EQ(View()->FileList()->Row(0)->data(0, CTarvosListCtrl::kImageRole).toInt(),
