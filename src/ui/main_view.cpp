@@ -108,9 +108,13 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   }
   destination_label_->setFont(caption_font);
 
-  log_view_ = new QTextEdit(this);
+  // A plain text view: it lays out only the lines in sight, so a log of tens of thousands of
+  // lines grows as fast as the job writes it.
+  log_view_ = new QPlainTextEdit(this);
   log_view_->setReadOnly(true);
-  log_view_->setLineWrapMode(QTextEdit::NoWrap);
+  // Nobody undoes a log: a long one would keep every line twice.
+  log_view_->document()->setUndoRedoEnabled(false);
+  log_view_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont log_font = log_view_->font();
   log_font.setBold(true);
   log_view_->setFont(log_font);
@@ -315,6 +319,8 @@ bool CTarvosMSOfficeZIzoProjView::eventFilter(QObject* watched, QEvent* event) {
       text = edit->text();
     } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {
       text = rich->toPlainText();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
+      text = plain->toPlainText();
     }
     emit StatusText(text.left(259));
   }

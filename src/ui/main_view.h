@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
 #include "ui/image_button.h"
+#include "ui/pending_log.h"
 #include "ui/pending_positions.h"
 #include "ui/picture_box.h"
 #include "ui/tarvos_list_ctrl.h"
@@ -86,6 +88,10 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   // How the next repair salvages its files; refused while a job runs.
   void SetSalvageMode(SalvageMode mode);
   SalvageMode Mode() const { return params_.mode; }
+  // A strategy the next repairs use whatever the mode: a test's, to act at a point of the job.
+  void SetStrategy(std::shared_ptr<SalvageStrategy> strategy) {
+    params_.strategy = std::move(strategy);
+  }
 
   // Waits, keeping the window alive, until a running job's worker has ended.
   void WaitForWorker();
@@ -94,7 +100,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   // The controls, for the frame and for tests.
   CTarvosListCtrl* FileList() const { return file_list_; }
-  QTextEdit* Log() const { return log_view_; }
+  QPlainTextEdit* Log() const { return log_view_; }
   QTextEdit* Instruction() const { return instruction_view_; }
   CPictureBox* Preview() const { return preview_box_; }
   CXEditPrompt* Destination() const { return destination_edit_; }
@@ -133,16 +139,18 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void DeleteAside(const std::function<void()>& deletion);
   void DeleteWorkRootAside();
   QWidget* ControlWidget(Control control) const;
-  // Runs `call` on the UI thread after the positions a worker left there, so that the window
-  // sees the job's operations in the order the job made them.
+  // Runs `call` on the UI thread after the log lines and positions a worker left there, so
+  // that the window sees the job's operations in the order the job made them.
   template <typename Call>
   auto InOrder(Call call) {
     return OnUiThread(this, [&] {
-      PaintPendingPositions();
+      PaintPending();
       return call();
     });
   }
-  void PaintPendingPositions();
+  void PaintPending();
+  // Adds `lines` to the end of the log in as few insertions as their colours allow.
+  void WriteLog(const std::vector<LogLine>& lines);
   // Exit confirmed while a stopped job still runs: stops its file and waits, showing why.
   void FinishFileInHand();
   // While a job runs: its latest positions every 50 ms, and the estimates once a second.
@@ -167,7 +175,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   CImageButton* exit_button_ = nullptr;
   CPictureBox* preview_box_ = nullptr;
   CImageButton* repair_button_ = nullptr;
-  QTextEdit* log_view_ = nullptr;
+  QPlainTextEdit* log_view_ = nullptr;
   CImageButton* remove_button_ = nullptr;
   CImageButton* select_button_ = nullptr;
   CImageButton* stop_button_ = nullptr;
@@ -186,6 +194,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   std::atomic<bool> worker_running_{false};
   bool closing_ = false;
   bool deleting_ = false;  // DeleteAside is under way
+  PendingLog pending_log_;
   PendingPositions pending_positions_;
   QTimer* job_timer_ = nullptr;
   QElapsedTimer since_estimates_;

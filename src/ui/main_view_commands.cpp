@@ -40,15 +40,17 @@ void CTarvosMSOfficeZIzoProjView::StartWorker(std::function<void()> job) {
   worker_ = std::thread([this, job = std::move(job)] {
     job();
     worker_running_.store(false);
-    // Wakes a WaitForWorker that sleeps until the next event.
+    // Shows the last lines at once, and wakes a WaitForWorker that sleeps until the next event.
     QMetaObject::invokeMethod(
-        this, [] {}, Qt::QueuedConnection);
+        this, [this] { PaintPending(); }, Qt::QueuedConnection);
   });
 }
 
 void CTarvosMSOfficeZIzoProjView::OnJobTick() {
-  PaintPendingPositions();
-  if (!worker_running_.load()) {
+  // Read before painting: what a worker left before it ended is painted by this tick.
+  const bool running = worker_running_.load();
+  PaintPending();
+  if (!running) {
     job_timer_->stop();
     return;
   }
@@ -69,7 +71,7 @@ void CTarvosMSOfficeZIzoProjView::WaitForWorker() {
   if (worker_.joinable()) {
     worker_.join();
   }
-  PaintPendingPositions();
+  PaintPending();
 }
 
 void CTarvosMSOfficeZIzoProjView::OnSelectFiles() {

@@ -1,6 +1,7 @@
 // The view operations of the jobs, carried out on the main view's controls. A call from a
 // worker thread is carried to the UI thread and completes before the worker goes on; only a
-// progress position is left for the window to paint when it next can (PendingPositions).
+// log line or a progress position is left for the window to show when it next can
+// (PendingLog, PendingPositions).
 #include <QApplication>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -71,16 +72,38 @@ std::vector<std::pair<int, int>> BoldPhrases(InstructionKind kind, const QString
 }
 
 void CTarvosMSOfficeZIzoProjView::AppendLog(const std::string& text, Colour colour) {
-  InOrder([&] {
-    QTextCursor cursor(log_view_->document());
-    cursor.movePosition(QTextCursor::End);
+  if (QThread::currentThread() != thread()) {
+    // A worker's line is shown by the job timer or before the next view operation.
+    pending_log_.Add(text, colour);
+    return;
+  }
+  PaintPending();
+  WriteLog({{text, colour}});
+}
+
+void CTarvosMSOfficeZIzoProjView::WriteLog(const std::vector<LogLine>& lines) {
+  if (lines.empty()) {
+    return;
+  }
+  QTextCursor cursor(log_view_->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();  // laid out once, at the end
+  for (size_t first = 0; first < lines.size();) {
+    size_t end = first;
+    QString run;
+    while (end < lines.size() && lines[end].colour == lines[first].colour) {
+      run += LogText(lines[end].text);
+      ++end;
+    }
     QTextCharFormat format;
-    format.setForeground(FromColourRef(colour));
+    format.setForeground(FromColourRef(lines[first].colour));
     format.setFontWeight(QFont::Bold);
-    cursor.insertText(LogText(text), format);
-    // The newest line stays in view.
-    log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
-  });
+    cursor.insertText(run, format);
+    first = end;
+  }
+  cursor.endEditBlock();
+  // The newest line stays in view.
+  log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
 }
 
 void CTarvosMSOfficeZIzoProjView::SetLogText(const std::string& text) {
@@ -138,11 +161,12 @@ void CTarvosMSOfficeZIzoProjView::SetPos(ProgressBar bar, int position) {
     pending_positions_.Publish(bar, position);
     return;
   }
-  PaintPendingPositions();
+  PaintPending();
   Bar(bar)->SetPos(position);
 }
 
-void CTarvosMSOfficeZIzoProjView::PaintPendingPositions() {
+void CTarvosMSOfficeZIzoProjView::PaintPending() {
+  WriteLog(pending_log_.Take());
   for (ProgressBar bar : {ProgressBar::File, ProgressBar::Total}) {
     if (std::optional<int> position = pending_positions_.Take(bar))
       Bar(bar)->SetPos(*position);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -19,10 +20,12 @@
 
 #include "app/main_frame.h"
 #include "jobs/log_text.h"
+#include "jobs/salvage_strategy.h"
 #include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
 #include "ui/image_button.h"
+#include "ui/ui_thread.h"
 
 namespace zizo::testing {
 namespace {
@@ -33,6 +36,30 @@ struct Box {
   bool owned;
   QString text;
   uint32_t style;
+};
+
+// The plain scan, with `act` run before the scan of the `nth` file.
+class ActingBeforeScan final : public SalvageStrategy {
+ public:
+  ActingBeforeScan(int nth, std::function<void()> act) : nth_(nth), act_(std::move(act)) {}
+  bool Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
+            const RunFlag& run_flag) override {
+    if (++scans_ == nth_)
+      act_();
+    return plain_->Scan(view, source, workFolder, run_flag);
+  }
+  FileFindings Finish(ViewOps& view, const std::string& workFolder, const ExclusiveFile& source,
+                      const std::filesystem::path& scratchFolder,
+                      const RunFlag& run_flag) override {
+    return plain_->Finish(view, workFolder, source, scratchFolder, run_flag);
+  }
+  bool ListsAfterExtraction() const override { return plain_->ListsAfterExtraction(); }
+
+ private:
+  int nth_;
+  std::function<void()> act_;
+  int scans_ = 0;
+  std::unique_ptr<SalvageStrategy> plain_ = MakeStrategy(SalvageMode::Plain);
 };
 
 class MainViewTest : public ::testing::Test {
@@ -246,17 +273,60 @@ TEST_F(MainViewTest, SelectRepairAndTheExactLog) {
   EXPECT_EQ(frame_.Flag().load(), 0);
 }
 
+// A worker's log lines are left for the window and do not wait for it: a deep repair of many
+// small parts writes tens of thousands. The window shows them all, in order and in their
+// colours, before anything else the worker does next.
+TEST_F(MainViewTest, WorkerLogLinesDoNotWaitForTheWindowAndKeepTheirOrder) {
+  View()->SetLogText(std::string());
+  constexpr int kLines = 3000;
+  auto colour_of = [](int i) { return i % 3 == 0 ? kRed : kBlack; };
+  std::atomic<bool> written{false}, ended{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kLines; ++i)
+      View()->AppendLog("line " + std::to_string(i) + "\r\n", colour_of(i));
+    written = true;
+    View()->EnableControl(Control::SaveButton, false);  // carried to the window, and waits
+    ended = true;
+  });
+  // The window takes no event meanwhile: a line that waited for it would hold the worker.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!written && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(written.load()) << "the worker waited for the window";
+  while (!ended)
+    QApplication::processEvents();
+  worker.join();
+
+  const QStringList lines = View()->Log()->toPlainText().split('\n');
+  ASSERT_GE(lines.size(), kLines);
+  for (int i = 0; i < kLines; ++i)
+    ASSERT_EQ(lines[i], QString("line %1").arg(i)) << i;
+  const std::vector<std::pair<QString, QColor>> runs = LogRuns();
+  int line = 0;
+  for (const auto& [text, colour] : runs) {
+    for (const QString& said : text.split('\n', Qt::SkipEmptyParts)) {
+      ASSERT_LT(line, kLines);
+      EXPECT_EQ(said, QString("line %1").arg(line));
+      EXPECT_EQ(colour, colour_of(line) == kRed ? QColor(0xFF, 0, 0) : QColor(0, 0, 0)) << line;
+      ++line;
+    }
+  }
+  EXPECT_EQ(line, kLines);
+}
+
 TEST_F(MainViewTest, StopWhileTheSecondOfThreeIsScanned) {
   const QString a = Package("a.zizo"), b = Package("b.zizo"), c = Package("c.zizo");
   selections_.push_back({a, b, c});
   Click(View()->Button(Control::SelectButton));
+  // Stop is pressed, and answered Yes through the seam, when the second file is open and its
+  // scan about to begin; the worker waits for the click.
   bool pressed = false;
-  QObject::connect(View()->Log()->document(), &QTextDocument::contentsChanged, [&] {
-    if (!pressed && View()->Log()->toPlainText().contains(b + " file is open....")) {
+  View()->SetStrategy(std::make_shared<ActingBeforeScan>(2, [&] {
+    OnUiThread(View(), [&] {
       pressed = true;
-      Click(View()->Button(Control::StopButton));  // answered Yes through the seam
-    }
-  });
+      Click(View()->Button(Control::StopButton));
+    });
+  }));
   Click(View()->Button(Control::RepairButton));
   Finish();
   QApplication::processEvents();
@@ -266,8 +336,10 @@ TEST_F(MainViewTest, StopWhileTheSecondOfThreeIsScanned) {
   EXPECT_EQ(View()->RowData(1), kRowNotRepaired) << "the file in hand was cut short: stopped";
   EXPECT_EQ(View()->FileList()->Row(1)->data(0, CTarvosListCtrl::kImageRole).toInt(),
             kImageNotRepaired);
-  EXPECT_TRUE(View()->Log()->toPlainText().contains(
-      b + " file is not extracting as process has been stop by the user.... "));
+  const QString log = View()->Log()->toPlainText();
+  EXPECT_LT(log.indexOf(b + " file is open...."),
+            log.indexOf(b + " file is not extracting as process has been stop by the user.... "));
+  EXPECT_GE(log.indexOf(b + " file is open...."), 0);
   EXPECT_EQ(View()->RowData(2), kRowNotRepaired);
   EXPECT_EQ(View()->FileList()->Row(2)->data(0, CTarvosListCtrl::kImageRole).toInt(),
             kImageNotRepaired);
