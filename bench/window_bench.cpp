@@ -1,8 +1,12 @@
-// Window benchmark: the repair of a package of many small parts in the desktop program's window
-// (real widgets on the offscreen platform, the job on its worker thread, every view operation
-// carried to the window), against the same repair by zizo-repair measured in the same run. The
-// window's cost over the tool is what it spends on showing the job.
-// Usage: window_bench [--parts N] [--rounds N]      (defaults 20000 and 3)
+// Window benchmark: repairs in the desktop program's window (real widgets on the offscreen
+// platform, the job on its worker thread, every view operation carried to the window), against
+// the same repairs by zizo-repair measured in the same run, on two packages: one of many small
+// parts, where the window's cost per part shows, and a large one of big slides and pictures,
+// where its cost per byte does. The window's cost over the tool is what it spends on showing
+// the job.
+// Usage: window_bench [--parts N] [--megabytes N] [--rounds N]      (defaults 20000, 316 and 3)
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +53,18 @@ FrameSeams Quiet() {
   return seams;
 }
 
+// Before every timed run, of either side: the previous run's work folder removed and the disk
+// written back, so that each run starts from the same state and none pays for another's files
+// (the file system is slower to make files just after it has removed many).
+void Settle(const fs::path& scratch) {
+  fs::remove_all(scratch / "ptmTmp");
+  fs::remove_all(scratch / "tool");
+  ::sync();
+}
+
 // One repair in a fresh window: from the Repair click to the end of the worker.
 double WindowRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
-  fs::remove_all(scratch / "ptmTmp");
+  Settle(scratch);
   CMainFrame frame(Answering(QString::fromStdString(package)), (scratch / "ptmTmp").string(),
                    Quiet());
   frame.View()->SetSalvageMode(mode);
@@ -60,6 +73,7 @@ double WindowRepair(const std::string& package, const fs::path& scratch, Salvage
   QApplication::processEvents();
   frame.View()->Button(Control::SelectButton)->click();
   QApplication::processEvents();
+  ::sync();
   const double seconds = BestSeconds(
       [&] {
         frame.View()->Button(Control::RepairButton)->click();
@@ -71,16 +85,33 @@ double WindowRepair(const std::string& package, const fs::path& scratch, Salvage
 }
 
 // The same repair by zizo-repair. It keeps its work folder, as the window does until it closes,
-// so that neither side pays for removing 20,000 files; the folder goes after the timing.
+// so that neither side pays for removing its files.
 double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
+  Settle(scratch);
   const fs::path tool_tmp = scratch / "tool";
   fs::create_directories(tool_tmp);
   const std::string command =
       "TMPDIR='" + tool_tmp.string() + "' '" ZIZO_REPAIR_BINARY "' --keep-work " +
       (mode == SalvageMode::Plain ? "--plain " : "--deep ") + "'" + package + "' >/dev/null 2>&1";
-  const double seconds = BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
-  fs::remove_all(tool_tmp);
-  return seconds;
+  return BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
+}
+
+// Both modes on `package`, each the best of `rounds` against the tool; the worse ratio.
+double CompareOn(const std::string& package, const fs::path& scratch, int rounds) {
+  double worst = 0;
+  for (SalvageMode mode : {SalvageMode::Deep, SalvageMode::Plain}) {
+    double tool = 1e9, window = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      tool = std::min(tool, ToolRepair(package, scratch, mode));
+      window = std::min(window, WindowRepair(package, scratch, mode));
+    }
+    const double ratio = window / tool;
+    worst = std::max(worst, ratio);
+    std::printf("  %-6s zizo-repair %6.2f s  window %6.2f s  ratio %5.2fx  (target <= 1.2x)\n",
+                mode == SalvageMode::Plain ? "plain" : "deep", tool, window, ratio);
+  }
+  Settle(scratch);
+  return worst;
 }
 
 }  // namespace
@@ -88,24 +119,29 @@ double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMo
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  const BenchArgs args = ParseBenchArgs(argc, argv);
+  BenchArgs args = ParseBenchArgs(argc, argv);
+  bool megabytes_given = false;
+  for (int i = 1; i < argc; ++i)
+    megabytes_given = megabytes_given || std::string(argv[i]) == "--megabytes";
+  if (!megabytes_given)
+    args.megabytes = 316;
   TempDir scratch;
-  const std::string package = (scratch.path() / "many.zizo").string();
-  WriteFile(package, ManyPartPackage(args.parts));
-  std::printf("package of %d parts, %.1f MB\n", args.parts + 2,
-              static_cast<double>(fs::file_size(package)) / 1e6);
   double worst = 0;
-  for (SalvageMode mode : {SalvageMode::Deep, SalvageMode::Plain}) {
-    double tool = 1e9, window = 1e9;
-    for (int round = 0; round < args.rounds; ++round) {
-      tool = std::min(tool, ToolRepair(package, scratch.path(), mode));
-      window = std::min(window, WindowRepair(package, scratch.path(), mode));
-    }
-    const double ratio = window / tool;
-    worst = std::max(worst, ratio);
-    std::printf("%-6s zizo-repair %6.2f s  window %6.2f s  ratio %5.2fx  (target <= 1.2x)\n",
-                mode == SalvageMode::Plain ? "plain" : "deep", tool, window, ratio);
-  }
-  std::printf("window repair: %.2fx the command-line tool\n", worst);
+
+  const std::string many = (scratch.path() / "many.zizo").string();
+  WriteFile(many, ManyPartPackage(args.parts));
+  std::printf("package of %d small parts, %.1f MB\n", args.parts + 2,
+              static_cast<double>(fs::file_size(many)) / 1e6);
+  worst = std::max(worst, CompareOn(many, scratch.path(), args.rounds));
+  fs::remove(many);
+
+  const std::string large = (scratch.path() / "large.zizo").string();
+  const Package package = MakePackage(args.megabytes << 20);
+  WriteFile(large, package.bytes);
+  std::printf("package of %zu large parts, %.1f MB\n", package.entries.size(),
+              static_cast<double>(fs::file_size(large)) / 1e6);
+  worst = std::max(worst, CompareOn(large, scratch.path(), args.rounds));
+
+  std::printf("window repair: %.2fx the command-line tool at worst\n", worst);
   return 0;
 }
