@@ -4,13 +4,16 @@
 // parts, where the window's cost per part shows, and a large one of big slides and pictures,
 // where its cost per byte does. The window's cost over the tool is what it spends on showing
 // the job.
-// Usage: window_bench [--parts N] [--megabytes N] [--rounds N]      (defaults 20000, 316 and 3)
+// Usage: window_bench [--parts N] [--megabytes N] [--rounds N]      (defaults 20000, 316 and 5)
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -62,8 +65,34 @@ void Settle(const fs::path& scratch) {
   ::sync();
 }
 
+// What one repair took: wall-clock seconds, and the processor seconds of every thread it ran on.
+struct Took {
+  double wall = 1e9;
+  double cpu = 1e9;
+  void KeepBest(const Took& other) {
+    wall = std::min(wall, other.wall);
+    cpu = std::min(cpu, other.cpu);
+  }
+};
+
+double CpuSeconds(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// `work` timed, with the processor time `who` (this process, or its children) spent on it.
+Took Timed(int who, const std::function<void()>& work) {
+  const double cpu_before = CpuSeconds(who);
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  return {wall.count(), CpuSeconds(who) - cpu_before};
+}
+
 // One repair in a fresh window: from the Repair click to the end of the worker.
-double WindowRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
+Took WindowRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
   Settle(scratch);
   CMainFrame frame(Answering(QString::fromStdString(package)), (scratch / "ptmTmp").string(),
                    Quiet());
@@ -74,41 +103,44 @@ double WindowRepair(const std::string& package, const fs::path& scratch, Salvage
   frame.View()->Button(Control::SelectButton)->click();
   QApplication::processEvents();
   ::sync();
-  const double seconds = BestSeconds(
-      [&] {
-        frame.View()->Button(Control::RepairButton)->click();
-        frame.View()->WaitForWorker();
-      },
-      1);
+  const Took took = Timed(RUSAGE_SELF, [&] {
+    frame.View()->Button(Control::RepairButton)->click();
+    frame.View()->WaitForWorker();
+  });
   QApplication::processEvents();
-  return seconds;
+  return took;
 }
 
 // The same repair by zizo-repair. It keeps its work folder, as the window does until it closes,
 // so that neither side pays for removing its files.
-double ToolRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
+Took ToolRepair(const std::string& package, const fs::path& scratch, SalvageMode mode) {
   Settle(scratch);
   const fs::path tool_tmp = scratch / "tool";
   fs::create_directories(tool_tmp);
   const std::string command =
       "TMPDIR='" + tool_tmp.string() + "' '" ZIZO_REPAIR_BINARY "' --keep-work " +
       (mode == SalvageMode::Plain ? "--plain " : "--deep ") + "'" + package + "' >/dev/null 2>&1";
-  return BestSeconds([&] { (void)std::system(command.c_str()); }, 1);
+  return Timed(RUSAGE_CHILDREN, [&] { (void)std::system(command.c_str()); });
 }
 
-// Both modes on `package`, each the best of `rounds` against the tool; the worse ratio.
+// Both modes on `package`, each the best of `rounds` against the tool; the worse wall-clock
+// ratio. The disk's pace varies from run to run by more than the window's cost, so the best
+// of several runs is compared, and the processor time, which varies less, is printed too.
 double CompareOn(const std::string& package, const fs::path& scratch, int rounds) {
   double worst = 0;
   for (SalvageMode mode : {SalvageMode::Deep, SalvageMode::Plain}) {
-    double tool = 1e9, window = 1e9;
+    Took tool, window;
     for (int round = 0; round < rounds; ++round) {
-      tool = std::min(tool, ToolRepair(package, scratch, mode));
-      window = std::min(window, WindowRepair(package, scratch, mode));
+      tool.KeepBest(ToolRepair(package, scratch, mode));
+      window.KeepBest(WindowRepair(package, scratch, mode));
     }
-    const double ratio = window / tool;
+    const double ratio = window.wall / tool.wall;
     worst = std::max(worst, ratio);
-    std::printf("  %-6s zizo-repair %6.2f s  window %6.2f s  ratio %5.2fx  (target <= 1.2x)\n",
-                mode == SalvageMode::Plain ? "plain" : "deep", tool, window, ratio);
+    std::printf(
+        "  %-6s zizo-repair %6.2f s  window %6.2f s  ratio %5.2fx  (target <= 1.2x)"
+        "   processor %5.2f s against %5.2f s: %5.2fx\n",
+        mode == SalvageMode::Plain ? "plain" : "deep", tool.wall, window.wall, ratio, window.cpu,
+        tool.cpu, window.cpu / tool.cpu);
   }
   Settle(scratch);
   return worst;
@@ -125,6 +157,11 @@ int main(int argc, char** argv) {
     megabytes_given = megabytes_given || std::string(argv[i]) == "--megabytes";
   if (!megabytes_given)
     args.megabytes = 316;
+  bool rounds_given = false;
+  for (int i = 1; i < argc; ++i)
+    rounds_given = rounds_given || std::string(argv[i]) == "--rounds";
+  if (!rounds_given)
+    args.rounds = 5;
   TempDir scratch;
   double worst = 0;
 
