@@ -5,6 +5,7 @@
 // where its cost per byte does. The window's cost over the tool is what it spends on showing
 // the job.
 // Usage: window_bench [--parts N] [--megabytes N] [--rounds N]      (defaults 20000, 316 and 5)
+//        window_bench --package FILE [--rounds N]       the same comparison on one given package
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -152,18 +153,29 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   BenchArgs args = ParseBenchArgs(argc, argv);
-  bool megabytes_given = false;
-  for (int i = 1; i < argc; ++i)
-    megabytes_given = megabytes_given || std::string(argv[i]) == "--megabytes";
+  bool megabytes_given = false, rounds_given = false;
+  std::string given_package;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    megabytes_given = megabytes_given || arg == "--megabytes";
+    rounds_given = rounds_given || arg == "--rounds";
+    if (arg == "--package" && i + 1 < argc)
+      given_package = argv[i + 1];
+  }
   if (!megabytes_given)
     args.megabytes = 316;
-  bool rounds_given = false;
-  for (int i = 1; i < argc; ++i)
-    rounds_given = rounds_given || std::string(argv[i]) == "--rounds";
   if (!rounds_given)
     args.rounds = 5;
   TempDir scratch;
   double worst = 0;
+
+  if (!given_package.empty()) {
+    std::printf("%s, %.1f MB\n", given_package.c_str(),
+                static_cast<double>(fs::file_size(given_package)) / 1e6);
+    worst = CompareOn(fs::absolute(given_package).string(), scratch.path(), args.rounds);
+    std::printf("window repair: %.2fx the command-line tool at worst\n", worst);
+    return 0;
+  }
 
   const std::string many = (scratch.path() / "many.zizo").string();
   WriteFile(many, ManyPartPackage(args.parts));
