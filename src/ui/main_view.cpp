@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QUrl>
 
 #include "jobs/repair_job.h"
@@ -35,6 +36,24 @@ CImageButton* ImageButton(QWidget* parent, const QString& text, const QString& t
   auto* button = new CImageButton(text, Art(image), parent);
   button->setToolTip(tip);
   return button;
+}
+
+// The longest text the status bar takes from a control the pointer is over.
+constexpr int kStatusTextLength = 259;
+
+// The first `count` characters of `document`'s text, its lines joined by line ends, made
+// without the whole text: the log can hold tens of thousands of lines, and the pointer moving
+// over it asks for its start at every move.
+QString LeadingText(const QTextDocument* document, int count) {
+  QString text;
+  for (QTextBlock block = document->begin(); block.isValid() && text.size() < count;
+       block = block.next()) {
+    if (block != document->begin()) {
+      text += QLatin1Char('\n');
+    }
+    text += block.text();
+  }
+  return text.left(count);
 }
 
 }  // namespace
@@ -318,11 +337,11 @@ bool CTarvosMSOfficeZIzoProjView::eventFilter(QObject* watched, QEvent* event) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       text = edit->text();
     } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {
-      text = rich->toPlainText();
+      text = LeadingText(rich->document(), kStatusTextLength);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
-      text = plain->toPlainText();
+      text = LeadingText(plain->document(), kStatusTextLength);
     }
-    emit StatusText(text.left(259));
+    emit StatusText(text.left(kStatusTextLength));
   }
   return QWidget::eventFilter(watched, event);
 }

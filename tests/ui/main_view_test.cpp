@@ -590,6 +590,14 @@ TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
   View()->SetLogText(std::string(300, 'L'));
   QTest::mouseMove(View()->Log()->viewport(), QPoint(30, 10));
   EXPECT_EQ(frame_.StatusPaneText(), QString(259, 'L'));
+  // Over a log of many lines, its start with their line ends.
+  std::string lines;
+  for (int i = 0; i < 2000; ++i)
+    lines += "line " + std::to_string(i) + "\r\n";
+  View()->SetLogText(lines);
+  QTest::mouseMove(View()->Log()->viewport(), QPoint(40, 12));
+  EXPECT_EQ(frame_.StatusPaneText(), View()->Log()->toPlainText().left(259));
+  EXPECT_TRUE(frame_.StatusPaneText().startsWith("line 0\nline 1\nline 2\n"));
 }
 
 TEST_F(MainViewTest, LeftOverWorkRootIsRemovedAtStart) {
