@@ -134,6 +134,21 @@ class MainViewTest : public ::testing::Test {
   CTarvosMSOfficeZIzoProjView* View() { return frame_.View(); }
   void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
   void Finish() { View()->WaitForWorker(); }
+
+  // `package` selected alone and repaired.
+  void RepairAlone(const QString& package) {
+    selections_.push_back({package});
+    Click(View()->Button(Control::SelectButton));
+    Click(View()->Button(Control::RepairButton));
+    Finish();
+  }
+
+  // Every text the view puts in the status bar from now on.
+  const QStringList& RecordStatusTexts() {
+    QObject::connect(View(), &CTarvosMSOfficeZIzoProjView::StatusText,
+                     [this](const QString& text) { status_texts_ << text; });
+    return status_texts_;
+  }
   std::string Root() const { return (tmp_.path() / "ptmTmp").string(); }
 
   // The log as (text, colour) runs of one colour each, line ends as "\n".
@@ -179,6 +194,7 @@ class MainViewTest : public ::testing::Test {
   std::deque<int> answers_;
   std::function<void(const QString&)> on_box_;
   std::function<void()> before_deleting_;
+  QStringList status_texts_;
   CMainFrame frame_;
 };
 
@@ -632,15 +648,10 @@ TEST_F(MainViewTest, SelectingAfterARepairStartsAFreshList) {
 // show, and a click made meanwhile is dropped rather than acted on afterwards.
 TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
   const QString a = Package("a.zizo"), b = Package("b.zizo");
-  selections_.push_back({a});
-  Click(View()->Button(Control::SelectButton));
-  Click(View()->Button(Control::RepairButton));
-  Finish();
+  RepairAlone(a);
   ASSERT_TRUE(fs::exists(Root()));
   before_deleting_ = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); };
-  QStringList said;
-  QObject::connect(View(), &CTarvosMSOfficeZIzoProjView::StatusText,
-                   [&](const QString& text) { said << text; });
+  const QStringList& said = RecordStatusTexts();
   QElapsedTimer clock;
   qint64 last = 0, longest = 0;
   int slow = 0;  // gaps of 100 ms or more
@@ -692,14 +703,9 @@ TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
 // A deletion that fails is said in the status bar; the window goes on.
 TEST_F(MainViewTest, DeletionThatFailsIsSaidInTheStatusBar) {
   const QString a = Package("a.zizo"), b = Package("b.zizo");
-  selections_.push_back({a});
-  Click(View()->Button(Control::SelectButton));
-  Click(View()->Button(Control::RepairButton));
-  Finish();
+  RepairAlone(a);
   before_deleting_ = [] { throw std::runtime_error("the disk went away"); };
-  QStringList said;
-  QObject::connect(View(), &CTarvosMSOfficeZIzoProjView::StatusText,
-                   [&](const QString& text) { said << text; });
+  const QStringList& said = RecordStatusTexts();
   selections_.push_back({b});
   Click(View()->Button(Control::SelectButton));
   ASSERT_FALSE(said.isEmpty());
