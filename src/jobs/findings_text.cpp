@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "platform/os_error.h"
 
@@ -120,18 +121,28 @@ std::string Evidence(const PartFinding& part) {
 
 // What was read again past the damage of a part recovered in part.
 std::string ReadPastText(const PartFinding& part) {
-  if (part.shapesReadPast + part.runsReadPast == 0) {
+  if (part.shapesReadPast + part.runsReadPast + part.cutRunsReadPast == 0) {
     return {};
   }
-  std::string what;
+  std::vector<std::string> what;
   if (part.shapesReadPast > 0) {
-    what = Plural(part.shapesReadPast, "whole shape", "whole shapes");
+    what.push_back(Plural(part.shapesReadPast, "whole shape", "whole shapes"));
   }
   if (part.runsReadPast > 0) {
-    what += (what.empty() ? "" : " and ") + Plural(part.runsReadPast, "text run", "text runs") +
-            " in a new text box";
+    what.push_back(Plural(part.runsReadPast, "text run", "text runs"));
   }
-  return "; past the damage, " + what + " were read again from " + At(part.readPastAt);
+  if (part.cutRunsReadPast > 0) {
+    what.push_back("the whole words of " + Plural(part.cutRunsReadPast, "text run", "text runs") +
+                   " the damage cut");
+  }
+  std::string listed = what.front();
+  for (size_t i = 1; i < what.size(); ++i) {
+    listed += (i + 1 == what.size() ? " and " : ", ") + what[i];
+  }
+  if (part.runsReadPast + part.cutRunsReadPast > 0) {
+    listed += " in a new text box";
+  }
+  return "; past the damage, " + listed + " were read again from " + At(part.readPastAt);
 }
 
 LogText Line(const std::string& text, Colour colour = kBlack) {

@@ -93,27 +93,75 @@ std::set<std::string> ShapeIds(std::string_view xml) {
   return ids;
 }
 
-// The text runs of `text` outside the [from, to) ranges of `skip` whose bytes are all known and
-// well-formed and hold more than white space, as the text between <a:t> and </a:t>.
-std::vector<std::string_view> KnownRuns(std::string_view text, char unknown,
-                                        const std::vector<std::pair<size_t, size_t>>& skip) {
-  constexpr std::string_view kStart = "<a:t>";
-  constexpr std::string_view kEnd = "</a:t>";
-  std::vector<std::string_view> runs;
-  for (size_t at = text.find(kStart); at != std::string_view::npos;
-       at = text.find(kStart, at + 1)) {
-    const size_t from = at + kStart.size();
+constexpr std::string_view kRunStart = "<a:t>";
+constexpr std::string_view kRunEnd = "</a:t>";
+constexpr std::string_view kSpace = " \t\r\n";
+
+// Text of a run that may go into the text box: it holds more than white space and reads as
+// XML text.
+bool Readable(std::string_view run) {
+  return run.find_first_not_of(kSpace) != std::string_view::npos &&
+         IsWellFormedXml("<t>" + std::string(run) + "</t>");
+}
+
+bool InAny(size_t at, const std::vector<std::pair<size_t, size_t>>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [at](const auto& range) { return at >= range.first && at < range.second; });
+}
+
+// The text runs of `text` outside the [from, to) ranges of `skip`. A run whose bytes are all
+// known is whole. A run cut by an unknown byte keeps the known words at its start, when its
+// start tag is known, or at its end, when its end tag is: its content holds no '<', so the known
+// bytes between the tag and the unknown one are its own; the word the unknown byte cuts is left
+// out.
+TextRuns KnownRuns(std::string_view text, char unknown,
+                   const std::vector<std::pair<size_t, size_t>>& skip) {
+  TextRuns runs;
+  std::vector<size_t> whole_ends;  // where the end tags of whole runs stand
+  for (size_t at = text.find(kRunStart); at != std::string_view::npos;
+       at = text.find(kRunStart, at + 1)) {
+    const size_t from = at + kRunStart.size();
     const size_t end = text.find_first_of(std::string{'<', unknown}, from);
-    if (end == std::string_view::npos || text.compare(end, kEnd.size(), kEnd) != 0) {
+    if (end == std::string_view::npos || InAny(at, skip)) {
       continue;
     }
-    const bool skipped = std::any_of(skip.begin(), skip.end(), [at](const auto& range) {
-      return at >= range.first && at < range.second;
-    });
-    const std::string_view run = text.substr(from, end - from);
-    if (!skipped && run.find_first_not_of(" \t\r\n") != std::string_view::npos &&
-        IsWellFormedXml("<t>" + std::string(run) + "</t>")) {
-      runs.push_back(run);
+    if (text[end] == unknown) {
+      // The words before the last white space are whole.
+      const size_t cut = text.substr(from, end - from).find_last_of(kSpace);
+      if (cut != std::string_view::npos && Readable(text.substr(from, cut))) {
+        runs.pieces.push_back(text.substr(from, cut));
+      }
+      continue;
+    }
+    if (text.compare(end, kRunEnd.size(), kRunEnd) == 0) {
+      whole_ends.push_back(end);
+      if (Readable(text.substr(from, end - from))) {
+        runs.whole.push_back(text.substr(from, end - from));
+      }
+    }
+  }
+  for (size_t end = text.find(kRunEnd); end != std::string_view::npos;
+       end = text.find(kRunEnd, end + 1)) {
+    if (std::find(whole_ends.begin(), whole_ends.end(), end) != whole_ends.end() ||
+        InAny(end, skip)) {
+      continue;
+    }
+    const size_t before = text.substr(0, end).find_last_of(std::string{'<', '>', unknown});
+    if (before == std::string_view::npos || text[before] == '<') {
+      continue;
+    }
+    // After a '>', the bytes are the run's whole text, its start tag's name not known; after an
+    // unknown byte, the words after the first white space are whole.
+    size_t from = before + 1;
+    if (text[before] == unknown) {
+      const size_t cut = text.substr(from, end - from).find_first_of(kSpace);
+      if (cut == std::string_view::npos) {
+        continue;
+      }
+      from += cut + 1;
+    }
+    if (Readable(text.substr(from, end - from))) {
+      runs.pieces.push_back(text.substr(from, end - from));
     }
   }
   return runs;
@@ -157,7 +205,7 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
   const std::string namespaces = RootNamespaces(recovered);
   std::set<std::string> ids = ShapeIds(recovered);
   std::string shapes;
-  std::vector<std::string_view> runs;
+  TextRuns runs;
   for (const std::string& text : texts) {
     std::vector<std::pair<size_t, size_t>> taken;
     for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
@@ -182,19 +230,23 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
         break;
       }
     }
-    const std::vector<std::string_view> loose = KnownRuns(text, unknown, taken);
-    runs.insert(runs.end(), loose.begin(), loose.end());
+    const TextRuns loose = KnownRuns(text, unknown, taken);
+    runs.whole.insert(runs.whole.end(), loose.whole.begin(), loose.whole.end());
+    runs.pieces.insert(runs.pieces.end(), loose.pieces.begin(), loose.pieces.end());
   }
-  if (!runs.empty()) {
-    shapes += TextBox(LargestId(ids) + 1, runs);
-    result.runs = static_cast<int>(runs.size());
+  if (!runs.whole.empty() || !runs.pieces.empty()) {
+    std::vector<std::string_view> box = runs.whole;
+    box.insert(box.end(), runs.pieces.begin(), runs.pieces.end());
+    shapes += TextBox(LargestId(ids) + 1, box);
+    result.runs = static_cast<int>(runs.whole.size());
+    result.pieces = static_cast<int>(runs.pieces.size());
   }
   if (shapes.empty())
     return result;
   std::string spliced = recovered;
   spliced.insert(tree_end, shapes);
   if (!IsWellFormedXml(spliced))
-    return {recovered, 0, 0};
+    return {recovered, 0, 0, 0};
   result.xml = std::move(spliced);
   return result;
 }

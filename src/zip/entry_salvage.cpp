@@ -689,12 +689,13 @@ class EntrySalvager {
       return;
     }
     SplicedShapes spliced = SpliceShapes(recovered, {resumed->text}, kUnknownByte);
-    if (spliced.shapes + spliced.runs == 0) {
+    if (spliced.shapes + spliced.runs + spliced.pieces == 0) {
       return;
     }
     recovered = std::move(spliced.xml);
     finding_.shapesReadPast = spliced.shapes;
     finding_.runsReadPast = spliced.runs;
+    finding_.cutRunsReadPast = spliced.pieces;
     finding_.readPastAt = data_ + resumed->resumed_bit / 8;
   }
 

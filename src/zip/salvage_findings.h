@@ -75,9 +75,11 @@ struct PartFinding {
   int correctedBits = 0;  // for Corrected: how many flipped bits were set right (1 or 2)
   int restoredCrs = 0;    // for Corrected: how many CR bytes a text-mode transfer took, put back
   // For Partial: what was read past the damage and put back (whole shapes, and text runs of
-  // others in a new text box), and the byte of the file where reading was taken up again.
+  // others in a new text box, whole or the whole words of runs the damage cut), and the byte of
+  // the file where reading was taken up again.
   int shapesReadPast = 0;
   int runsReadPast = 0;
+  int cutRunsReadPast = 0;
   uint64_t readPastAt = 0;
   // For Good, read from the file as it is: the bytes that gave the part.
   std::optional<SourceStream> stream;

@@ -205,6 +205,24 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::WithLosses},
+      {"words of runs the damage cut read past it",
+       [] {
+         PartFinding slide =
+             Part("ppt\\slides\\slide2.xml", EntryCheck::Partial, Damage::StreamBroken, 900);
+         slide.shapesReadPast = 1;
+         slide.runsReadPast = 2;
+         slide.cutRunsReadPast = 4;
+         slide.readPastAt = 1500;
+         return Deep({kSlide, slide, kMaster});
+       }(),
+       true,
+       {{" part ppt/slides/slide2.xml is damaged and was recovered in part (its deflate data "
+         "breaks at byte 900); past the damage, 1 whole shape, 2 text runs and the whole words "
+         "of 4 text runs the damage cut in a new text box were read again from byte 1500....\r\n",
+         kRed}},
+       kImageRepairedWithLosses,
+       kRowRepaired,
+       RepairOutcome::WithLosses},
       {"two damaged bits set right",
        [] {
          PartFinding slide = Part("ppt\\slides\\slide1.xml", EntryCheck::Corrected);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "xml/xml_recovery.h"
 
 namespace zizo::testing {
@@ -47,6 +49,62 @@ TEST(ShapeSpliceTest, PutsBackWholeShapesWithNewIdsAndTheKnownRunsOfTheRest) {
   EXPECT_EQ(spliced.xml.find("entity"), std::string::npos);
   EXPECT_EQ(spliced.xml.find("Cut short"), std::string::npos);
 }
+
+struct CutRunCase {
+  const char* what;
+  std::string read_again;
+  std::vector<std::string> put_back;  // the paragraphs of the new text box
+};
+
+void PrintTo(const CutRunCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class CutRunTest : public ::testing::TestWithParam<CutRunCase> {};
+
+// A run cut by an unknown byte keeps the whole words on the known side of its tag, never the
+// word the unknown byte cuts.
+TEST_P(CutRunTest, KeepsTheWholeWordsOnTheKnownSide) {
+  const CutRunCase& c = GetParam();
+  const SplicedShapes spliced = SpliceShapes(kSlide, {c.read_again}, kUnknown);
+  ASSERT_TRUE(IsWellFormedXml(spliced.xml));
+  std::vector<std::string> paragraphs;
+  const size_t box = spliced.xml.find("Text read past the damage");
+  for (size_t at = spliced.xml.find("<a:t>", box);
+       box != std::string::npos && at != std::string::npos;
+       at = spliced.xml.find("<a:t>", at + 1)) {
+    paragraphs.push_back(spliced.xml.substr(at + 5, spliced.xml.find('<', at + 5) - at - 5));
+  }
+  EXPECT_EQ(paragraphs, c.put_back);
+  EXPECT_EQ(spliced.runs + spliced.pieces, static_cast<int>(c.put_back.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutRunTest,
+    ::testing::Values(CutRunCase{"start tag known",
+                                 "<a:r><a:t>Sales grew by a th\x01\x01\x01</a:r>",
+                                 {"Sales grew by a"}},
+                      CutRunCase{"end tag known",
+                                 "\x01\x01ter of all the sales</a:t></a:r>",
+                                 {"of all the sales"}},
+                      CutRunCase{"start tag's name not known",
+                                 "\x01\x01t>Quarter two</a:t></a:r>",
+                                 {"Quarter two"}},
+                      CutRunCase{"both ends cut",
+                                 "<a:t>First words \x01\x01 last words</a:t>",
+                                 {"First words", "last words"}},
+                      CutRunCase{"one cut word alone", "<a:t>Unfini\x01\x01\x01shed</a:t>", {}},
+                      CutRunCase{"cut entity", "<a:t>R&amp;D &am\x01</a:t>", {"R&amp;D"}},
+                      CutRunCase{"whole run and a cut one",
+                                 "<a:t>All known</a:t></a:r><a:r><a:t>Half \x01",
+                                 {"All known", "Half"}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char c : std::string(info.param.what)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      }
+      return name;
+    });
 
 TEST(ShapeSpliceTest, LeavesASlideWithoutAShapeTreeAsItIs) {
   const std::string recovered = R"(<p:sld xmlns:p="urn:p"/>)";

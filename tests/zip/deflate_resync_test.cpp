@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
+#include "xml/shape_splice.h"
 #include "zip/deflate_symbols.h"
 
 namespace zizo::testing {
@@ -294,6 +295,89 @@ TEST(ResumeAfterDamageProperty, NoByteCalledKnownDiffersAnywhere) {
       }
     }
   }
+}
+
+// The text of every run in `xml` from `from` on.
+std::vector<std::string> RunTexts(const std::string& xml, size_t from = 0) {
+  std::vector<std::string> runs;
+  const std::regex run("<a:t>([^<]*)</a:t>");
+  for (auto it = std::sregex_iterator(xml.begin() + static_cast<long>(from), xml.end(), run);
+       it != std::sregex_iterator(); ++it) {
+    runs.push_back((*it)[1].str());
+  }
+  return runs;
+}
+
+size_t WordCount(const std::vector<std::string>& runs) {
+  size_t words = 0;
+  for (const std::string& run : runs) {
+    std::istringstream text(run);
+    for (std::string word; text >> word;) {
+      ++words;
+    }
+  }
+  return words;
+}
+
+// Whether `piece` is one or more whole words of one of `runs`, as they stand there.
+bool WholeWordsOfARun(const std::string& piece, const std::vector<std::string>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [&piece](const std::string& run) {
+    for (size_t at = run.find(piece); at != std::string::npos; at = run.find(piece, at + 1)) {
+      const size_t end = at + piece.size();
+      if ((at == 0 || run[at - 1] == ' ') && (end == run.size() || run[end] == ' ')) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// Every corpus slide that deflates to 600 bytes or more, with 16 or 64 bytes of its deflated
+// data blanked a third of the way in: each run put back into the slide past the damage, whole
+// or cut, holds only whole words of a run of the original after the damage, and runs the damage
+// cut give back words that whole runs alone do not.
+TEST(ResumeAfterDamageProperty, RunsPutBackHoldOnlyTheOriginalsWords) {
+  const std::vector<std::string> slides = CorpusSlides();
+  if (slides.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": resync property test skipped";
+  }
+  size_t damaged = 0, words_after = 0, words_back = 0, cut_runs = 0;
+  for (const std::string& slide : slides) {
+    const std::string deflated = DeflateRaw(slide, 6);
+    const size_t root_end = slide.find('>', slide.find("<p:sld"));
+    if (deflated.size() < 600 || root_end == std::string::npos) {
+      continue;
+    }
+    const std::string skeleton =
+        slide.substr(0, root_end + 1) + "<p:cSld><p:spTree></p:spTree></p:cSld></p:sld>";
+    for (const size_t span : {16, 64}) {
+      std::string data = deflated;
+      const size_t at = deflated.size() / 3;
+      std::fill(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + span),
+                '\0');
+      RunFlag running{1};
+      uint64_t budget = 64ull << 20;
+      const std::optional<ResumedText> resumed = ResumeAfterDamage(
+          {data, true, slide.size(), 16u << 20}, budget, RunCheck::FileInHand(running));
+      const std::vector<std::string> original = RunTexts(slide, OutputAt(deflated, at + span));
+      ++damaged;
+      words_after += WordCount(original);
+      if (!resumed) {
+        continue;
+      }
+      const SplicedShapes spliced = SpliceShapes(skeleton, {resumed->text}, kUnknownByte);
+      const std::vector<std::string> back = RunTexts(spliced.xml);
+      for (const std::string& run : back) {
+        ASSERT_TRUE(WholeWordsOfARun(run, original)) << run;
+      }
+      words_back += WordCount(back);
+      cut_runs += static_cast<size_t>(spliced.pieces);
+    }
+  }
+  EXPECT_GT(cut_runs, 0u);
+  std::cout << damaged << " damaged slides: " << words_back << " of " << words_after
+            << " words after the damage put back, from " << cut_runs
+            << " runs the damage cut among others\n";
 }
 
 }  // namespace

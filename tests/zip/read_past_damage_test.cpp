@@ -32,6 +32,19 @@ std::string SlideOfBoxes(int count) {
   return slide + "</p:spTree></p:cSld></p:sld>";
 }
 
+// Whether `piece` is one or more whole words of a run of `runs`, as they stand there.
+bool WholeWordsOfARun(const std::string& piece, const std::vector<std::string>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [&piece](const std::string& run) {
+    for (size_t at = run.find(piece); at != std::string::npos; at = run.find(piece, at + 1)) {
+      const size_t end = at + piece.size();
+      if ((at == 0 || run[at - 1] == ' ') && (end == run.size() || run[end] == ' ')) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
 // The text of every run in `xml`.
 std::vector<std::string> Runs(const std::string& xml) {
   std::vector<std::string> runs;
@@ -68,8 +81,9 @@ TEST(ReadPastDamageTest, ShapesAfterABlankSpanComeBack) {
   const std::vector<std::string> original = Runs(slide);
   const std::vector<std::string> back = Runs(*kept);
   for (const std::string& run : back) {
-    EXPECT_NE(std::find(original.begin(), original.end(), run), original.end()) << run;
+    EXPECT_TRUE(WholeWordsOfARun(run, original)) << run;
   }
+  EXPECT_GT(part->cutRunsReadPast, 0) << "runs the damage cut give their whole words";
   EXPECT_NE(std::find_first_of(back.begin(), back.end(), original.end() - 40, original.end()),
             back.end())
       << "lines near the end, long after the damage, come back";
