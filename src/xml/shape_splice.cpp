@@ -109,14 +109,20 @@ bool InAny(size_t at, const std::vector<std::pair<size_t, size_t>>& ranges) {
                      [at](const auto& range) { return at >= range.first && at < range.second; });
 }
 
-// The text runs of `text` outside the [from, to) ranges of `skip`. A run whose bytes are all
-// known is whole. A run cut by an unknown byte keeps the known words at its start, when its
-// start tag is known, or at its end, when its end tag is: its content holds no '<', so the known
-// bytes between the tag and the unknown one are its own; the word the unknown byte cuts is left
-// out.
-TextRuns KnownRuns(std::string_view text, char unknown,
-                   const std::vector<std::pair<size_t, size_t>>& skip) {
-  TextRuns runs;
+// Text of a run read past the damage that goes into the text box.
+struct FoundRun {
+  std::string_view text;
+  bool cut = false;  // the whole words of a run an unknown byte cuts
+};
+
+// The text runs of `text` outside the [from, to) ranges of `skip`, in the order they stand. A run
+// whose bytes are all known is whole. A run cut by an unknown byte keeps the known words at its
+// start, when its start tag is known, or at its end, when its end tag is: its content holds no '<',
+// so the known bytes between the tag and the unknown one are its own; the word the unknown byte
+// cuts is left out.
+std::vector<FoundRun> KnownRuns(std::string_view text, char unknown,
+                                const std::vector<std::pair<size_t, size_t>>& skip) {
+  std::vector<FoundRun> runs;
   std::vector<size_t> whole_ends;  // where the end tags of whole runs stand
   for (size_t at = text.find(kRunStart); at != std::string_view::npos;
        at = text.find(kRunStart, at + 1)) {
@@ -129,14 +135,14 @@ TextRuns KnownRuns(std::string_view text, char unknown,
       // The words before the last white space are whole.
       const size_t cut = text.substr(from, end - from).find_last_of(kSpace);
       if (cut != std::string_view::npos && Readable(text.substr(from, cut))) {
-        runs.pieces.push_back(text.substr(from, cut));
+        runs.push_back({text.substr(from, cut), true});
       }
       continue;
     }
     if (text.compare(end, kRunEnd.size(), kRunEnd) == 0) {
       whole_ends.push_back(end);
       if (Readable(text.substr(from, end - from))) {
-        runs.whole.push_back(text.substr(from, end - from));
+        runs.push_back({text.substr(from, end - from), false});
       }
     }
   }
@@ -161,9 +167,11 @@ TextRuns KnownRuns(std::string_view text, char unknown,
       from += cut + 1;
     }
     if (Readable(text.substr(from, end - from))) {
-      runs.pieces.push_back(text.substr(from, end - from));
+      runs.push_back({text.substr(from, end - from), text[before] == unknown});
     }
   }
+  std::sort(runs.begin(), runs.end(),
+            [](const FoundRun& a, const FoundRun& b) { return a.text.data() < b.text.data(); });
   return runs;
 }
 
@@ -181,15 +189,15 @@ long LargestId(const std::set<std::string>& ids) {
 }
 
 // A text box across the top of the slide, holding each run as a paragraph.
-std::string TextBox(long id, const std::vector<std::string_view>& runs) {
+std::string TextBox(long id, const std::vector<FoundRun>& runs) {
   std::string box = R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + std::to_string(id) +
                     R"(" name="Text read past the damage"/><p:cNvSpPr txBox="1"/><p:nvPr/>)"
                     R"(</p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/>)"
                     R"(<a:ext cx="8229600" cy="4572000"/></a:xfrm><a:prstGeom prst="rect">)"
                     R"(<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square">)"
                     R"(<a:normAutofit/></a:bodyPr><a:lstStyle/>)";
-  for (const std::string_view run : runs) {
-    box += "<a:p><a:r><a:t>" + std::string(run) + "</a:t></a:r></a:p>";
+  for (const FoundRun& run : runs) {
+    box += "<a:p><a:r><a:t>" + std::string(run.text) + "</a:t></a:r></a:p>";
   }
   return box + "</p:txBody></p:sp>";
 }
@@ -205,7 +213,7 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
   const std::string namespaces = RootNamespaces(recovered);
   std::set<std::string> ids = ShapeIds(recovered);
   std::string shapes;
-  TextRuns runs;
+  std::vector<FoundRun> runs;
   for (const std::string& text : texts) {
     std::vector<std::pair<size_t, size_t>> taken;
     for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
@@ -230,16 +238,14 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
         break;
       }
     }
-    const TextRuns loose = KnownRuns(text, unknown, taken);
-    runs.whole.insert(runs.whole.end(), loose.whole.begin(), loose.whole.end());
-    runs.pieces.insert(runs.pieces.end(), loose.pieces.begin(), loose.pieces.end());
+    const std::vector<FoundRun> loose = KnownRuns(text, unknown, taken);
+    runs.insert(runs.end(), loose.begin(), loose.end());
   }
-  if (!runs.whole.empty() || !runs.pieces.empty()) {
-    std::vector<std::string_view> box = runs.whole;
-    box.insert(box.end(), runs.pieces.begin(), runs.pieces.end());
-    shapes += TextBox(LargestId(ids) + 1, box);
-    result.runs = static_cast<int>(runs.whole.size());
-    result.pieces = static_cast<int>(runs.pieces.size());
+  if (!runs.empty()) {
+    shapes += TextBox(LargestId(ids) + 1, runs);
+    result.pieces = static_cast<int>(
+        std::count_if(runs.begin(), runs.end(), [](const FoundRun& run) { return run.cut; }));
+    result.runs = static_cast<int>(runs.size()) - result.pieces;
   }
   if (shapes.empty())
     return result;

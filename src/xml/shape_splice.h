@@ -3,8 +3,8 @@
 // the slide) goes back into the slide's shape tree, after the shapes kept before the damage.
 // The text runs whose bytes are all known, of shapes that did not come back whole, go into one
 // new text box after them, a paragraph each, so that the words are not lost with their shape;
-// after them, the whole words of runs an unknown byte cuts, where the run's start or end tag is
-// known.
+// with them, in the order they stand, the whole words of runs an unknown byte cuts, where the
+// run's start or end tag is known.
 #pragma once
 
 #include <string>
@@ -18,12 +18,6 @@ struct SplicedShapes {
   int shapes = 0;   // how many were put back
   int runs = 0;     // how many whole text runs went into the new text box
   int pieces = 0;   // how many runs cut by the damage gave words to it
-};
-
-// The text runs read past the damage that are not in a shape put back.
-struct TextRuns {
-  std::vector<std::string_view> whole;   // every byte known
-  std::vector<std::string_view> pieces;  // the whole words of runs cut by an unknown byte
 };
 
 // `recovered` (a well-formed slide, as RecoverXml makes it) with the whole shapes of `texts`

@@ -54,6 +54,7 @@ struct CutRunCase {
   const char* what;
   std::string read_again;
   std::vector<std::string> put_back;  // the paragraphs of the new text box
+  int whole = 0;                      // of those, the runs whose text is whole
 };
 
 void PrintTo(const CutRunCase& c, std::ostream* os) {
@@ -77,27 +78,33 @@ TEST_P(CutRunTest, KeepsTheWholeWordsOnTheKnownSide) {
   }
   EXPECT_EQ(paragraphs, c.put_back);
   EXPECT_EQ(spliced.runs + spliced.pieces, static_cast<int>(c.put_back.size()));
+  EXPECT_EQ(spliced.runs, c.whole) << "runs whose every byte of text is known";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutRunTest,
-    ::testing::Values(CutRunCase{"start tag known",
-                                 "<a:r><a:t>Sales grew by a th\x01\x01\x01</a:r>",
-                                 {"Sales grew by a"}},
-                      CutRunCase{"end tag known",
-                                 "\x01\x01ter of all the sales</a:t></a:r>",
-                                 {"of all the sales"}},
-                      CutRunCase{"start tag's name not known",
-                                 "\x01\x01t>Quarter two</a:t></a:r>",
-                                 {"Quarter two"}},
-                      CutRunCase{"both ends cut",
-                                 "<a:t>First words \x01\x01 last words</a:t>",
-                                 {"First words", "last words"}},
-                      CutRunCase{"one cut word alone", "<a:t>Unfini\x01\x01\x01shed</a:t>", {}},
-                      CutRunCase{"cut entity", "<a:t>R&amp;D &am\x01</a:t>", {"R&amp;D"}},
-                      CutRunCase{"whole run and a cut one",
-                                 "<a:t>All known</a:t></a:r><a:r><a:t>Half \x01",
-                                 {"All known", "Half"}}),
+    ::testing::Values(
+        CutRunCase{"start tag known",
+                   "<a:r><a:t>Sales grew by a th\x01\x01\x01</a:r>",
+                   {"Sales grew by a"}},
+        CutRunCase{
+            "end tag known", "\x01\x01ter of all the sales</a:t></a:r>", {"of all the sales"}},
+        CutRunCase{"start tag with attributes",
+                   "<a:t xml:space=\"preserve\"> two  spaces</a:t>",
+                   {" two  spaces"},
+                   1},
+        CutRunCase{
+            "start tag's name not known", "\x01\x01t>Quarter two</a:t></a:r>", {"Quarter two"}, 1},
+        CutRunCase{"both ends cut",
+                   "<a:t>First words \x01\x01 last words</a:t>",
+                   {"First words", "last words"}},
+        CutRunCase{"one cut word alone", "<a:t>Unfini\x01\x01\x01shed</a:t>", {}},
+        CutRunCase{"cut entity", "<a:t>R&amp;D &am\x01</a:t>", {"R&amp;D"}},
+        CutRunCase{"in the order they stand",
+                   "\x01 end of one</a:t></a:r><a:r><a:t>All known</a:t></a:r>"
+                   "<a:r><a:t>Half \x01",
+                   {"end of one", "All known", "Half"},
+                   1}),
     [](const auto& info) {
       std::string name;
       for (const char c : std::string(info.param.what)) {
