@@ -123,7 +123,7 @@ struct FoundRun {
 std::vector<FoundRun> KnownRuns(std::string_view text, char unknown,
                                 const std::vector<std::pair<size_t, size_t>>& skip) {
   std::vector<FoundRun> runs;
-  std::vector<size_t> whole_ends;  // where the end tags of whole runs stand
+  std::vector<size_t> whole_ends;  // where the end tags of whole runs stand, in order
   for (size_t at = text.find(kRunStart); at != std::string_view::npos;
        at = text.find(kRunStart, at + 1)) {
     const size_t from = at + kRunStart.size();
@@ -148,8 +148,7 @@ std::vector<FoundRun> KnownRuns(std::string_view text, char unknown,
   }
   for (size_t end = text.find(kRunEnd); end != std::string_view::npos;
        end = text.find(kRunEnd, end + 1)) {
-    if (std::find(whole_ends.begin(), whole_ends.end(), end) != whole_ends.end() ||
-        InAny(end, skip)) {
+    if (std::binary_search(whole_ends.begin(), whole_ends.end(), end) || InAny(end, skip)) {
       continue;
     }
     const size_t before = text.substr(0, end).find_last_of(std::string{'<', '>', unknown});
