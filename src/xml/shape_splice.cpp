@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -187,12 +188,58 @@ long LargestId(const std::set<std::string>& ids) {
   return largest;
 }
 
-// A text box across the top of the slide, holding each run as a paragraph.
-std::string TextBox(long id, const std::vector<FoundRun>& runs) {
+// Slide heights in EMU: both the 4:3 and the 16:9 slide are 7.5 inches high.
+constexpr long kSlideHeight = 6858000;
+constexpr long kMargin = 457200;
+constexpr long kGap = 228600;
+// The least height the text box is given below the shapes; with less room it goes to the top.
+constexpr long kLeastBoxHeight = 1371600;
+
+// The number in the attribute `name` of the tag that starts at `tag` in `xml`, or nothing.
+std::optional<long> AttributeNumber(std::string_view xml, size_t tag, std::string_view name) {
+  const size_t close = xml.find('>', tag);
+  const std::string pattern = " " + std::string(name) + "=\"";
+  const size_t at = xml.find(pattern, tag);
+  if (at == std::string_view::npos || at > close) {
+    return std::nullopt;
+  }
+  const std::string digits(xml.substr(at + pattern.size(), 12));
+  char* end = nullptr;
+  const long value = std::strtol(digits.c_str(), &end, 10);
+  return end != digits.c_str() && *end == '"' ? std::optional<long>(value) : std::nullopt;
+}
+
+// The lowest bottom edge of the shapes placed in `xml`: each offset's y with the height of the
+// extent after it.
+long LowestBottom(std::string_view xml) {
+  long lowest = 0;
+  for (size_t at = xml.find("<a:off "); at != std::string_view::npos;
+       at = xml.find("<a:off ", at + 1)) {
+    const size_t extent = xml.find("<a:ext ", at);
+    const std::optional<long> y = AttributeNumber(xml, at, "y");
+    const std::optional<long> height =
+        extent == std::string_view::npos ? std::nullopt : AttributeNumber(xml, extent, "cy");
+    if (y && height) {
+      lowest = std::max(lowest, *y + *height);
+    }
+  }
+  return lowest;
+}
+
+// A text box across the slide, holding each run as a paragraph: below the lowest shape of
+// `placed` where there is room, so that it covers none of them, else at the top.
+std::string TextBox(long id, const std::vector<FoundRun>& runs, std::string_view placed) {
+  long top = std::max(kMargin, LowestBottom(placed) + kGap);
+  if (top + kLeastBoxHeight > kSlideHeight - kMargin) {
+    top = kMargin;
+  }
+  const long height = std::min(4572000L, kSlideHeight - kMargin - top);
   std::string box = R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + std::to_string(id) +
                     R"(" name="Text read past the damage"/><p:cNvSpPr txBox="1"/><p:nvPr/>)"
-                    R"(</p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/>)"
-                    R"(<a:ext cx="8229600" cy="4572000"/></a:xfrm><a:prstGeom prst="rect">)"
+                    R"(</p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y=")" +
+                    std::to_string(top) + R"("/><a:ext cx="8229600" cy=")" +
+                    std::to_string(height) +
+                    R"("/></a:xfrm><a:prstGeom prst="rect">)"
                     R"(<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square">)"
                     R"(<a:normAutofit/></a:bodyPr><a:lstStyle/>)";
   for (const FoundRun& run : runs) {
@@ -241,7 +288,7 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
     runs.insert(runs.end(), loose.begin(), loose.end());
   }
   if (!runs.empty()) {
-    shapes += TextBox(LargestId(ids) + 1, runs);
+    shapes += TextBox(LargestId(ids) + 1, runs, recovered.substr(0, tree_end) + shapes);
     result.pieces = static_cast<int>(
         std::count_if(runs.begin(), runs.end(), [](const FoundRun& run) { return run.cut; }));
     result.runs = static_cast<int>(runs.size()) - result.pieces;

@@ -2,9 +2,9 @@
 // that decoding gave after a damaged spot (every byte of it known, well-formed, its id new to
 // the slide) goes back into the slide's shape tree, after the shapes kept before the damage.
 // The text runs whose bytes are all known, of shapes that did not come back whole, go into one
-// new text box after them, a paragraph each, so that the words are not lost with their shape;
-// with them, in the order they stand, the whole words of runs an unknown byte cuts, where the
-// run's start or end tag is known.
+// new text box after them (below them on the slide where it has room), a paragraph each, so that
+// the words are not lost with their shape; with them, in the order they stand, the whole words of
+// runs an unknown byte cuts, where the run's start or end tag is known.
 #pragma once
 
 #include <string>

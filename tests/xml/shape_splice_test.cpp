@@ -113,6 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A kept shape placed `y` EMU down the slide and `height` high, holding one word.
+std::string SlideWithShapeAt(long y, long height) {
+  return R"(<p:sld xmlns:a="urn:a" xmlns:p="urn:p"><p:cSld><p:spTree><p:sp><p:nvSpPr>)"
+         R"(<p:cNvPr id="2" name="Title"/></p:nvSpPr><p:spPr><a:xfrm><a:off x="0" y=")" +
+         std::to_string(y) + R"("/><a:ext cx="914400" cy=")" + std::to_string(height) +
+         R"("/></a:xfrm></p:spPr><p:txBody><a:p><a:r><a:t>Kept</a:t></a:r></a:p></p:txBody>)"
+         R"(</p:sp></p:spTree></p:cSld></p:sld>)";
+}
+
+// The text box goes below the shapes kept before the damage, so that it covers none of them,
+// unless too little of the slide is left below them: then it goes to the top.
+TEST(ShapeSpliceTest, TheTextBoxGoesBelowTheKeptShapesWhereThereIsRoom) {
+  const struct {
+    long y, height;
+    std::string box_at;
+  } cases[] = {
+      {457200, 914400, R"(<a:off x="457200" y="1600200"/><a:ext cx="8229600" cy="4572000"/>)"},
+      {2000000, 2000000, R"(<a:off x="457200" y="4228600"/><a:ext cx="8229600" cy="2172200"/>)"},
+      {4000000, 2000000, R"(<a:off x="457200" y="457200"/><a:ext cx="8229600" cy="4572000"/>)"},
+  };
+  for (const auto& c : cases) {
+    const SplicedShapes spliced =
+        SpliceShapes(SlideWithShapeAt(c.y, c.height), {"<a:t>Read again</a:t>"}, kUnknown);
+    const size_t box = spliced.xml.find("Text read past the damage");
+    ASSERT_NE(box, std::string::npos);
+    EXPECT_NE(spliced.xml.find(c.box_at, box), std::string::npos) << c.y << " " << c.height;
+  }
+}
+
 TEST(ShapeSpliceTest, LeavesASlideWithoutAShapeTreeAsItIs) {
   const std::string recovered = R"(<p:sld xmlns:p="urn:p"/>)";
   const SplicedShapes spliced = SpliceShapes(recovered, {Shape("7", "x")}, kUnknown);
