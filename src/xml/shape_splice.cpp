@@ -192,7 +192,9 @@ long LargestId(const std::set<std::string>& ids) {
 constexpr long kSlideHeight = 6858000;
 constexpr long kMargin = 457200;
 constexpr long kGap = 228600;
-// The least height the text box is given below the shapes; with less room it goes to the top.
+// The text box's height, and the least it is given below the shapes: with less room it goes to
+// the top.
+constexpr long kBoxHeight = 4572000;
 constexpr long kLeastBoxHeight = 1371600;
 
 // The number in the attribute `name` of the tag that starts at `tag` in `xml`, or nothing.
@@ -226,14 +228,15 @@ long LowestBottom(std::string_view xml) {
   return lowest;
 }
 
-// A text box across the slide, holding each run as a paragraph: below the lowest shape of
-// `placed` where there is room, so that it covers none of them, else at the top.
-std::string TextBox(long id, const std::vector<FoundRun>& runs, std::string_view placed) {
-  long top = std::max(kMargin, LowestBottom(placed) + kGap);
+// A text box across the slide, holding each run as a paragraph: below `lowest`, the bottom edge
+// of the lowest shape placed, where there is room, so that it covers none of them, else at the
+// top.
+std::string TextBox(long id, const std::vector<FoundRun>& runs, long lowest) {
+  long top = std::max(kMargin, lowest + kGap);
   if (top + kLeastBoxHeight > kSlideHeight - kMargin) {
     top = kMargin;
   }
-  const long height = std::min(4572000L, kSlideHeight - kMargin - top);
+  const long height = std::min(kBoxHeight, kSlideHeight - kMargin - top);
   std::string box = R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + std::to_string(id) +
                     R"(" name="Text read past the damage"/><p:cNvSpPr txBox="1"/><p:nvPr/>)"
                     R"(</p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y=")" +
@@ -288,7 +291,9 @@ SplicedShapes SpliceShapes(const std::string& recovered, const std::vector<std::
     runs.insert(runs.end(), loose.begin(), loose.end());
   }
   if (!runs.empty()) {
-    shapes += TextBox(LargestId(ids) + 1, runs, recovered.substr(0, tree_end) + shapes);
+    const long lowest = std::max(LowestBottom(std::string_view(recovered).substr(0, tree_end)),
+                                 LowestBottom(shapes));
+    shapes += TextBox(LargestId(ids) + 1, runs, lowest);
     result.pieces = static_cast<int>(
         std::count_if(runs.begin(), runs.end(), [](const FoundRun& run) { return run.cut; }));
     result.runs = static_cast<int>(runs.size()) - result.pieces;

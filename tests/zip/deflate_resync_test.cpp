@@ -12,6 +12,7 @@
 
 #include "support/corpus.h"
 #include "support/files.h"
+#include "support/text_runs.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 #include "xml/shape_splice.h"
@@ -79,20 +80,6 @@ std::string TallCorpusSlide(size_t size) {
   }
   slide.insert(slide.rfind("</p:spTree>"), added);
   return slide;
-}
-
-// The words of every text run at or after `from` in `xml`.
-std::vector<std::string> WordsFrom(const std::string& xml, size_t from) {
-  std::vector<std::string> words;
-  const std::regex run("<a:t>([^<]*)</a:t>");
-  for (auto it = std::sregex_iterator(xml.begin() + from, xml.end(), run);
-       it != std::sregex_iterator(); ++it) {
-    std::istringstream text((*it)[1].str());
-    for (std::string word; text >> word;) {
-      words.push_back(word);
-    }
-  }
-  return words;
 }
 
 // Where in the text the deflated bytes up to `input` reach, by inflating just those.
@@ -238,7 +225,8 @@ TEST_P(ResumeAfterSpanTest, NoByteCalledKnownDiffersFromTheOriginal) {
   std::cout << "span of " << c.span << (c.zeros ? " blank" : " overwritten") << " bytes in "
             << deflated.size() << " deflated: text from " << placed << " of " << slide.size()
             << " read again, " << resumed->known << " bytes known, "
-            << KnownWords(resumed->text).size() << " of " << WordsFrom(slide, damage_ends).size()
+            << KnownWords(resumed->text).size() << " of "
+            << WordsOf(RunTexts(slide, damage_ends)).size()
             << " words after the damage in whole runs\n";
 }
 
@@ -297,41 +285,6 @@ TEST(ResumeAfterDamageProperty, NoByteCalledKnownDiffersAnywhere) {
   }
 }
 
-// The text of every run in `xml` from `from` on.
-std::vector<std::string> RunTexts(const std::string& xml, size_t from = 0) {
-  std::vector<std::string> runs;
-  const std::regex run("<a:t>([^<]*)</a:t>");
-  for (auto it = std::sregex_iterator(xml.begin() + static_cast<long>(from), xml.end(), run);
-       it != std::sregex_iterator(); ++it) {
-    runs.push_back((*it)[1].str());
-  }
-  return runs;
-}
-
-size_t WordCount(const std::vector<std::string>& runs) {
-  size_t words = 0;
-  for (const std::string& run : runs) {
-    std::istringstream text(run);
-    for (std::string word; text >> word;) {
-      ++words;
-    }
-  }
-  return words;
-}
-
-// Whether `piece` is one or more whole words of one of `runs`, as they stand there.
-bool WholeWordsOfARun(const std::string& piece, const std::vector<std::string>& runs) {
-  return std::any_of(runs.begin(), runs.end(), [&piece](const std::string& run) {
-    for (size_t at = run.find(piece); at != std::string::npos; at = run.find(piece, at + 1)) {
-      const size_t end = at + piece.size();
-      if ((at == 0 || run[at - 1] == ' ') && (end == run.size() || run[end] == ' ')) {
-        return true;
-      }
-    }
-    return false;
-  });
-}
-
 // Every corpus slide that deflates to 600 bytes or more, with 16 or 64 bytes of its deflated
 // data blanked a third of the way in: each run put back into the slide past the damage, whole
 // or cut, holds only whole words of a run of the original after the damage, and runs the damage
@@ -361,7 +314,7 @@ TEST(ResumeAfterDamageProperty, RunsPutBackHoldOnlyTheOriginalsWords) {
           {data, true, slide.size(), 16u << 20}, budget, RunCheck::FileInHand(running));
       const std::vector<std::string> original = RunTexts(slide, OutputAt(deflated, at + span));
       ++damaged;
-      words_after += WordCount(original);
+      words_after += WordsOf(original).size();
       if (!resumed) {
         continue;
       }
@@ -370,7 +323,7 @@ TEST(ResumeAfterDamageProperty, RunsPutBackHoldOnlyTheOriginalsWords) {
       for (const std::string& run : back) {
         ASSERT_TRUE(WholeWordsOfARun(run, original)) << run;
       }
-      words_back += WordCount(back);
+      words_back += WordsOf(back).size();
       cut_runs += static_cast<size_t>(spliced.pieces);
     }
   }

@@ -3,8 +3,7 @@
 // the original's, and the rest of the deck is found as written.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "support/text_runs.h"
 #include "support/zip_builder.h"
 #include "xml/xml_recovery.h"
 #include "zip/salvage_fixture.h"
@@ -32,30 +31,6 @@ std::string SlideOfBoxes(int count) {
   return slide + "</p:spTree></p:cSld></p:sld>";
 }
 
-// Whether `piece` is one or more whole words of a run of `runs`, as they stand there.
-bool WholeWordsOfARun(const std::string& piece, const std::vector<std::string>& runs) {
-  return std::any_of(runs.begin(), runs.end(), [&piece](const std::string& run) {
-    for (size_t at = run.find(piece); at != std::string::npos; at = run.find(piece, at + 1)) {
-      const size_t end = at + piece.size();
-      if ((at == 0 || run[at - 1] == ' ') && (end == run.size() || run[end] == ' ')) {
-        return true;
-      }
-    }
-    return false;
-  });
-}
-
-// The text of every run in `xml`.
-std::vector<std::string> Runs(const std::string& xml) {
-  std::vector<std::string> runs;
-  const std::regex run("<a:t>([^<]*)</a:t>");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), run); it != std::sregex_iterator();
-       ++it) {
-    runs.push_back((*it)[1].str());
-  }
-  return runs;
-}
-
 TEST(ReadPastDamageTest, ShapesAfterABlankSpanComeBack) {
   const std::string slide = SlideOfBoxes(400);
   ZipBuilder zip;
@@ -78,8 +53,8 @@ TEST(ReadPastDamageTest, ShapesAfterABlankSpanComeBack) {
   const std::string* kept = s.Kept("ppt/slides/slide1.xml");
   ASSERT_NE(kept, nullptr);
   EXPECT_TRUE(IsWellFormedXml(*kept));
-  const std::vector<std::string> original = Runs(slide);
-  const std::vector<std::string> back = Runs(*kept);
+  const std::vector<std::string> original = RunTexts(slide);
+  const std::vector<std::string> back = RunTexts(*kept);
   for (const std::string& run : back) {
     EXPECT_TRUE(WholeWordsOfARun(run, original)) << run;
   }
