@@ -200,7 +200,7 @@ constexpr long kLeastBoxHeight = 1371600;
 // The number in the attribute `name` of the tag that starts at `tag` in `xml`, or nothing.
 std::optional<long> AttributeNumber(std::string_view xml, size_t tag, std::string_view name) {
   const size_t close = xml.find('>', tag);
-  const std::string pattern = " " + std::string(name) + "=\"";
+  const std::string pattern = std::string(" ").append(name).append("=\"");
   const size_t at = xml.find(pattern, tag);
   if (at == std::string_view::npos || at > close) {
     return std::nullopt;
