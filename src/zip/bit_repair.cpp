@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -94,6 +95,7 @@ struct Trial {
   bool ended = false;    // the stream ended by itself at the last byte, fitting or not
   bool broke = false;    // the stream broke
   uint64_t reached = 0;  // the input byte where it broke
+  uint64_t made = 0;     // the bytes it inflated, from the stream's start
 };
 
 // Inflates `data` from `checkpoint`: whether it uses every byte and gives `expected`, or where it
@@ -132,6 +134,7 @@ Trial Inflate(Checkpoint& checkpoint, const std::string& data, const ExpectedDat
     }
   }
   trial.reached = checkpoint.input + (input - z.avail_in);
+  trial.made = produced;
   spent += (input - z.avail_in) + (produced - checkpoint.output);
   return trial;
 }
@@ -217,6 +220,87 @@ constexpr size_t kSecondSearches = 32;
 // How far back from where a stream breaks the bit that broke it is looked for: an inflater meets
 // an impossible code within a few bytes of a damaged one.
 constexpr uint64_t kNearBreak = 256;
+// How many flips near where the XML of a whole stream first goes wrong, each of which leaves it
+// whole with the length expected and its XML going wrong no sooner, are weighed for the other.
+constexpr size_t kNearErrorCandidates = 32;
+
+// Whether `compressed` with `bits` flipped gives XML that is well-formed, as well as `expected`:
+// a pair of flips is kept only when its text is whole in every way it can be checked.
+bool WellFormedWith(std::string& compressed, std::initializer_list<uint64_t> bits,
+                    const ExpectedData& expected, uint64_t& budget) {
+  for (uint64_t bit : bits)
+    FlipBit(compressed, bit);
+  const bool gives =
+      Gives(InflateWithin(compressed, expected, budget), compressed.size(), expected) &&
+      !WhereDamageShows(compressed, true, kFineStep);
+  budget -= std::min<uint64_t>(budget, expected.uncompressed);
+  for (uint64_t bit : bits)
+    FlipBit(compressed, bit);
+  return gives;
+}
+
+// Of the pairs of flips whose changes together explain the CRC-32 of a whole stream, the one
+// that also gives well-formed XML. Nothing when none does, or more than one.
+std::optional<std::pair<uint64_t, uint64_t>> OnePairExplainingTheCrc(const std::string& compressed,
+                                                                     const ExpectedData& expected,
+                                                                     uint64_t& budget,
+                                                                     RunCheck run_flag) {
+  std::string flipped = compressed;
+  std::optional<std::pair<uint64_t, uint64_t>> well_formed;
+  for (const auto& pair : FindSilentPairs(compressed, expected, budget, run_flag)) {
+    if (WellFormedWith(flipped, {pair.first, pair.second}, expected, budget)) {
+      if (well_formed)
+        return std::nullopt;  // two pairs would each do: neither is known to be the one
+      well_formed = pair;
+    }
+  }
+  return well_formed;
+}
+
+// A whole stream whose XML first goes wrong at input byte `shows` has one of its two damaged
+// bits near there. Undoing that one leaves the stream whole, at the length expected, with its
+// XML going wrong no sooner (where both kept the length, later: the one undone is the one that
+// showed, which spares weighing every flip near there that changes a letter). With such a flip,
+// the other is weighed for by the CRC-32.
+std::optional<std::pair<uint64_t, uint64_t>> FlipNearXmlErrorThenSilent(
+    const std::string& compressed, const ExpectedData& expected, uint64_t shows, bool length_kept,
+    uint64_t& budget, RunCheck run_flag) {
+  const uint64_t before = LastByte(compressed, shows);
+  const uint64_t after = LastByte(compressed, shows + kNearBreak);
+  BitSearch search(compressed, expected, after, budget, run_flag, nullptr,
+                   kSmallestPairCheckpointStep);
+  if (!search.Ready())
+    return std::nullopt;
+  std::string flipped = compressed;
+  std::optional<std::pair<uint64_t, uint64_t>> found;
+  size_t weighed = 0;
+  const auto weigh = [&](uint64_t one) {
+    const std::optional<Trial> trial = search.Try(one, one / 8);
+    if (!trial || !trial->ended || trial->fits || trial->made != expected.uncompressed)
+      return false;
+    FlipBit(flipped, one);
+    const std::optional<uint64_t> now = WhereDamageShows(flipped, true, kFineStep);
+    budget -= std::min<uint64_t>(budget, 2 * expected.uncompressed);
+    const bool later = !now || *now > shows || (!length_kept && *now == shows);
+    const std::optional<uint64_t> other =
+        later ? FindSilentFlip(flipped, expected, budget, run_flag) : std::nullopt;
+    FlipBit(flipped, one);
+    if (other && *other != one && WellFormedWith(flipped, {one, *other}, expected, budget))
+      found = std::minmax(one, *other);
+    return found.has_value() || (later && ++weighed == kNearErrorCandidates);
+  };
+  // Nearest first, back from where the XML first goes wrong and on from there by turns.
+  const uint64_t first = before > kNearBreak ? before - kNearBreak : 0;
+  for (uint64_t away = 0; before >= first + away || before + away <= after; ++away) {
+    if ((before >= first + away && search.ForEachBit(before - away, before - away, weigh)) ||
+        (away > 0 && before + away <= after &&
+         search.ForEachBit(before + away, before + away, weigh)) ||
+        !search.MayGoOn()) {
+      break;
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -349,6 +433,29 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
       break;
   }
   return found;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlipsInWholeXml(const std::string& compressed,
+                                                                    const ExpectedData& expected,
+                                                                    uint64_t& budget,
+                                                                    RunCheck run_flag) {
+  if (compressed.empty())
+    return std::nullopt;
+  // Codes out of step make more output as readily as less.
+  const DataRead read =
+      InflateWithin(compressed, {2 * expected.uncompressed + 1, expected.crc32}, budget);
+  if (read.ending != DataRead::Ending::StreamEnd || read.consumed != compressed.size())
+    return std::nullopt;
+  const bool length_kept = read.produced == expected.uncompressed;
+  if (length_kept) {
+    if (auto pair = OnePairExplainingTheCrc(compressed, expected, budget, run_flag))
+      return pair;
+  }
+  const std::optional<uint64_t> shows = WhereDamageShows(compressed, true, kFineStep);
+  budget -= std::min<uint64_t>(budget, 2 * expected.uncompressed);
+  if (!shows)
+    return std::nullopt;
+  return FlipNearXmlErrorThenSilent(compressed, expected, *shows, length_kept, budget, run_flag);
 }
 
 DataRead InflateWithin(const std::string& compressed, const ExpectedData& expected,

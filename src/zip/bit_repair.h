@@ -43,6 +43,16 @@ std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlippedBits(const std::strin
                                                                 bool is_xml, uint64_t& budget,
                                                                 RunCheck run_flag);
 
+// The two bits of `compressed` (lower first) whose flips make it give `expected` and well-formed
+// XML, where it inflates whole but its XML is not well-formed. Where it inflates to the length
+// expected, the one pair whose changes together explain the CRC-32; else, or failing that, a
+// flip near where the XML first goes wrong that leaves the stream at that length, with the other
+// weighed for by the CRC-32. Bounded by `budget` and the run flag as FindFlippedBit is.
+std::optional<std::pair<uint64_t, uint64_t>> FindTwoFlipsInWholeXml(const std::string& compressed,
+                                                                    const ExpectedData& expected,
+                                                                    uint64_t& budget,
+                                                                    RunCheck run_flag);
+
 // All of `compressed` inflated, up to `expected.uncompressed` bytes and no more than `budget`
 // allows; what it read and made comes off `budget`.
 DataRead InflateWithin(const std::string& compressed, const ExpectedData& expected,

@@ -531,9 +531,11 @@ class EntrySalvager {
     if (!shows) {
       shows = data.size() - 1;  // nothing tells where: the search starts at the end
     }
-    // Where the stream breaks, two bits may have flipped: half of what the file may still spend
-    // is kept for their search, in which a flip that lets the stream go on leads to the other.
-    uint64_t for_one = broken ? context_.repair_budget / 2 : context_.repair_budget;
+    // Where the stream breaks, or its XML does, two bits may have flipped: half of what the file
+    // may still spend is kept for their search, in which a flip that lets the stream go on, or
+    // its XML, leads to the other.
+    const bool two_may_show = broken || is_xml_;
+    uint64_t for_one = two_may_show ? context_.repair_budget / 2 : context_.repair_budget;
     const uint64_t for_two = context_.repair_budget - for_one;
     const std::optional<uint64_t> bit =
         FindFlippedBit(data, expected, *shows, for_one, context_.run_flag, nullptr, broken);
@@ -544,6 +546,11 @@ class EntrySalvager {
     if (broken) {
       if (const auto pair = FindTwoFlippedBits(data, expected, *shows, is_xml_,
                                                context_.repair_budget, context_.run_flag)) {
+        return {pair->first, pair->second};
+      }
+    } else if (is_xml_) {
+      if (const auto pair =
+              FindTwoFlipsInWholeXml(data, expected, context_.repair_budget, context_.run_flag)) {
         return {pair->first, pair->second};
       }
     }

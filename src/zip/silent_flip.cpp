@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -101,10 +102,24 @@ class CodeBook {
 constexpr int kOutOfStepCodes = 64;
 // Where the codes land when read from each bit is held, for streams up to this size.
 constexpr uint64_t kLargestOutOfStep = 512u << 10;
+// Pairs of flips are weighed in streams up to this size: the CRC-32 tells one pair from the
+// others it could be taken for only while they are far fewer than its values.
+constexpr uint64_t kLargestSilentPairSearch = 32u << 10;
+// More pairs than this explaining the CRC-32 are too many to try, and to choose between.
+constexpr size_t kMostSilentPairs = 64;
 
 // Where reading from a bit lands: unknown yet, or nowhere.
 constexpr int32_t kNotRead = -2;
 constexpr int32_t kNowhere = -1;
+
+// What one flip does to the CRC-32 of the stream's output.
+struct FlipChange {
+  uint32_t change;
+  uint64_t bit;
+  bool operator<(const FlipChange& other) const {
+    return std::tie(change, bit) < std::tie(other.change, other.bit);
+  }
+};
 
 class SilentFlipSearch {
  public:
@@ -128,6 +143,10 @@ class SilentFlipSearch {
     }
     starts_.push_back(at);
   }
+
+  // From here on, what each flip weighed does to the CRC-32 is held in `changes` instead of
+  // being weighed against the CRC-32 found.
+  void HoldChanges(std::vector<FlipChange>& changes) { changes_ = &changes; }
 
   // Every flip that keeps the codes in step and explains the CRC-32: a literal read as another,
   // or a copy's distance as another. Nothing when the budget runs out or the run flag says stop.
@@ -320,9 +339,7 @@ class SilentFlipSearch {
         change ^= Times(ChangeOf(byte), outside_[q - at]);
       }
     }
-    if (change == difference_) {
-      found.push_back(bit);
-    }
+    Explains(change, bit, found);
   }
 
   void Literal(const DeflateSymbol& symbol, uint64_t at, std::vector<uint64_t>& found) {
@@ -344,7 +361,14 @@ class SilentFlipSearch {
   }
 
   void Weigh(uint8_t change, uint64_t at, uint64_t bit, std::vector<uint64_t>& found) const {
-    if (Times(ChangeOf(change), weight_[at]) == difference_) {
+    Explains(Times(ChangeOf(change), weight_[at]), bit, found);
+  }
+
+  // A flip whose change explains the CRC-32 is found; with every change held, each is kept.
+  void Explains(uint32_t change, uint64_t bit, std::vector<uint64_t>& found) const {
+    if (changes_ != nullptr) {
+      changes_->push_back({change, bit});
+    } else if (change == difference_) {
       found.push_back(bit);
     }
   }
@@ -395,6 +419,7 @@ class SilentFlipSearch {
   std::vector<DeflateSymbol> again_;  // the symbols a flip reads in place of those found
   std::string made_;                  // the bytes they make
   std::vector<uint32_t> outside_;
+  std::vector<FlipChange>* changes_ = nullptr;
 };
 
 // Of the flips `bits`, those that make `compressed` give `expected`.
@@ -413,27 +438,38 @@ std::vector<uint64_t> ThoseThatGive(const std::string& compressed,
   return giving;
 }
 
-}  // namespace
-
-std::optional<uint64_t> FindSilentFlip(const std::string& compressed, const ExpectedData& expected,
-                                       uint64_t& budget, RunCheck run_flag) {
+// The stream's symbols, where it inflates whole to `expected.uncompressed` bytes with another
+// CRC-32; the decoding and the weighing of every byte come off `budget`.
+std::optional<DecodedRun> WholeWithAnotherCrc(const std::string& compressed,
+                                              const ExpectedData& expected, uint64_t& budget) {
   if (expected.uncompressed == 0 || expected.uncompressed > kLargestSilentSearch ||
       budget < 2 * expected.uncompressed) {
     return std::nullopt;
   }
-  budget -= 2 * expected.uncompressed;  // decoding, and weighing every byte
-  const DecodedRun run =
+  budget -= 2 * expected.uncompressed;
+  DecodedRun run =
       DecodeDeflate(compressed, 0, 0, nullptr, expected.uncompressed + 1, compressed.size() * 8);
   if (!run.finished || run.output != expected.uncompressed ||
       (run.end_bit + 7) / 8 != compressed.size()) {
     return std::nullopt;
   }
-  const std::string text = DecodedText(run);
+  return run;
+}
+
+}  // namespace
+
+std::optional<uint64_t> FindSilentFlip(const std::string& compressed, const ExpectedData& expected,
+                                       uint64_t& budget, RunCheck run_flag) {
+  const std::optional<DecodedRun> run = WholeWithAnotherCrc(compressed, expected, budget);
+  if (!run) {
+    return std::nullopt;
+  }
+  const std::string text = DecodedText(*run);
   const uint32_t difference = Crc32(0, text.data(), text.size()) ^ expected.crc32;
   if (difference == 0) {
     return std::nullopt;
   }
-  SilentFlipSearch search(compressed, run, text, difference, budget, run_flag);
+  SilentFlipSearch search(compressed, *run, text, difference, budget, run_flag);
   const std::optional<std::vector<uint64_t>> in_step = search.InStep();
   if (!in_step) {
     return std::nullopt;
@@ -446,6 +482,64 @@ std::optional<uint64_t> FindSilentFlip(const std::string& compressed, const Expe
     return std::nullopt;
   }
   return giving.front();
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> FindSilentPairs(const std::string& compressed,
+                                                           const ExpectedData& expected,
+                                                           uint64_t& budget, RunCheck run_flag) {
+  std::vector<std::pair<uint64_t, uint64_t>> giving;
+  if (compressed.size() > kLargestSilentPairSearch) {
+    return giving;
+  }
+  const std::optional<DecodedRun> run = WholeWithAnotherCrc(compressed, expected, budget);
+  if (!run) {
+    return giving;
+  }
+  const std::string text = DecodedText(*run);
+  const uint32_t difference = Crc32(0, text.data(), text.size()) ^ expected.crc32;
+  if (difference == 0) {
+    return giving;
+  }
+  SilentFlipSearch search(compressed, *run, text, difference, budget, run_flag);
+  std::vector<FlipChange> changes;
+  search.HoldChanges(changes);
+  if (!search.InStep()) {
+    return giving;
+  }
+  search.OutOfStep();
+  if (budget == 0 || run_flag.Stopped()) {
+    return giving;
+  }
+  // A flip that changes nothing (a copy read from elsewhere with the same bytes) is no damage.
+  std::erase_if(changes, [](const FlipChange& flip) { return flip.change == 0; });
+  // Two flips that leave each other's bytes alone change the CRC-32 by what each does alone
+  // (a change is a sum over the bytes changed), so the pairs that explain it are found by sorting
+  // the changes. Flips that do touch each other's bytes are not found this way.
+  std::sort(changes.begin(), changes.end());
+  std::vector<std::pair<uint64_t, uint64_t>> pairs;
+  for (const FlipChange& one : changes) {
+    const FlipChange wanted{one.change ^ difference, 0};
+    for (auto other = std::lower_bound(changes.begin(), changes.end(), wanted);
+         other != changes.end() && other->change == wanted.change; ++other) {
+      if (one.bit < other->bit) {
+        pairs.emplace_back(one.bit, other->bit);
+      }
+    }
+    if (pairs.size() > kMostSilentPairs) {
+      return giving;  // more than the CRC-32 could ever choose between
+    }
+  }
+  std::string flipped = compressed;
+  for (const auto& [one, other] : pairs) {
+    FlipBit(flipped, one);
+    FlipBit(flipped, other);
+    if (Gives(InflateWithin(flipped, expected, budget), flipped.size(), expected)) {
+      giving.emplace_back(one, other);
+    }
+    FlipBit(flipped, one);
+    FlipBit(flipped, other);
+  }
+  return giving;
 }
 
 }  // namespace zizo

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zip/bit_repair.h"
 #include "zip/run_flag.h"
@@ -24,5 +26,16 @@ namespace zizo {
 // every byte decoded and weighed comes off) runs out or the run flag says stop.
 std::optional<uint64_t> FindSilentFlip(const std::string& compressed, const ExpectedData& expected,
                                        uint64_t& budget, RunCheck run_flag);
+
+// The pairs of bits of `compressed` (lower first) whose flips make it give
+// `expected`, where the stream as found inflates whole to `expected.uncompressed` bytes with
+// another CRC-32: of the flips weighed as FindSilentFlip weighs them, the pairs whose changes
+// together explain the CRC-32, each checked by inflating the stream with both. A CRC-32 alone
+// may be explained by a pair that was never flipped: the caller checks what else it can. None
+// when more pairs explain it than are worth trying, when the stream is not as said or larger
+// than the search may hold, or when `budget` runs out or the run flag says stop.
+std::vector<std::pair<uint64_t, uint64_t>> FindSilentPairs(const std::string& compressed,
+                                                           const ExpectedData& expected,
+                                                           uint64_t& budget, RunCheck run_flag);
 
 }  // namespace zizo

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "support/zip_builder.h"
+#include "xml/xml_recovery.h"
 #include "zip/entry_data.h"
 #include "zip/salvage_fixture.h"
 
@@ -114,6 +115,85 @@ std::vector<TwoFlips> BrokenPairs(const std::string& text, const std::string& de
   return pairs;
 }
 
+// The length `data` inflates to, where it ends whole at its last byte.
+std::optional<uint64_t> WholeLength(const std::string& data, std::string* inflated = nullptr) {
+  const DataRead read = InflateBytes(data, 1u << 20, [&](auto bytes, auto n) {
+    if (inflated != nullptr)
+      inflated->append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+  });
+  if (read.ending != DataRead::Ending::StreamEnd || read.consumed != data.size())
+    return std::nullopt;
+  return read.produced;
+}
+
+// Pairs of flipped bits as BrokenPairs draws them that leave the slide's stream whole, to its
+// end, with XML that is not well-formed: `same_length` those that inflate to the slide's length;
+// or else those that inflate to another, where one flip alone would have kept it.
+std::vector<TwoFlips> WholePairs(const std::string& text, const std::string& deflated,
+                                 bool same_length) {
+  std::mt19937 random(11);
+  std::vector<TwoFlips> pairs;
+  for (int drawn = 0; drawn < 4000 && pairs.size() < 24; ++drawn) {
+    TwoFlips flips{deflated};
+    flips.first = std::uniform_int_distribution<uint64_t>(0, deflated.size() * 8 - 1)(random);
+    flips.second =
+        flips.first + 8 * std::uniform_int_distribution<uint64_t>(1, 200)(random) + random() % 8;
+    if (flips.second >= deflated.size() * 8 - 8)
+      continue;  // a flip of the bits after the last code is no damage
+    const auto kept_alone = [&](uint64_t bit) {
+      std::string one = deflated;
+      FlipBit(one, bit);
+      return WholeLength(one) == text.size();
+    };
+    FlipBit(flips.damaged, flips.first);
+    FlipBit(flips.damaged, flips.second);
+    std::string inflated;
+    const std::optional<uint64_t> length = WholeLength(flips.damaged, &inflated);
+    if (!length || IsWellFormedXml(inflated) || (*length == text.size()) != same_length)
+      continue;
+    if (same_length || kept_alone(flips.first) != kept_alone(flips.second))
+      pairs.push_back(std::move(flips));
+  }
+  return pairs;
+}
+
+// Two flips that leave a slide's stream whole but its XML broken: a pair the search finds gives
+// the slide as it was, and a good share of them are found, whether the flips kept the length
+// (their changes to the CRC-32 explain it together) or one did not (a flip near where the XML
+// goes wrong gives the length back).
+class WholeStreamPairTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WholeStreamPairTest, TwoFlippedBitsOfAWholeStreamAreFoundNeverGuessed) {
+  const std::string text = WordySlide(kTwoBitSlide);
+  const std::vector<TwoFlips> pairs = WholePairs(text, DeflateRaw(text), GetParam());
+  ASSERT_GE(pairs.size(), 12u);
+  size_t found = 0;
+  for (const TwoFlips& flips : pairs) {
+    RunFlag running{1};
+    uint64_t budget = 4 * flips.damaged.size() + (64u << 20);  // what a file of it may spend
+    if (const auto pair =
+            FindTwoFlipsInWholeXml(flips.damaged, {text.size(), Crc32(text)}, budget, running)) {
+      // Another pair may give the same bytes (a copy's distance read as another that copies
+      // the same text): what counts is that the slide comes back as it was.
+      std::string repaired = flips.damaged;
+      FlipBit(repaired, pair->first);
+      FlipBit(repaired, pair->second);
+      std::string inflated;
+      WholeLength(repaired, &inflated);
+      EXPECT_TRUE(inflated == text) << "pair " << pair->first << ", " << pair->second
+                                    << " in place of " << flips.first << ", " << flips.second;
+      ++found;
+    }
+  }
+  EXPECT_GE(found * 3, pairs.size() * 2) << found << " of " << pairs.size() << " pairs found";
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthKeptOrNot, WholeStreamPairTest, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "LengthKept" : "LengthChanged";
+                         });
+
 // What the two-bit search makes of a broken pair: the pair it found, if any.
 std::optional<std::pair<uint64_t, uint64_t>> SearchPair(const std::string& text,
                                                         const TwoFlips& flips) {
@@ -180,6 +260,18 @@ TEST(BitRepairTest, AFlipNothingShowsIsFoundWithOneThatBreaksTheStream) {
   EXPECT_EQ(*pair, (std::pair{*breaking, *silent}));
 }
 
+// `damaged`, the slide of a package: set right, and said to be two bits.
+void ExpectSetRightFromTwoBits(const std::string& text, const std::string& damaged) {
+  const Salvaged s = SalvageDamagedSlide(text, damaged);
+  const PartFinding* part = s.Find("ppt/slides/slide1.xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Corrected);
+  EXPECT_EQ(part->correctedBits, 2);
+  ASSERT_NE(s.Kept("ppt/slides/slide1.xml"), nullptr);
+  EXPECT_TRUE(*s.Kept("ppt/slides/slide1.xml") == text);
+  ASSERT_NE(s.Kept("docProps/app.xml"), nullptr);
+}
+
 // A pair the search finds, in a slide of a package: set right, and said to be two bits.
 TEST(BitRepairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
   const std::string text = WordySlide(kTwoBitSlide);
@@ -192,14 +284,16 @@ TEST(BitRepairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
     }
   }
   ASSERT_TRUE(found);
-  const Salvaged s = SalvageDamagedSlide(text, found->damaged);
-  const PartFinding* part = s.Find("ppt/slides/slide1.xml");
-  ASSERT_NE(part, nullptr);
-  EXPECT_EQ(part->check, EntryCheck::Corrected);
-  EXPECT_EQ(part->correctedBits, 2);
-  ASSERT_NE(s.Kept("ppt/slides/slide1.xml"), nullptr);
-  EXPECT_TRUE(*s.Kept("ppt/slides/slide1.xml") == text);
-  ASSERT_NE(s.Kept("docProps/app.xml"), nullptr);
+  ExpectSetRightFromTwoBits(text, found->damaged);
+}
+
+// The same where the stream stays whole and only its XML shows the damage, however the pair
+// changed its length.
+TEST_P(WholeStreamPairTest, SlideWithTwoDamagedBitsIsKeptWholeAndSaid) {
+  const std::string text = WordySlide(kTwoBitSlide);
+  const std::vector<TwoFlips> pairs = WholePairs(text, DeflateRaw(text), GetParam());
+  ASSERT_FALSE(pairs.empty());
+  ExpectSetRightFromTwoBits(text, pairs.front().damaged);
 }
 
 }  // namespace
