@@ -355,7 +355,11 @@ TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
     std::function<void(std::string&)> damage;
     int64_t change;
   } cases[] = {{"a byte lost", [&](std::string& b) { b.erase(middle, 1); }, -1},
-               {"a byte added", [&](std::string& b) { b.insert(middle, 1, '\r'); }, +1}};
+               {"a byte added", [&](std::string& b) { b.insert(middle, 1, '\r'); }, +1},
+               // The workbook's own records then place its first header near the deck's header
+               // of the workbook entry, which is no header of the workbook's.
+               {"64 bytes lost", [&](std::string& b) { b.erase(middle, 64); }, -64},
+               {"64 bytes added", [&](std::string& b) { b.insert(middle, 64, 'x'); }, +64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = zip.Finish();
