@@ -137,6 +137,10 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
       if (kind.tag == std::string("blank-in-slide")) {
         EXPECT_EQ(pages, expected) << name << ": a slide recovered in part keeps its page";
       }
+      if (kind.tag == std::string("stored-cut")) {
+        EXPECT_EQ(pages, expected) << name << ": a picture or workbook kept as found costs no page";
+        EXPECT_GE(recall, 0.999) << name << ": nor any word";
+      }
       for (Tally* tally : {&tallies[kind.tag], &all}) {
         ++tally->files;
         tally->with_presentation += kept_presentation ? 1 : 0;

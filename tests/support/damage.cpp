@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "support/zip_reader.h"
@@ -120,6 +121,28 @@ std::string WithZeroedStart(const std::string& archive) {
   return bytes;
 }
 
+std::string WithStoredPartCut(const std::string& archive) {
+  static const char* kKept[] = {".png", ".jpeg", ".jpg", ".gif", ".mp3", ".mp4", ".xlsx", ".docx"};
+  const auto kept_as_found = [](const std::string& name) {
+    return std::any_of(std::begin(kKept), std::end(kKept), [&](const char* ending) {
+      const std::string_view end(ending);
+      return name.size() > end.size() &&
+             name.compare(name.size() - end.size(), end.size(), end) == 0;
+    });
+  };
+  std::optional<EntryExtent> largest;
+  for (const EntryExtent& e : LocalEntryExtents(archive)) {
+    if (e.method == 0 && kept_as_found(e.name) && e.data_end - e.data_offset >= 1024 &&
+        (!largest || e.data_end - e.data_offset > largest->data_end - largest->data_offset))
+      largest = e;
+  }
+  if (!largest)
+    return archive;
+  std::string bytes = archive;
+  bytes.erase(largest->data_offset + (largest->data_end - largest->data_offset) / 2, 64);
+  return bytes;
+}
+
 std::string WithAppended(const std::string& archive, const std::string& other) {
   return archive + other;
 }
@@ -153,6 +176,7 @@ const std::vector<DeckDamage>& DeckDamages() {
        [](const std::string& a, const std::string&) { return WithLineEndsFolded(a); }},
       {"blank-in-slide",
        [](const std::string& a, const std::string&) { return WithBlankSpanInSlide(a); }},
+      {"stored-cut", [](const std::string& a, const std::string&) { return WithStoredPartCut(a); }},
   };
   return kDamages;
 }

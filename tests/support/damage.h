@@ -39,12 +39,17 @@ std::string WithLineEndsFolded(const std::string& archive);
 // sector leaves a slide that spans it.
 std::string WithBlankSpanInSlide(const std::string& archive);
 
+// 64 bytes cut out of the middle of the largest stored picture, sound, movie or embedded
+// package, as a transfer that lost them leaves it: its length no longer fits its header.
+std::string WithStoredPartCut(const std::string& archive);
+
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
 
 // The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
 // "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended),
-// "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded", "blank-in-slide".
+// "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded", "blank-in-slide",
+// "stored-cut".
 struct DeckDamage {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;
