@@ -32,7 +32,7 @@ struct SalvageContext {
         store(store),
         boundary(boundary),
         budget(source.Length()),
-        repair_budget(SalvageBudgetFor(source.Length())),
+        repair_budget(RepairBudgetFor(source.Length())),
         read_past_budget(SalvageBudgetFor(source.Length())) {}
 
   ScanSource& source;
@@ -44,7 +44,8 @@ struct SalvageContext {
   StoredEntryMeasure stored;
   SpeculationBudget budget;
   // Bytes the search for flipped bits may still read and inflate in this file: a few times its
-  // length, so that no input makes the search cost more than a few passes over it.
+  // length and a fixed allowance (RepairBudgetFor), so that no input makes the search cost more
+  // than a few passes over it and a second or so.
   uint64_t repair_budget;
   // Bytes that reading damaged deflate streams again past their damage may still decode in this
   // file, as many again.

@@ -10,6 +10,7 @@ namespace zizo {
 
 #ifdef ZIZO_SMALL_LIMITS
 inline constexpr uint64_t kSalvageAllowance = 1ull << 20;
+inline constexpr uint64_t kRepairAllowance = 1ull << 20;
 inline constexpr uint64_t kLargestRepairable = 64u << 10;
 inline constexpr uint64_t kLargestReadPast = 64u << 10;
 inline constexpr uint64_t kLargestSilentSearch = 1u << 20;
@@ -19,6 +20,10 @@ inline constexpr size_t kScanBufferSize = 8u << 10;
 #else
 // Besides a few passes over the file, what its checks and searches may read or inflate.
 inline constexpr uint64_t kSalvageAllowance = 64ull << 20;
+// Besides a few passes over the file, what its search for flipped bits may read or inflate: a
+// pair of flips in a part of a few kilobytes takes some thousand trials of it, and a file may
+// have several such parts. About a second of inflating at most.
+inline constexpr uint64_t kRepairAllowance = 256ull << 20;
 // Deflated data larger than this is not searched for a flipped bit.
 inline constexpr uint64_t kLargestRepairable = 4u << 20;
 // Deflated XML larger than this is not read past its damage: each symbol read is held.
@@ -39,6 +44,11 @@ inline constexpr size_t kScanBufferSize = 512u << 10;
 // passes over it.
 inline constexpr uint64_t SalvageBudgetFor(uint64_t input_length) {
   return 4 * input_length + kSalvageAllowance;
+}
+
+// Bytes that the search of one file for flipped bits may read and inflate.
+inline constexpr uint64_t RepairBudgetFor(uint64_t input_length) {
+  return 4 * input_length + kRepairAllowance;
 }
 
 }  // namespace zizo
