@@ -282,11 +282,11 @@ std::optional<std::pair<uint64_t, uint64_t>> FlipNearXmlErrorThenSilent(
     const std::optional<uint64_t> now = WhereDamageShows(flipped, true, kFineStep);
     budget -= std::min<uint64_t>(budget, 2 * expected.uncompressed);
     const bool later = !now || *now > shows || (!length_kept && *now == shows);
-    const std::optional<uint64_t> other =
-        later ? FindSilentFlip(flipped, expected, budget, run_flag) : std::nullopt;
+    const uint64_t other =
+        later ? FindSilentFlip(flipped, expected, budget, run_flag).value_or(one) : one;
     FlipBit(flipped, one);
-    if (other && *other != one && WellFormedWith(flipped, {one, *other}, expected, budget))
-      found = std::minmax(one, *other);
+    if (other != one && WellFormedWith(flipped, {one, other}, expected, budget))
+      found = std::minmax(one, other);
     return found.has_value() || (later && ++weighed == kNearErrorCandidates);
   };
   // Nearest first, back from where the XML first goes wrong and on from there by turns.
