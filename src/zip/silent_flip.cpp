@@ -103,8 +103,11 @@ constexpr int kOutOfStepCodes = 64;
 // Where the codes land when read from each bit is held, for streams up to this size.
 constexpr uint64_t kLargestOutOfStep = 512u << 10;
 // Pairs of flips are weighed in streams up to this size: the CRC-32 tells one pair from the
-// others it could be taken for only while they are far fewer than its values.
-constexpr uint64_t kLargestSilentPairSearch = 32u << 10;
+// others it could be taken for only while they are far fewer than its values. Eight kilobytes
+// hold some 30,000 flips weighed, whose 5 x 10^8 pairs meet a CRC-32 by chance about once in ten
+// streams (a slide's, of a kilobyte or two, once in a few hundred); such a pair must then also
+// make the XML well-formed, and be the only one that does.
+constexpr uint64_t kLargestSilentPairSearch = 8u << 10;
 // More pairs than this explaining the CRC-32 are too many to try, and to choose between.
 constexpr size_t kMostSilentPairs = 64;
 
