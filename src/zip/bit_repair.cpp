@@ -224,19 +224,22 @@ constexpr uint64_t kNearBreak = 256;
 // whole with the length expected and its XML going wrong no sooner, are weighed for the other.
 constexpr size_t kNearErrorCandidates = 32;
 
-// Whether `compressed` with `bits` flipped gives XML that is well-formed, as well as `expected`:
-// a pair of flips is kept only when its text is whole in every way it can be checked.
+// Whether `compressed` with `bits` flipped inflates to well-formed XML: a pair of flips already
+// found to give the size and CRC-32 expected is kept only when its text is whole in every way
+// it can be checked. `compressed` is left as it was.
 bool WellFormedWith(std::string& compressed, std::initializer_list<uint64_t> bits,
                     const ExpectedData& expected, uint64_t& budget) {
   for (uint64_t bit : bits)
     FlipBit(compressed, bit);
-  const bool gives =
-      Gives(InflateWithin(compressed, expected, budget), compressed.size(), expected) &&
-      !WhereDamageShows(compressed, true, kFineStep);
-  budget -= std::min<uint64_t>(budget, expected.uncompressed);
+  std::string text;
+  InflateBytes(compressed, expected.uncompressed, [&text](const unsigned char* data, size_t n) {
+    text.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  });
   for (uint64_t bit : bits)
     FlipBit(compressed, bit);
-  return gives;
+  budget -= std::min<uint64_t>(budget, 2 * expected.uncompressed);  // inflating, and parsing
+  return IsWellFormedXml(text);
 }
 
 // Of the pairs of flips whose changes together explain the CRC-32 of a whole stream, the one

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "zip/central_record.h"
+#include "zip/local_header.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -63,35 +65,17 @@ bool LocalHeaderAt(ScanSource& source, uint64_t offset) {
          zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
 }
 
-// The name the central header at `at` gives its entry; empty when none can be read there.
-std::string CentralName(ScanSource& source, uint64_t at) {
-  unsigned char central[zip::kCentralHeaderSize];
-  if (source.ReadAt(at, central, sizeof central) != static_cast<ssize_t>(sizeof central) ||
-      zip::ReadLe32(central) != zip::kCentralHeaderSignature)
-    return {};
-  std::string name(zip::ReadLe16(central + zip::central::kNameLength), '\0');
-  if (source.ReadAt(at + sizeof central, name.data(), name.size()) !=
-      static_cast<ssize_t>(name.size()))
-    return {};
-  return name;
-}
-
-// Whether a local header for an entry called `name` starts at `offset`.
-bool LocalHeaderNamed(ScanSource& source, uint64_t offset, const std::string& name) {
-  unsigned char header[zip::local::kFixedSize];
-  if (source.ReadAt(offset, header, sizeof header) != static_cast<ssize_t>(sizeof header) ||
-      zip::ReadLe32(header) != zip::kLocalHeaderSignature ||
-      zip::ReadLe16(header + zip::local::kNameLength) != name.size())
-    return false;
-  std::string found(name.size(), '\0');
-  return source.ReadAt(offset + sizeof header, found.data(), found.size()) ==
-             static_cast<ssize_t>(found.size()) &&
-         found == name;
-}
-
-// The nearest local header within kStartSlack bytes of `at` for an entry called `name`: another
-// entry's header near there (the header of the entry a package is stored in) is no start of it.
-std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at, const std::string& name) {
+// The nearest local header within kStartSlack bytes of `at` that carries the name the first
+// record of the directory at `directory` gives: another entry's header near there (the header of
+// the entry a package is stored in) is no start of that package.
+std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at, uint64_t directory) {
+  const std::optional<CentralRecord> first = ReadCentralRecord(source, directory);
+  if (!first)
+    return std::nullopt;
+  const auto named = [&](uint64_t offset) {
+    const std::optional<LocalHeader> header = ReadLocalHeader(source, offset);
+    return header && header->name_bytes == first->name_bytes;
+  };
   const uint64_t from = at > kStartSlack ? at - kStartSlack : 0;
   unsigned char around[2 * kStartSlack + 4];
   const ssize_t got = source.ReadAt(from, around, sizeof around);
@@ -100,7 +84,7 @@ std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at, const s
   for (ssize_t i = 0; got >= 4 && i <= got - 4; ++i) {
     const uint64_t here = from + static_cast<uint64_t>(i);
     if (zip::ReadLe32(around + i) == zip::kLocalHeaderSignature &&
-        (!found || distance(here) < distance(*found)) && LocalHeaderNamed(source, here, name))
+        (!found || distance(here) < distance(*found)) && named(here))
       found = here;
   }
   return found;
@@ -127,8 +111,7 @@ std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
   if (first < directory && LocalHeaderAt(source, first))
     return PackageExtent{*start, extent_end, offset};
   if (const std::optional<uint64_t> found =
-          first < directory ? LocalHeaderNear(source, first, CentralName(source, directory))
-                            : std::nullopt;
+          first < directory ? LocalHeaderNear(source, first, directory) : std::nullopt;
       found && *found + *start >= first)
     return PackageExtent{*found + *start - first, extent_end, offset};
   for (uint64_t local : locals) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -425,6 +426,19 @@ class SilentFlipSearch {
   std::vector<FlipChange>* changes_ = nullptr;
 };
 
+// Whether `flipped` with `bits` flipped as well gives `expected`; it is left as it was.
+bool GivesWith(std::string& flipped, std::initializer_list<uint64_t> bits,
+               const ExpectedData& expected, uint64_t& budget) {
+  for (uint64_t bit : bits) {
+    FlipBit(flipped, bit);
+  }
+  const bool gives = Gives(InflateWithin(flipped, expected, budget), flipped.size(), expected);
+  for (uint64_t bit : bits) {
+    FlipBit(flipped, bit);
+  }
+  return gives;
+}
+
 // Of the flips `bits`, those that make `compressed` give `expected`.
 std::vector<uint64_t> ThoseThatGive(const std::string& compressed,
                                     const std::vector<uint64_t>& bits, const ExpectedData& expected,
@@ -432,47 +446,54 @@ std::vector<uint64_t> ThoseThatGive(const std::string& compressed,
   std::vector<uint64_t> giving;
   std::string flipped = compressed;
   for (uint64_t bit : bits) {
-    FlipBit(flipped, bit);
-    if (Gives(InflateWithin(flipped, expected, budget), flipped.size(), expected)) {
+    if (GivesWith(flipped, {bit}, expected, budget)) {
       giving.push_back(bit);
     }
-    FlipBit(flipped, bit);
   }
   return giving;
 }
 
-// The stream's symbols, where it inflates whole to `expected.uncompressed` bytes with another
-// CRC-32; the decoding and the weighing of every byte come off `budget`.
-std::optional<DecodedRun> WholeWithAnotherCrc(const std::string& compressed,
-                                              const ExpectedData& expected, uint64_t& budget) {
+// A stream that inflates whole to `expected.uncompressed` bytes with another CRC-32: its
+// symbols, its text, and how its CRC-32 differs from the one expected.
+struct WholeStream {
+  DecodedRun run;
+  std::string text;
+  uint32_t difference = 0;
+};
+
+// `compressed` as a WholeStream, where it is one; the decoding and the weighing of every byte
+// come off `budget`.
+std::optional<WholeStream> WholeWithAnotherCrc(const std::string& compressed,
+                                               const ExpectedData& expected, uint64_t& budget) {
   if (expected.uncompressed == 0 || expected.uncompressed > kLargestSilentSearch ||
       budget < 2 * expected.uncompressed) {
     return std::nullopt;
   }
   budget -= 2 * expected.uncompressed;
-  DecodedRun run =
+  WholeStream whole;
+  whole.run =
       DecodeDeflate(compressed, 0, 0, nullptr, expected.uncompressed + 1, compressed.size() * 8);
-  if (!run.finished || run.output != expected.uncompressed ||
-      (run.end_bit + 7) / 8 != compressed.size()) {
+  if (!whole.run.finished || whole.run.output != expected.uncompressed ||
+      (whole.run.end_bit + 7) / 8 != compressed.size()) {
     return std::nullopt;
   }
-  return run;
+  whole.text = DecodedText(whole.run);
+  whole.difference = Crc32(0, whole.text.data(), whole.text.size()) ^ expected.crc32;
+  if (whole.difference == 0) {
+    return std::nullopt;
+  }
+  return whole;
 }
 
 }  // namespace
 
 std::optional<uint64_t> FindSilentFlip(const std::string& compressed, const ExpectedData& expected,
                                        uint64_t& budget, RunCheck run_flag) {
-  const std::optional<DecodedRun> run = WholeWithAnotherCrc(compressed, expected, budget);
-  if (!run) {
+  const std::optional<WholeStream> whole = WholeWithAnotherCrc(compressed, expected, budget);
+  if (!whole) {
     return std::nullopt;
   }
-  const std::string text = DecodedText(*run);
-  const uint32_t difference = Crc32(0, text.data(), text.size()) ^ expected.crc32;
-  if (difference == 0) {
-    return std::nullopt;
-  }
-  SilentFlipSearch search(compressed, *run, text, difference, budget, run_flag);
+  SilentFlipSearch search(compressed, whole->run, whole->text, whole->difference, budget, run_flag);
   const std::optional<std::vector<uint64_t>> in_step = search.InStep();
   if (!in_step) {
     return std::nullopt;
@@ -494,16 +515,11 @@ std::vector<std::pair<uint64_t, uint64_t>> FindSilentPairs(const std::string& co
   if (compressed.size() > kLargestSilentPairSearch) {
     return giving;
   }
-  const std::optional<DecodedRun> run = WholeWithAnotherCrc(compressed, expected, budget);
-  if (!run) {
+  const std::optional<WholeStream> whole = WholeWithAnotherCrc(compressed, expected, budget);
+  if (!whole) {
     return giving;
   }
-  const std::string text = DecodedText(*run);
-  const uint32_t difference = Crc32(0, text.data(), text.size()) ^ expected.crc32;
-  if (difference == 0) {
-    return giving;
-  }
-  SilentFlipSearch search(compressed, *run, text, difference, budget, run_flag);
+  SilentFlipSearch search(compressed, whole->run, whole->text, whole->difference, budget, run_flag);
   std::vector<FlipChange> changes;
   search.HoldChanges(changes);
   if (!search.InStep()) {
@@ -521,7 +537,7 @@ std::vector<std::pair<uint64_t, uint64_t>> FindSilentPairs(const std::string& co
   std::sort(changes.begin(), changes.end());
   std::vector<std::pair<uint64_t, uint64_t>> pairs;
   for (const FlipChange& one : changes) {
-    const FlipChange wanted{one.change ^ difference, 0};
+    const FlipChange wanted{one.change ^ whole->difference, 0};
     for (auto other = std::lower_bound(changes.begin(), changes.end(), wanted);
          other != changes.end() && other->change == wanted.change; ++other) {
       if (one.bit < other->bit) {
@@ -534,13 +550,9 @@ std::vector<std::pair<uint64_t, uint64_t>> FindSilentPairs(const std::string& co
   }
   std::string flipped = compressed;
   for (const auto& [one, other] : pairs) {
-    FlipBit(flipped, one);
-    FlipBit(flipped, other);
-    if (Gives(InflateWithin(flipped, expected, budget), flipped.size(), expected)) {
+    if (GivesWith(flipped, {one, other}, expected, budget)) {
       giving.emplace_back(one, other);
     }
-    FlipBit(flipped, one);
-    FlipBit(flipped, other);
   }
   return giving;
 }
