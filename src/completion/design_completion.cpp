@@ -37,7 +37,7 @@ std::string FreeName(const PartList& parts, const std::string& folder, const std
 
 bool HasTarget(const FolderEdits& folder, const std::string& part, const char* last) {
   XmlDoc rels = folder.Read(RelsPartOf(part));
-  for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(part))) {
+  for (const Relationship& rel : RelationshipsOf(rels.get(), part)) {
     if (IsOfficeRel(rel.type, last) && folder.Parts().Has(rel.target))
       return true;
   }
@@ -47,7 +47,7 @@ bool HasTarget(const FolderEdits& folder, const std::string& part, const char* l
 // The part that the first relationship of `type` from `part` names although it was lost.
 std::string LostTarget(const FolderEdits& folder, const std::string& part, const char* last) {
   XmlDoc rels = folder.Read(RelsPartOf(part));
-  for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(part))) {
+  for (const Relationship& rel : RelationshipsOf(rels.get(), part)) {
     if (IsOfficeRel(rel.type, last) && !rel.target.empty() && !folder.Parts().Has(rel.target))
       return rel.target;
   }
@@ -165,11 +165,28 @@ void WriteMaster(FolderEdits& folder) {
     folder.WriteNew(doc.get(), master);
 }
 
+// Whether the master's relationships survived and name no layout at all: a master may be
+// written without any (a design kept for its theme), and such a master lost nothing.
+bool NeverHadLayouts(const FolderEdits& folder, const std::string& master) {
+  const std::string rels_name = RelsPartOf(master);
+  if (!folder.Parts().Has(rels_name))
+    return false;
+  XmlDoc rels = folder.Read(rels_name);
+  if (!rels)
+    return false;
+  for (const Relationship& rel : RelationshipsOf(rels.get(), master)) {
+    if (IsOfficeRel(rel.type, "slideLayout"))
+      return false;
+  }
+  return true;
+}
+
 // A surviving master left without layouts or theme gets them. A layout it names but lost is
 // made anew at its place, so the master's relationship and list entry hold again and name it
 // once.
 void CompleteMaster(FolderEdits& folder, const std::string& master) {
-  const bool has_layout = HasTarget(folder, master, "slideLayout");
+  const bool has_layout =
+      HasTarget(folder, master, "slideLayout") || NeverHadLayouts(folder, master);
   const bool has_theme = HasTarget(folder, master, "theme");
   if (has_layout && has_theme)
     return;
@@ -199,7 +216,7 @@ void CompleteMaster(FolderEdits& folder, const std::string& master) {
 // no slide survived.
 bool PresentationListsSlides(const FolderEdits& folder) {
   XmlDoc rels = folder.Read(kPresentationRels);
-  for (const Relationship& rel : RelationshipsOf(rels.get(), "ppt/")) {
+  for (const Relationship& rel : RelationshipsOf(rels.get(), kPresentation)) {
     if (IsOfficeRel(rel.type, "slide"))
       return true;
   }
@@ -224,7 +241,7 @@ void CompleteDesign(FolderEdits& folder) {
   std::set<std::string> listed;
   for (const std::string& master : masters) {
     XmlDoc rels = folder.Read(RelsPartOf(master));
-    for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(master))) {
+    for (const Relationship& rel : RelationshipsOf(rels.get(), master)) {
       if (IsOfficeRel(rel.type, "slideLayout"))
         listed.insert(AsciiLower(rel.target));
     }

@@ -66,9 +66,13 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 }  // namespace
 
-std::string ResolveTarget(const std::string& base, const std::string& target) {
+std::string ResolveTarget(const std::string& source, const std::string& target) {
   std::string path = PercentDecoded(target.substr(0, target.find('#')));
-  path = !path.empty() && path[0] == '/' ? path.substr(1) : base + path;
+  // A reference with nothing before its fragment ("#_ftn1", a footnote's place) names the
+  // document it stands in; its fragment never names a part of its own.
+  if (path.empty())
+    return source;
+  path = path[0] == '/' ? path.substr(1) : FolderOf(source) + path;
   std::vector<std::string> parts;
   for (const std::string& part : SplitPath(path)) {
     if (part == ".")
@@ -117,7 +121,7 @@ std::string RelativeTarget(const std::string& from, const std::string& target) {
   return relative;
 }
 
-std::vector<Relationship> RelationshipsOf(xmlDoc* rels, const std::string& base) {
+std::vector<Relationship> RelationshipsOf(xmlDoc* rels, const std::string& source) {
   std::vector<Relationship> found;
   xmlNode* root = rels ? xmlDocGetRootElement(rels) : nullptr;
   if (root == nullptr || !IsElement(root, "Relationships"))
@@ -127,7 +131,7 @@ std::vector<Relationship> RelationshipsOf(xmlDoc* rels, const std::string& base)
       continue;
     const bool external = AttributeText(rel, "TargetMode") == "External";
     found.push_back({AttributeText(rel, "Id"), AttributeText(rel, "Type"),
-                     external ? std::string() : ResolveTarget(base, AttributeText(rel, "Target")),
+                     external ? std::string() : ResolveTarget(source, AttributeText(rel, "Target")),
                      rel});
   }
   return found;

@@ -55,9 +55,10 @@ struct PartList {
 
 PartList ListParts(const std::filesystem::path& folder);
 
-// The part a relationship target names, relative to the package root; `base` is the folder
-// of the part that owns the relationships ("ppt/" or "").
-std::string ResolveTarget(const std::string& base, const std::string& target);
+// The part a relationship target names, relative to the package root; `source` is the part
+// that owns the relationships ("ppt/presentation.xml", or "" for the package itself). A target
+// that is only a fragment names `source`.
+std::string ResolveTarget(const std::string& source, const std::string& target);
 
 // "ppt/slides/_rels/slide1.xml.rels" for "ppt/slides/slide1.xml".
 std::string RelsPartOf(const std::string& part);
@@ -75,8 +76,8 @@ struct Relationship {
   std::string target;  // resolved against the owning part's folder; empty for external ones
   xmlNode* node = nullptr;
 };
-// The relationships of a parsed relationships part; `base` as for ResolveTarget.
-std::vector<Relationship> RelationshipsOf(xmlDoc* rels, const std::string& base);
+// The relationships of a parsed relationships part; `source` as for ResolveTarget.
+std::vector<Relationship> RelationshipsOf(xmlDoc* rels, const std::string& source);
 // Whether `type` is the officeDocument relationship type ending in `last` ("slide").
 bool IsOfficeRel(const std::string& type, const char* last);
 std::string OfficeRel(const char* last);

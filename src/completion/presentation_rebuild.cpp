@@ -43,7 +43,7 @@ std::string PresentationTheme(const fs::path& folder, const PartList& parts,
                               const std::vector<std::string>& masters) {
   if (!masters.empty()) {
     XmlDoc rels = ReadXmlFile((folder / RelsPartOf(masters.front())).string());
-    for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(masters.front()))) {
+    for (const Relationship& rel : RelationshipsOf(rels.get(), masters.front())) {
       if (IsOfficeRel(rel.type, "theme") && parts.Has(rel.target))
         return rel.target;
     }

@@ -60,8 +60,8 @@ void WriteRootRelationships(FolderEdits& folder) {
 
 // Removes the internal relationships of `relsName` whose target part is missing; returns the
 // ids removed.
-std::set<std::string> PruneRelationships(FolderEdits& folder, const std::string& relsName,
-                                         const std::string& base) {
+std::set<std::string> PruneRelationships(FolderEdits& folder, const std::string& relsName) {
+  const std::string source = PartOfRels(relsName);
   std::set<std::string> removed;
   XmlDoc doc = folder.Read(relsName);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
@@ -74,7 +74,7 @@ std::set<std::string> PruneRelationships(FolderEdits& folder, const std::string&
     if (!IsElement(rel, "Relationship") || AttributeText(rel, "TargetMode") == "External") {
       continue;
     }
-    const std::string target = ResolveTarget(base, AttributeText(rel, "Target"));
+    const std::string target = ResolveTarget(source, AttributeText(rel, "Target"));
     if (target.empty() || folder.Parts().Has(target))
       continue;
     const std::string id = AttributeText(rel, "Id");
@@ -150,10 +150,10 @@ void CompleteRelationships(FolderEdits& folder) {
         WriteAppProperties(folder);
       }
     }
-    PruneRelationships(folder, kRootRels, "");
+    PruneRelationships(folder, kRootRels);
   }
 
-  std::set<std::string> lost = PruneRelationships(folder, kPresentationRels, "ppt/");
+  std::set<std::string> lost = PruneRelationships(folder, kPresentationRels);
   if (!lost.empty())
     RemoveListEntries(folder, kPresentation, lost);
   // Every other part's relationships to lost parts go too: an office suite refuses a package
@@ -163,9 +163,7 @@ void CompleteRelationships(FolderEdits& folder) {
   for (const std::string& name : names) {
     if (!IsOtherRelationshipsPart(name))
       continue;
-    const size_t rels_folder = AsciiLower(name).rfind("_rels/");
-    const std::set<std::string> dropped =
-        PruneRelationships(folder, name, name.substr(0, rels_folder));
+    const std::set<std::string> dropped = PruneRelationships(folder, name);
     // A master's layout list names its layouts by relationship id: entries of lost ones go.
     const std::string owner = PartOfRels(name);
     if (!dropped.empty() && AsciiLower(owner).rfind("ppt/slidemasters/", 0) == 0)

@@ -74,7 +74,7 @@ std::string BestLayoutFor(const fs::path& folder, const PartList& parts, const s
 // The layout a slide's relationships name, when that layout is in the package.
 std::string LayoutOf(const fs::path& folder, const PartList& parts, const std::string& slide) {
   XmlDoc rels = ReadXmlFile((folder / RelsPartOf(slide)).string());
-  for (const Relationship& rel : RelationshipsOf(rels.get(), FolderOf(slide))) {
+  for (const Relationship& rel : RelationshipsOf(rels.get(), slide)) {
     if (IsOfficeRel(rel.type, "slideLayout") && parts.Has(rel.target))
       return rel.target;
   }
@@ -240,7 +240,7 @@ void KeepLostSlidePlaces(FolderEdits& folder, const std::set<std::string>& lost)
 void KeepSlidePlaces(FolderEdits& folder) {
   const std::string fallback = FallbackLayout(folder.Folder(), folder.Parts());
   XmlDoc rels = folder.Read(kPresentationRels);
-  const std::vector<Relationship> relationships = RelationshipsOf(rels.get(), "ppt/");
+  const std::vector<Relationship> relationships = RelationshipsOf(rels.get(), kPresentation);
   if (!fallback.empty()) {
     for (const Relationship& rel : relationships) {
       if (!IsOfficeRel(rel.type, "slide") || rel.target.empty() || folder.Parts().Has(rel.target))

@@ -178,6 +178,46 @@ TEST_F(CompletionEditsTest, SlideRelationshipsWrittenAnewAndContentTypesAddedAre
   EXPECT_EQ(result.edits.size(), 2u) << "nothing else changed";
 }
 
+// Decks written by office suites hold what completion must take as whole: a hyperlink whose
+// target is only a fragment (a place in its own slide) and a second master kept for its theme
+// alone, with no layout at all. Nothing is edited.
+TEST_F(CompletionEditsTest, FragmentTargetsAndAMasterWithoutLayoutsAreWhole) {
+  WriteDeck(BuildDeckPackage(2, 1));
+  auto insert_before = [this](const std::string& part, const std::string& end,
+                              const std::string& text) {
+    std::string bytes = ReadFile(Path(part));
+    const size_t at = bytes.rfind(end);
+    ASSERT_NE(at, std::string::npos) << part;
+    WriteFile(Path(part), bytes.insert(at, text));
+  };
+  const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  insert_before("ppt/slides/_rels/slide1.xml.rels", "</Relationships>",
+                "<Relationship Id=\"rId2\" Type=\"" + rel_ns + "hyperlink\" Target=\"#_ftn1\"/>");
+  insert_before("ppt/_rels/presentation.xml.rels", "</Relationships>",
+                "<Relationship Id=\"rId9\" Type=\"" + rel_ns +
+                    "slideMaster\" Target=\"slideMasters/slideMaster2.xml\"/>");
+  insert_before("ppt/presentation.xml", "</p:sldMasterIdLst>",
+                "<p:sldMasterId id=\"2147483660\" r:id=\"rId9\"/>");
+  insert_before("[Content_Types].xml", "</Types>",
+                "<Override PartName=\"/ppt/slideMasters/slideMaster2.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml."
+                "slideMaster+xml\"/>");
+  std::string master = DataOf(BuildDeckPackage(2, 1), "ppt/slideMasters/slideMaster1.xml");
+  const size_t list = master.find("<p:sldLayoutIdLst>");
+  ASSERT_NE(list, std::string::npos);
+  master.erase(list, master.find("</p:sldLayoutIdLst>") + 19 - list);
+  WriteFile(Path("ppt/slideMasters/slideMaster2.xml"), master);
+  WriteFile(Path("ppt/slideMasters/_rels/slideMaster2.xml.rels"),
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                rel_ns + "theme\" Target=\"../theme/theme1.xml\"/></Relationships>");
+  const std::map<std::string, std::string> before = ReadTree(folder_.path());
+
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(result.edits.empty()) << result.edits.front().part << " " << result.edits.front().id;
+  EXPECT_EQ(ReadTree(folder_.path()), before);
+}
+
 TEST_F(CompletionEditsTest, PackageRelationshipsNeverNameAPresentationThatIsNotThere) {
   fs::create_directories(Path("docProps"));
   WriteFile(Path("docProps/core.xml"), "<core/>");

@@ -10,7 +10,7 @@ std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& fold
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
     std::string ext = item.path().extension().string();
-    if (ext == ".pptx" || ext == ".pptm")
+    if (ext == ".pptx" || ext == ".pptm" || ext == ".potx" || ext == ".ppsx")
       files.push_back(item.path());
   }
   std::sort(files.begin(), files.end());

@@ -6,7 +6,8 @@
 
 namespace zizo::testing {
 
-// Every .pptx and .pptm file of `folder`, sorted; empty when the folder is missing.
+// Every presentation (.pptx, .pptm), template (.potx) and show (.ppsx) of `folder`, sorted; empty
+// when the folder is missing.
 std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& folder);
 
 }  // namespace zizo::testing
