@@ -191,6 +191,8 @@ class DeepPass {
           return;
         }
       }
+      // The deck holds no such part now: the directory may still find the deck's own.
+      context_.kept.erase(last.name);
       findings_.otherPackageAt = last.header;
       table_.Truncate(rows_before_.back());
       findings_.parts.pop_back();

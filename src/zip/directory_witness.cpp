@@ -121,8 +121,8 @@ class DirectoryReading {
       findings_.cutShort = true;
       return;
     }
-    if (!outcome.finding || !outcome.row) {
-      return;
+    if (!outcome.finding || !outcome.row || outcome.copy) {
+      return;  // no part, or the bytes of one kept already: nothing to take
     }
     outcome.finding->byDirectory = true;
     if (found == nullptr && !IsWhole(outcome.finding->check) && context_.only_whole) {

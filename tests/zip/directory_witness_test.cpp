@@ -4,7 +4,9 @@
 // is stays lost and said; a part its local header kept whole is never read again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "support/files.h"
 #include "support/sample_package.h"
@@ -114,6 +116,60 @@ TEST(DirectoryWitnessTest, UndamagedDeckIsReadByItsLocalHeadersAlone) {
     EXPECT_FALSE(part.byDirectory) << part.name;
   }
   EXPECT_EQ(s.replaced, 0);
+}
+
+// One story per part: a finding, one row of the table with the same check, and the part kept
+// exactly when the finding says so.
+void ExpectOneStoryPerPart(const Salvaged& s) {
+  std::map<std::string, int> findings;
+  for (const PartFinding& part : s.findings.parts) {
+    ++findings[part.name];
+    EXPECT_EQ(s.Kept(part.name) != nullptr, IsKept(part.check))
+        << part.name << " check " << static_cast<int>(part.check);
+    int rows = 0;
+    for (int i = 0; i < s.table.Count(); ++i) {
+      if (s.table.NameAt(i) == part.name) {
+        ++rows;
+        EXPECT_EQ(s.table.EntryAt(i).check, part.check)
+            << part.name << ": the table says otherwise";
+      }
+    }
+    EXPECT_EQ(rows, 1) << part.name;
+  }
+  for (const auto& [name, count] : findings)
+    EXPECT_EQ(count, 1) << name << " has more than one finding";
+}
+
+// A deck whose first local header is damaged and whose end record is gone, followed by a second
+// package: the second package's content types are taken back out of the deck when its later
+// parts show it is another package, and the deck's own, read by the directory, is kept.
+TEST(DirectoryWitnessTest, PartTakenBackFromAnotherPackageIsReadByTheDirectoryAndKept) {
+  const ZipBuilder deck = BuildDeckPackage(2, 2);
+  std::string archive = deck.Finish();
+  archive.resize(archive.size() - 22);  // the end record
+  const ZipBuilder::Written& types = EntryOf(deck, "[Content_Types].xml");
+  Fill(archive, types.header_offset, types.header_offset + 4, '\0');
+  const Salvaged s = SalvageBytes(archive + deck.LocalPart());
+
+  ASSERT_TRUE(s.findings.otherPackageAt.has_value());
+  EXPECT_EQ(*s.findings.otherPackageAt, archive.size());
+  const PartFinding* part = s.Find("[Content_Types].xml");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->check, EntryCheck::Good);
+  EXPECT_TRUE(part->byDirectory);
+  ASSERT_NE(s.Kept("[Content_Types].xml"), nullptr);
+  EXPECT_TRUE(*s.Kept("[Content_Types].xml") == types.data);
+  ExpectOneStoryPerPart(s);
+}
+
+// The fuzzer's finding of the same kind: two overlapped packages with damaged directory records.
+TEST(DirectoryWitnessTest, OverlappedPackagesGiveOneStoryPerPart) {
+  const std::string input = std::string(ZIZO_FUZZ_FINDINGS_DIR) + "/salvage-11c7d193.zizo";
+  if (!std::filesystem::exists(input))
+    GTEST_SKIP() << "no fuzz finding at " << input << ": regression test skipped";
+  const Salvaged s = SalvageBytes(ReadFile(input));
+  ASSERT_NE(s.Find("[Content_Types].xml"), nullptr);
+  ExpectOneStoryPerPart(s);
 }
 
 }  // namespace
