@@ -7,7 +7,10 @@
 //   deep      the same repair with deep salvage (each entry checked against its header and
 //             CRC-32 while it is extracted, the package completed), against the disk floor;
 //   hostile   deep salvage of 20,000 stored streamed headers without descriptors (2.8 MB),
-//             against the plain scan of the same bytes: bounded, not quadratic.
+//             against the plain scan of the same bytes: bounded, not quadratic;
+//   records   deep salvage's scan of 20,000 stored parts (about 23 MB) whose central directory
+//             holds 65,535 records naming none of them, each placing its part at one of theirs,
+//             against reading the file: every record is looked up and decided, never searched.
 // Usage: salvage_bench [--megabytes N] [--rounds N]      (defaults 256 and 3)
 #include <fcntl.h>
 #include <zlib.h>
@@ -100,6 +103,44 @@ std::string HostileChain(int headers) {
     header.name = "ppt/media/image" + std::to_string(i) + ".png";
     bytes += LocalHeaderBytes(header) + std::string(100, static_cast<char>('a' + i % 26));
   }
+  return bytes;
+}
+
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i)
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// `parts` stored parts of about a kilobyte, then a central directory of `records` records that
+// name parts the file does not hold, each placed at one of the parts' headers, and its end
+// record.
+std::string RecordsNamingNone(int parts, int records) {
+  std::string bytes;
+  std::vector<uint64_t> headers;
+  for (int i = 0; i < parts; ++i) {
+    const std::string data = std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i);
+    LocalHeaderFields header;
+    header.method = 0;
+    header.crc = Crc32(data);
+    header.compressed_size = header.uncompressed_size = static_cast<uint32_t>(data.size());
+    header.name = "ppt/media/image" + std::to_string(i) + ".bin";
+    headers.push_back(bytes.size());
+    bytes += LocalHeaderBytes(header) + data;
+  }
+  const uint64_t directory = bytes.size();
+  for (int n = 0; n < records; ++n) {
+    const std::string name = "zz/other" + std::to_string(n) + ".bin";
+    bytes += Le(0x02014B50, 4) + Le(20, 2) + Le(20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
+             Le(0x12345678, 4) + Le(1000, 4) + Le(1000, 4) + Le(name.size(), 2) + Le(0, 2) +
+             Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
+             Le(headers[static_cast<size_t>(n) % headers.size()], 4) + name;
+  }
+  const uint64_t length = bytes.size() - directory;
+  const uint64_t entries = std::min(records, 0xFFFF);
+  bytes += Le(0x06054B50, 4) + Le(0, 2) + Le(0, 2) + Le(entries, 2) + Le(entries, 2) +
+           Le(length, 4) + Le(directory, 4) + Le(0, 2);
   return bytes;
 }
 
@@ -200,5 +241,21 @@ int main(int argc, char** argv) {
       "plain scan %.3f s, ratio %.1fx\n",
       static_cast<double>(hostile.size()) / (1 << 20), deep_hostile, plain_hostile,
       deep_hostile / plain_hostile);
+
+  const std::string records_file = dir / "records.zizo";
+  const std::string records = RecordsNamingNone(20000, 65535);
+  WriteFile(records_file, records);
+  const double records_floor = BestSeconds([&] { ReadThrough(records_file); }, rounds);
+  const double records_deep = BestSeconds(
+      [&] {
+        UniqueFd fd(::open(records_file.c_str(), O_RDONLY));
+        ScanSource source(fd.Get(), records.size());
+        RunFlag run{1};
+        EntryTable table;
+        DeepScanEntries(source, run, table);
+      },
+      rounds);
+  Report("records", static_cast<double>(records.size()) / (1 << 20), records_floor, records_deep,
+         3.0);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/os_error.h"
 #include "zip/central_record.h"
@@ -27,11 +28,20 @@ int Worth(EntryCheck check) {
 class DirectoryReading {
  public:
   DirectoryReading(SalvageContext& context, SalvageFindings& findings, EntryTable& table)
-      : context_(context), findings_(findings), table_(table) {}
+      : context_(context), findings_(findings), table_(table) {
+    // Up to 65,535 records meet as many parts: each is looked up by name, never by a search.
+    for (size_t i = 0; i < findings_.parts.size(); ++i) {
+      finding_at_.emplace(findings_.parts[i].name, i);
+    }
+    for (int row = 0; row < table_.Count(); ++row) {
+      rows_of_[table_.NameAt(row)].push_back(row);
+    }
+  }
 
   void Run(const std::vector<uint64_t>& offsets) {
     std::vector<CentralRecord> records = ChainedRecords(offsets);
     const int64_t shift = Shift(records);
+    findings_.parts.reserve(findings_.parts.size() + records.size());
     for (const CentralRecord& record : records) {
       if (context_.run_flag.Stopped()) {
         findings_.cutShort = true;
@@ -86,12 +96,8 @@ class DirectoryReading {
   }
 
   PartFinding* FindingOf(const std::string& name) {
-    for (PartFinding& part : findings_.parts) {
-      if (part.name == name) {
-        return &part;
-      }
-    }
-    return nullptr;
+    const auto found = finding_at_.find(name);
+    return found == finding_at_.end() ? nullptr : &findings_.parts[found->second];
   }
 
   void Read(const CentralRecord& record, int64_t shift) {
@@ -150,21 +156,23 @@ class DirectoryReading {
   void Take(const std::string& name, PartFinding* found, const PartFinding& finding,
             const SalvagedEntry& row) {
     if (found == nullptr) {
+      finding_at_.emplace(name, findings_.parts.size());
       findings_.parts.push_back(finding);
+      rows_of_[name].push_back(table_.Count());
       table_.Append(name, row);
       return;
     }
     *found = finding;
-    for (int i = 0; i < table_.Count(); ++i) {
-      if (table_.NameAt(i) == name) {
-        table_.SetCheck(i, finding.check);
-      }
+    for (int i : rows_of_[name]) {
+      table_.SetCheck(i, finding.check);
     }
   }
 
   SalvageContext& context_;
   SalvageFindings& findings_;
   EntryTable& table_;
+  std::unordered_map<std::string, size_t> finding_at_;         // index in findings_.parts
+  std::unordered_map<std::string, std::vector<int>> rows_of_;  // rows of the table
 };
 
 }  // namespace

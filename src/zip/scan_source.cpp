@@ -161,7 +161,29 @@ ssize_t ScanSource::ReadAt(uint64_t offset, void* out, size_t size) {
     std::memcpy(out, buffer_.data() + (offset - buffer_start_), size);
     return static_cast<ssize_t>(size);
   }
+  if (size <= kLargestReadAhead && offset + size <= length_) {
+    auto held = [&] {
+      return offset >= read_ahead_start_ && offset - read_ahead_start_ + size <= read_ahead_length_;
+    };
+    if (held() || (FillReadAhead(offset) && held())) {
+      std::memcpy(out, read_ahead_.data() + (offset - read_ahead_start_), size);
+      return static_cast<ssize_t>(size);
+    }
+  }
   return ReadFullyAt(fd_, out, size, offset);
+}
+
+bool ScanSource::FillReadAhead(uint64_t offset) {
+  read_ahead_length_ = 0;
+  const size_t wanted =
+      static_cast<size_t>(std::min<uint64_t>(read_ahead_.size(), length_ - offset));
+  const ssize_t got = ReadFullyAt(fd_, read_ahead_.data(), wanted, offset);
+  if (got <= 0) {
+    return false;
+  }
+  read_ahead_start_ = offset;
+  read_ahead_length_ = static_cast<size_t>(got);
+  return true;
 }
 
 }  // namespace zizo

@@ -55,6 +55,14 @@ class ScanSource {
 
  private:
   bool Fill(uint64_t offset);
+  // Small reads outside the scan's buffer (headers and directory records, read one after
+  // another) are served from a window read ahead, one system call for many records.
+  static constexpr size_t kReadAheadSize = 64u << 10;
+  static constexpr size_t kLargestReadAhead = 4u << 10;
+  bool FillReadAhead(uint64_t offset);
+  ByteBuffer read_ahead_{kReadAheadSize};
+  uint64_t read_ahead_start_ = 0;
+  size_t read_ahead_length_ = 0;
 
   int fd_;
   uint64_t length_;
