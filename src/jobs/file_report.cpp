@@ -40,8 +40,8 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
     Log(view, path, OtherPackageText(*salvage.otherPackageAt));
   }
   const UnwrittenParts unwritten = UnwrittenOf(salvage.failures);
-  for (const CompletionEdit& edit : findings.completion.edits) {
-    Log(view, path, EditText(edit, unwritten));
+  for (const LogText& line : EditLines(findings.completion.edits, unwritten)) {
+    Log(view, path, line);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "platform/os_error.h"
@@ -314,6 +315,60 @@ LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten) {
   return {};
 }
 
+namespace {
+
+// Content types named in the line of a part that was made to give many; the rest are counted.
+constexpr size_t kContentTypesNamed = 5;
+
+LogText ContentTypesText(const std::string& part, const std::vector<std::string>& targets) {
+  if (targets.size() == 1) {
+    return Line(" " + part + " now gives the content type of " + targets.front());
+  }
+  std::string named;
+  const size_t shown = std::min(targets.size(), kContentTypesNamed);
+  for (size_t i = 0; i < shown; ++i) {
+    named += (i == 0                                      ? ""
+              : i + 1 == shown && shown == targets.size() ? " and "
+                                                          : ", ") +
+             targets[i];
+  }
+  if (shown < targets.size()) {
+    named += " and " + std::to_string(targets.size() - shown) + " more";
+  }
+  return Line(" " + part + " now gives " + std::to_string(targets.size()) +
+              " content types: those of " + named);
+}
+
+}  // namespace
+
+std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
+                               const UnwrittenParts& unwritten) {
+  // Where each part's content-type line goes (at its first such edit) and what it names.
+  std::map<std::string, std::pair<size_t, std::vector<std::string>>> content_types;
+  std::vector<std::optional<LogText>> lines;
+  for (const CompletionEdit& edit : edits) {
+    if (edit.kind != EditKind::ContentTypeAdded) {
+      lines.push_back(EditText(edit, unwritten));
+      continue;
+    }
+    auto [entry, first] =
+        content_types.try_emplace(edit.part, lines.size(), std::vector<std::string>());
+    if (first) {
+      lines.emplace_back();
+    }
+    entry->second.second.push_back(edit.target);
+  }
+  for (const auto& [part, place] : content_types) {
+    lines[place.first] = ContentTypesText(part, place.second);
+  }
+  std::vector<LogText> said;
+  said.reserve(lines.size());
+  for (std::optional<LogText>& line : lines) {
+    said.push_back(std::move(*line));
+  }
+  return said;
+}
+
 DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& completion) {
   DeepSummary s;
   s.found = static_cast<int>(salvage.parts.size());
@@ -329,6 +384,9 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
     s.corrected += part.check == EntryCheck::Corrected ? 1 : 0;
     s.mismatches += part.check == EntryCheck::CrcMismatch ? 1 : 0;
   }
+  // A part edited many times (content types given for every part of a large package, say) is
+  // one part edited.
+  std::set<std::string> edited;
   for (const CompletionEdit& edit : completion.edits) {
     switch (edit.kind) {
       case EditKind::EmptySlide:
@@ -343,10 +401,11 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
         ++s.dropped;
         break;
       default:
-        ++s.edited;
+        edited.insert(edit.part);
         break;
     }
   }
+  s.edited = static_cast<int>(edited.size());
   return s;
 }
 

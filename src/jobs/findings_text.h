@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ UnwrittenParts UnwrittenOf(const std::vector<PartFailure>& failures);
 
 LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten = {});
 
+// The lines of every edit completion made, in its order, but the content types a part was made
+// to give are said in one line for that part, however many they are.
+std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
+                               const UnwrittenParts& unwritten = {});
+
 // The counts of the summary line.
 struct DeepSummary {
   int found = 0;        // parts of the package the scan found
@@ -54,7 +60,7 @@ struct DeepSummary {
   int unwritten = 0;    // parts the machine could not write
   int synthesised = 0;  // parts written anew
   int empty = 0;        // of those, lost slides that keep their place as empty slides
-  int edited = 0;       // other completion edits: parts and relationships changed or added
+  int edited = 0;       // parts completion changed otherwise: edited, or relationships added
   int dropped = 0;      // relationships removed because their part was lost
 };
 

@@ -151,12 +151,12 @@ TEST_P(LyingSizeTest, ScanGoesOnAfterTheHeaderAndEveryOtherPartIsKept) {
   auto tree = Repair(bytes);
   ExpectPartsKept(zip, tree, {lost, "[Content_Types].xml"});
   const int recovered = static_cast<int>(zip.Entries().size()) - (lost.empty() ? 0 : 1);
-  // The deck's content types lack two parts: completion adds them, and says so.
+  // The deck's content types lack two parts: completion adds them to that one part, and says so.
   EXPECT_TRUE(Logged(" deep salvage: " + std::to_string(recovered + GetParam().stray_headers) +
                          " parts found, " + std::to_string(recovered) +
                          " recovered, 0 CRC-32 mismatches, " +
                          std::to_string(GetParam().stray_headers) +
-                         " lost, 0 synthesised, 2 edited, 0 relationships dropped....\r\n",
+                         " lost, 0 synthesised, 1 edited, 0 relationships dropped....\r\n",
                      kBlack))
       << ::testing::PrintToString(FileLog());
 }

@@ -148,13 +148,17 @@ TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
       Logged(" part ppt/slides/slide3.xml is lost: the file ends inside its data, at byte " +
                  std::to_string(slide3.data_offset + 10) + "....\r\n",
              kRed));
+  // Eight content types added to one part, said in one line.
   EXPECT_TRUE(Logged(
-      " [Content_Types].xml now gives the content type of /ppt/slides/slide3.xml....\r\n", kBlack));
+      " [Content_Types].xml now gives 8 content types: those of *.png, /ppt/slides/slide2.xml, "
+      "/ppt/theme/theme1.xml, /ppt/slideLayouts/slideLayout1.xml, "
+      "/ppt/slideMasters/slideMaster1.xml and 3 more....\r\n",
+      kBlack));
   // Theme, layout, master and their relationships, the empty slide and the relationships of
-  // all three slides, and both property parts; eight content types added.
+  // all three slides, and both property parts; one part edited.
   EXPECT_TRUE(
       Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, 1 lost, "
-             "11 synthesised, 8 edited, 0 relationships dropped....\r\n",
+             "11 synthesised, 1 edited, 0 relationships dropped....\r\n",
              kBlack))
       << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(

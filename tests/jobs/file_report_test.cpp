@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "jobs/findings_text.h"
 #include "jobs/log_text.h"
 #include "jobs/repair_job.h"
 #include "jobs/salvage_strategy.h"
@@ -375,10 +376,44 @@ TEST(FileReportTest, EveryCompletionEditIsSaid) {
         "ppt/slides/slide7.xml is dropped....\r\n",
         " [Content_Types].xml now gives the content type of *.png....\r\n",
         " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 lost, 3 synthesised, "
-        "5 edited, 1 relationship dropped....\r\n"}) {
+        "4 edited, 1 relationship dropped....\r\n"}) {
     EXPECT_NE(std::find(said.begin(), said.end(), LogLine{line, kBlack}), said.end())
         << line << ::testing::PrintToString(said);
   }
+}
+
+// A part edited over and over (content types for every part of a large package) is said in one
+// line and counted once; the lines of other edits keep their place.
+TEST(FileReportTest, ManyContentTypesOfOnePartAreSaidOnceAndCountedOnce) {
+  std::vector<CompletionEdit> edits = {{EditKind::WrittenAnew, "docProps/app.xml"}};
+  for (int i = 0; i < 100000; ++i)
+    edits.push_back(
+        {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "/ppt/x/p" + std::to_string(i)});
+  edits.push_back(
+      {EditKind::Edited, "ppt/presentation.xml", "", "", "", "its lists are made anew"});
+  const FakeRepair repair(Deep({kSlide, kMaster}, {}, edits));
+  std::vector<std::string> texts;
+  for (const LogLine& line : repair.Said())
+    texts.push_back(line.text);
+  const std::vector<std::string> expected = {
+      " part docProps/app.xml was missing and is written anew....\r\n",
+      " [Content_Types].xml now gives 100000 content types: those of /ppt/x/p0, /ppt/x/p1, "
+      "/ppt/x/p2, /ppt/x/p3, /ppt/x/p4 and 99995 more....\r\n",
+      " part ppt/presentation.xml is edited: its lists are made anew....\r\n",
+      " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 lost, 1 synthesised, "
+      "2 edited, 0 relationships dropped....\r\n"};
+  const auto first = std::find(texts.begin(), texts.end(), expected.front());
+  ASSERT_NE(first, texts.end()) << ::testing::PrintToString(texts);
+  ASSERT_GE(texts.end() - first, 4);
+  EXPECT_EQ(std::vector<std::string>(first, first + 4), expected);
+
+  const std::vector<LogText> two = EditLines(
+      {{EditKind::ContentTypeAdded, "[Content_Types].xml", "", "*.png"},
+       {EditKind::ContentTypeAdded, "[Content_Types].xml", "", "/ppt/slides/slide2.xml"}});
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].text,
+            " [Content_Types].xml now gives 2 content types: those of *.png and "
+            "/ppt/slides/slide2.xml....\r\n");
 }
 
 // --- The real strategies ----------------------------------------------------------------------
