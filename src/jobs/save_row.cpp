@@ -94,8 +94,16 @@ Saved SavePackage(SaveRun& run, const std::string& name, const std::string& work
   PackOptions options;
   options.verified = verified ? &*verified : nullptr;
   options.scratch_folder = JobWorkRoot(params);
+  options.run_flag = params.run_flag;
   FolderPacker packer;
   const PackResult packed = packer.PackFolder(work_folder, package_path, options);
+  if (packed.stopped) {
+    view.AppendLog(name + " package " + package_path +
+                       " is not saved: the save was stopped while it was written....\r\n",
+                   kRed);
+    run.failures.push_back(name + ": the save was stopped while it was written");
+    return Saved::Not;
+  }
   LogInputCheck(view, name, packed);
   for (const PartFailure& part : packed.leftOut) {
     view.AppendLog(name + " " + LeftOutText(part) + "....\r\n", kRed);
@@ -162,7 +170,8 @@ void SaveRow(SaveRun& run, int row, const std::string& name) {
   }
   Saved saved =
       SavePackage(run, name, work_folder, SavedPackagePath(run.destination, choice.fileName));
-  if (run.with_media &&
+  // A save stopped within this file copies none of its pictures either.
+  if (run.with_media && !StopsFileInHand(*run.params->run_flag) &&
       !SaveMedia(run, name, work_folder, MediaFolderPath(run.destination, choice.fileName)) &&
       saved == Saved::Whole) {
     saved = Saved::Partly;

@@ -99,16 +99,20 @@ struct Slot {
 class PackRun {
  public:
   PackRun(std::vector<Part> parts, ZipWriter& writer, const VerifiedInput& input,
-          std::string scratch_folder, PackResult& result)
+          std::string scratch_folder, const RunFlag* run_flag, PackResult& result)
       : parts_(std::move(parts)),
         writer_(writer),
         input_(input),
         scratch_folder_(std::move(scratch_folder)),
+        run_flag_(run_flag),
         result_(result) {}
 
   // Writes the parts one after the other on this thread.
   [[nodiscard]] bool WriteInOrder() {
     for (size_t index = 0; index < parts_.size(); ++index) {
+      if (StopsHere()) {
+        return false;
+      }
       Slot slot;
       if (std::optional<CopyPlan> copy = input_.PlanFor(parts_[index].name, parts_[index].path)) {
         slot.route = Route::Copied;
@@ -145,6 +149,14 @@ class PackRun {
                      [&](size_t a, size_t b) { return parts_[a].size > parts_[b].size; });
     large.insert(large.end(), order.begin(), order.end());
     return large;
+  }
+
+  // Whether the package is to be abandoned before its next part; said in the result.
+  bool StopsHere() {
+    if (run_flag_ != nullptr && StopsFileInHand(*run_flag_)) {
+      result_.stopped = true;
+    }
+    return result_.stopped;
   }
 
   // What a worker makes of part `index`.
@@ -203,6 +215,7 @@ class PackRun {
   ZipWriter& writer_;
   const VerifiedInput& input_;
   std::string scratch_folder_;
+  const RunFlag* run_flag_;
   PackResult& result_;
 };
 
@@ -229,7 +242,9 @@ bool PackRun::WriteInParallel(unsigned threads) {
         return;
       const size_t index = order[next_task++];
       lock.unlock();
-      Slot slot = Prepare(index, held_limit);
+      // A stop leaves the parts not begun as they are: nothing is deflated for them.
+      Slot slot =
+          run_flag_ != nullptr && StopsFileInHand(*run_flag_) ? Slot() : Prepare(index, held_limit);
       lock.lock();
       slot.ready = true;
       slots[index] = std::move(slot);
@@ -242,6 +257,10 @@ bool PackRun::WriteInParallel(unsigned threads) {
 
   bool ok = true;
   for (size_t index = 0; index < parts_.size() && ok; ++index) {
+    if (StopsHere()) {
+      ok = false;
+      break;
+    }
     Slot slot;
     {
       std::unique_lock lock(mutex);
@@ -297,7 +316,8 @@ PackResult FolderPacker::PackFolder(const std::string& folder, const std::string
   std::vector<Part> parts;
   ListParts(root, "", parts);
   const size_t count = parts.size();
-  PackRun run(std::move(parts), *writer, input, ScratchFolder(options, root), result);
+  PackRun run(std::move(parts), *writer, input, ScratchFolder(options, root), options.run_flag,
+              result);
   const bool written =
       threads_ > 1 && count > 1 ? run.WriteInParallel(threads_) : run.WriteInOrder();
   if (!written) {

@@ -10,6 +10,7 @@
 
 #include "package/verified_streams.h"
 #include "platform/part_failure.h"
+#include "zip/run_flag.h"
 
 namespace zizo {
 
@@ -35,6 +36,9 @@ struct PackResult {
   InputCheck input = InputCheck::NotAsked;
   int input_error = 0;
   size_t copied = 0;  // parts whose data was copied from the input
+  // The run flag said to stop even the file in hand: the package was abandoned unfinished, and
+  // nothing of it is left.
+  bool stopped = false;
   explicit operator bool() const { return written; }
 };
 
@@ -44,6 +48,8 @@ struct PackOptions {
   // Where parts too large to hold are deflated apart; empty: the folder that holds the packed
   // one.
   std::string scratch_folder;
+  // Polled between parts; when it says to stop the file in hand, the package is abandoned.
+  const RunFlag* run_flag = nullptr;
 };
 
 class FolderPacker {

@@ -168,6 +168,29 @@ TEST_F(SaveJobTest, StopWhileTheFirstOfFourIsPacked) {
   EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo"));
 }
 
+// Exit (or a second Ctrl+C) while a file is packed stops that file too: its package is left
+// unfinished and removed, nothing takes its name, and the log says it is not saved.
+TEST_F(SaveJobTest, ExitWhileTheFirstOfTwoIsPackedLeavesNoPackage) {
+  for (const char* name : {"/in/a.zizo", "/in/b.zizo"}) {
+    AddRepairedRow(name, with_picture_);
+  }
+  view_.destination = out_.path().string();
+  view_.checked = true;  // Extract Media.. too
+  view_.on_call = [&](const std::string& call) {
+    if (call == "AppendLog 0x000000 /in/a.zizo saving of file starts....\r\n") {
+      run_flag_.store(kRunFlagExit);
+    }
+  };
+  Save();
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo package " + (out_ / "VORNEX_a.zizo") +
+                                 " is not saved: the save was stopped while it was written....\r\n",
+                             kRed}))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(view_.HasLine({"/in/a.zizo saving of file failed....\r\n", kRed}));
+  EXPECT_TRUE(view_.HasLine({"/in/b.zizo not saved....\r\n", kRed}));
+  EXPECT_TRUE(fs::is_empty(out_.path())) << "no package, no media folder, no temporary file";
+}
+
 TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
   AddRepairedRow("/one/deck.zizo", {{"first.xml", "1"}});
   AddRepairedRow("/two/deck.zizo", {{"second.xml", "2"}, {"ppt/media/image1.png", "png"}});

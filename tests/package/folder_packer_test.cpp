@@ -117,6 +117,32 @@ TEST_F(FolderPackerTest, FailuresKeepAnEarlierPackageAndLeaveNoTemporaryFile) {
   EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
 }
 
+// The run flag is polled between parts: Exit abandons the package on one thread or many, an
+// earlier file of its name is kept and no temporary file is left; a Stop lets it finish.
+TEST_F(FolderPackerTest, ExitAbandonsThePackageAndAStopLetsItFinish) {
+  for (int i = 0; i < 40; ++i)
+    File("ppt/slides/slide" + std::to_string(i) + ".xml", std::string(5000, 'a' + i % 26));
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    FolderPacker packer(threads);
+    for (int32_t flag : {kRunFlagExit, 0, 1}) {
+      WriteFile(Out(), "an earlier good package");
+      RunFlag run{flag};
+      PackOptions options;
+      options.run_flag = &run;
+      const PackResult packed = packer.PackFolder(work_.path().string(), Out(), options);
+      EXPECT_EQ(packed.stopped, flag == kRunFlagExit) << flag;
+      EXPECT_EQ(packed.written, flag != kRunFlagExit) << flag;
+      if (flag == kRunFlagExit) {
+        EXPECT_EQ(ReadFile(Out()), "an earlier good package");
+      } else {
+        EXPECT_EQ(ReadZipParts(ReadFile(Out())).size(), 40u);
+      }
+      EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
+    }
+  }
+}
+
 TEST_F(FolderPackerTest, FileThePackageCannotTakeIsLeftOutAndTheRestWritten) {
   const std::string too_long =
       std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c');
