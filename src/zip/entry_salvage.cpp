@@ -357,8 +357,12 @@ class EntrySalvager {
                                 Witness::Data, next->offset - data_};
       return CopyStored(next->offset - data_, next->offset);
     }
-    // A file cut inside the data leaves its start, which an XML part can use.
-    if (!InFile(sizes_.uncompressed) && is_xml_ && context_.budget.Allows()) {
+    // A file cut inside the data leaves its start, which an XML part, a picture, a sound or a
+    // movie can use, as when its deflated data is cut short; anything else is lost to the cut.
+    if (!InFile(sizes_.uncompressed) && !is_xml_ && !ReadsWhenCutShort(name_)) {
+      return Lose({Damage::CutShort, source_.Length()});
+    }
+    if (!InFile(sizes_.uncompressed) && context_.budget.Allows()) {
       const DataRead read =
           CopyData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
       context_.budget.Spend(read.consumed);

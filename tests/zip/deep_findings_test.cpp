@@ -385,6 +385,37 @@ std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
 
 // ZIP64 sizes that, added to where the data starts, wrap around 2^64 to the entry's own header
 // or before it: the entry is damaged, said, and the scan goes on past it.
+// A stored part the end of the file cuts off: a picture keeps what is there, as found, and a
+// part that no reader takes cut short is lost; both say that the file ends inside them.
+TEST(DeepFindingsTest, StoredPartCutOffByTheEndOfTheFileIsKeptWhereItReadsCutShort) {
+  struct Case {
+    const char* name;
+    EntryCheck check;
+  };
+  for (const Case& c : {Case{"ppt/media/image1.png", EntryCheck::CrcMismatch},
+                        Case{"ppt/embeddings/oleObject1.bin", EntryCheck::Lost}}) {
+    SCOPED_TRACE(c.name);
+    const std::string data = Incompressible(20000, 5);
+    ZipBuilder zip;
+    zip.Add("ppt/slides/slide1.xml", WordySlide(2000)).Add(c.name, data, Method::Stored);
+    const ZipBuilder::Written& part = zip.Entries().back();
+    const std::string bytes = zip.LocalPart().substr(0, part.data_offset + 12000);
+    const Salvaged s = SalvageBytes(bytes);
+    const PartFinding* found = s.Find(c.name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->check, c.check);
+    EXPECT_EQ(found->damage, Damage::CutShort);
+    EXPECT_EQ(found->at, bytes.size());
+    if (c.check == EntryCheck::Lost) {
+      EXPECT_EQ(s.Kept(c.name), nullptr);
+    } else {
+      ASSERT_NE(s.Kept(c.name), nullptr);
+      EXPECT_TRUE(*s.Kept(c.name) == data.substr(0, 12000)) << "what is there, as it is";
+    }
+    EXPECT_EQ(s.Find("ppt/slides/slide1.xml")->check, EntryCheck::Good);
+  }
+}
+
 TEST(DeepFindingsTest, SizesThatWrapAroundEndTheEntryAsDamagedAndTheScanGoesOn) {
   for (uint16_t method : {uint16_t{0}, uint16_t{8}}) {
     for (uint64_t back : {uint64_t{0}, uint64_t{1}, uint64_t{30}}) {
