@@ -167,6 +167,11 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   } else if (!options.out.empty() && !any_repaired) {
     std::fprintf(err, "zizo-repair: no file was repaired, so nothing was saved\n");
   }
+  if (options.mode == SalvageMode::Plain && worst == RepairOutcome::WithLosses) {
+    std::fprintf(err,
+                 "zizo-repair: the plain scan left out parts it found, whose data did not fit "
+                 "their sizes or had none; --deep recovers what it can and says what is lost\n");
+  }
 
   if (options.keep_work) {
     run_folder->Keep();

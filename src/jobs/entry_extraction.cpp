@@ -63,9 +63,12 @@ SalvageFindings ExtractEntries(ViewOps& view, const std::string& workFolder,
     if (written.written || error != 0) {
       findings.parts.push_back(
           FindingOf(table.EntryAt(i), table.NameAt(i), written.written, error));
+    } else if (!output.path.empty()) {
+      ++findings.plainLeftOut;  // its data did not fit its sizes
     }
     view.SetPos(ProgressBar::File, i);
   }
+  findings.plainLeftOut += table.Unsized();
   if (const WriteResult types = WriteContentTypes(workFolder); !types) {
     findings.failures.push_back({kContentTypesName, types.error});
   }

@@ -123,6 +123,11 @@ RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const 
     outcome = RepairOutcome::WithLosses;
   }
   MarkRowRepaired(view, row, path, folder, outcome, !failures.empty());
+  // The plain scan's log and row stay as they always were, but what it left out is no whole
+  // repair to whoever counts outcomes.
+  if (outcome == RepairOutcome::Whole && findings.salvage.plainLeftOut > 0) {
+    outcome = RepairOutcome::WithLosses;
+  }
   return outcome;
 }
 

@@ -37,7 +37,10 @@ struct SalvagedEntry {
 
 class EntryTable {
  public:
-  void Clear() { rows_.clear(); }
+  void Clear() {
+    rows_.clear();
+    unsized_ = 0;
+  }
   int Count() const { return static_cast<int>(rows_.size()); }
   void Append(const std::string& name, SalvagedEntry entry) {
     rows_.emplace_back(name, std::move(entry));
@@ -45,6 +48,9 @@ class EntryTable {
   const std::string& NameAt(int i) const { return rows_.at(static_cast<size_t>(i)).first; }
   const SalvagedEntry& EntryAt(int i) const { return rows_.at(static_cast<size_t>(i)).second; }
   void SetCheck(int i, EntryCheck check) { rows_.at(static_cast<size_t>(i)).second.check = check; }
+  // Headers of streamed entries the plain scan passed over: no size told where their data ends.
+  void NoteUnsized() { ++unsized_; }
+  int Unsized() const { return unsized_; }
   // Keeps the first `count` rows.
   void Truncate(int count) {
     if (count >= 0 && static_cast<size_t>(count) < rows_.size())
@@ -53,6 +59,7 @@ class EntryTable {
 
  private:
   std::vector<std::pair<std::string, SalvagedEntry>> rows_;
+  int unsized_ = 0;
 };
 
 }  // namespace zizo

@@ -33,7 +33,7 @@ struct LocalHeader {
 std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset);
 
 // The sizes of `header`, 64-bit ones from its ZIP64 extra field where the header says
-// 0xFFFFFFFF (deep salvage only: the plain scan takes such sizes as they stand).
+// 0xFFFFFFFF: a part of 4 GiB or more has no other place for its size.
 struct EntrySizes {
   uint64_t compressed = 0;
   uint64_t uncompressed = 0;

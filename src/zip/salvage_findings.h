@@ -115,6 +115,9 @@ struct SalvageFindings {
   std::vector<PartFailure> failures;
   // The run flag ended the reading before the end of the file: what was found is not all.
   bool cutShort = false;
+  // The plain scan checks nothing, yet knows of entries it found and did not write whole: data
+  // that did not fit its sizes, or streamed entries with no size to take them by.
+  int plainLeftOut = 0;
   TextMode textMode = TextMode::None;
   int textModeError = 0;  // errno (or kErrFreeSpaceReserve) for TextMode::NotUndone
 

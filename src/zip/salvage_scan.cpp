@@ -35,13 +35,17 @@ std::optional<uint64_t> ProcessLocalHeader(ScanSource& source, RunCheck run_flag
   }
   const uint64_t data_offset = header->DataOffset();
   const std::string name = EntryNameFrom(header->name_bytes);
-  if ((header->compressed_size != 0 || header->uncompressed_size != 0) && !name.empty()) {
-    SalvagedEntry entry{header->compressed_size, header->uncompressed_size, name, data_offset};
+  const EntrySizes sizes = SizesWithZip64(source, *header);
+  if ((sizes.compressed != 0 || sizes.uncompressed != 0) && !name.empty()) {
+    SalvagedEntry entry{sizes.compressed, sizes.uncompressed, name, data_offset};
     entry.method = header->method;
     table.Append(name, entry);
+  } else if (!name.empty() && (header->flags & zip::kFlagDataDescriptor) != 0 &&
+             name.back() != '\\') {
+    table.NoteUnsized();  // its data follows, but the scan has no size to take it by
   }
   // The next window starts three bytes before the end of the entry's data.
-  return data_offset + header->compressed_size - 3;
+  return data_offset + sizes.compressed - 3;
 }
 
 }  // namespace

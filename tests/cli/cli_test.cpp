@@ -577,5 +577,62 @@ TEST_F(CliTest, LargeDamagedXmlPartIsRecoveredInBoundedMemory) {
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory in KiB";
 }
 
+// The plain scan's log stays as it always was, but its status counts what it found and did not
+// write whole: a deflated part whose data does not inflate, a streamed one with no size to take
+// it by. ZIP64 sizes are read, so a part whose header says 0xFFFFFFFF comes out whole.
+TEST_F(CliTest, PlainScanStatusCountsWhatItLeftOut) {
+  const std::string slide(3000, 's');
+  auto le64 = [](uint64_t v) {
+    std::string out;
+    for (int i = 0; i < 8; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  ZipBuilder broken;
+  broken.Add("ppt/slides/slide1.xml", slide).Add("ppt/slides/slide2.xml", slide);
+  std::string broken_bytes = broken.LocalPart();
+  const auto& second = broken.Entries()[1];
+  std::fill_n(broken_bytes.begin() + static_cast<std::ptrdiff_t>(second.data_offset), 8, '\xFF');
+  ZipBuilder streamed;
+  streamed.Add("ppt/slides/slide1.xml", slide)
+      .Add("ppt/slides/slide2.xml", slide, Method::Deflated, Sizes::DescriptorWithoutSignature);
+  LocalHeaderFields zip64;
+  zip64.version = 45;
+  zip64.crc = Crc32(slide);
+  zip64.compressed_size = zip64.uncompressed_size = 0xFFFFFFFF;
+  zip64.name = "ppt/slides/slide1.xml";
+  const std::string deflated = DeflateRaw(slide);
+  zip64.extra = std::string("\x01\x00\x10\x00", 4) + le64(slide.size()) + le64(deflated.size());
+  ZipBuilder after;
+  after.Add("ppt/slides/slide2.xml", slide);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"broken.zizo", broken_bytes, 3},
+      {"streamed.zizo", streamed.LocalPart(), 3},
+      {"zip64.zizo", LocalHeaderBytes(zip64) + deflated + after.LocalPart(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = inputs_ / c.name;
+    WriteFile(input, c.bytes);
+    const ToolRun run = RunTool("--keep-work " + Quote(input), tmp_.path());
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find(input + "  Repaired....\n"), std::string::npos) << "the log as it was";
+    EXPECT_EQ(run.err.find("the plain scan left out parts it found") != std::string::npos,
+              c.status == 3)
+        << run.err;
+    if (c.status == 0) {
+      const size_t at = run.out.find("  ", run.out.find("Work folders are kept in ")) + 2;
+      const std::string folder = run.out.substr(at, run.out.find('\n', at) - at);
+      EXPECT_EQ(ReadFile(folder + "/ppt/slides/slide1.xml"), slide) << "the ZIP64 sizes were read";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zizo::testing
