@@ -46,7 +46,15 @@ std::string DestinationLink(const std::string& typed) {
          "</a>";
 }
 
-std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed) {
+std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed,
+                              int saved) {
+  if (saved == 0) {
+    // Nothing was written there: no location to show.
+    return failures.empty()
+               ? "File(s) saving process has been completed, but no file was saved."
+               : "File(s) saving process has been completed, but no file was saved:<br>" +
+                     SaveFailureSummary(failures);
+  }
   if (failures.empty()) {
     return "File(s) saving process has been completed.Saved file(s) location is:<br>" +
            DestinationLink(typed);
@@ -181,7 +189,7 @@ int SaveWorker(const JobParams& params) {
     view.ShowProgressRows(false, false);
     run_flag.store(0);
     view.Relayout();
-    view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run.failures, typed),
+    view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run.failures, typed, run.saved),
                        kBoxInformationOk);
   } catch (const std::exception&) {
     // The view could not take the closing lines (it is going away); the rows are saved all the

@@ -187,6 +187,7 @@ void SaveRow(SaveRun& run, int row, const std::string& name) {
       view.AppendLog(name + " saving of file failed....\r\n", kRed);
       break;
   }
+  run.saved += saved == Saved::Not ? 0 : 1;
   const bool whole = saved == Saved::Whole;
   if (run.params->on_saved) {
     run.params->on_saved(name, whole);

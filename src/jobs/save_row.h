@@ -18,6 +18,7 @@ struct SaveRun {
   SaveNames names;
   // "<file>: <what was lost>" for each row not saved in full, for the closing message.
   std::vector<std::string> failures;
+  int saved = 0;  // packages written, whole or not
 };
 
 // Packs row `row` (whose text is `name`) into the destination and, when asked, copies its

@@ -189,6 +189,10 @@ TEST_F(SaveJobTest, ExitWhileTheFirstOfTwoIsPackedLeavesNoPackage) {
   EXPECT_TRUE(view_.HasLine({"/in/a.zizo saving of file failed....\r\n", kRed}));
   EXPECT_TRUE(view_.HasLine({"/in/b.zizo not saved....\r\n", kRed}));
   EXPECT_TRUE(fs::is_empty(out_.path())) << "no package, no media folder, no temporary file";
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text.find("location is"), std::string::npos)
+      << "no location where nothing was saved: " << view_.boxes[0].text;
+  EXPECT_NE(view_.boxes[0].text.find("no file was saved"), std::string::npos);
 }
 
 TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
