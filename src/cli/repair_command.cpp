@@ -95,6 +95,15 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
                  PrintableText(options.out).c_str());
     return kExitUsage;
   }
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+    std::error_code error;
+    if (!std::filesystem::is_directory(tmpdir, error)) {
+      std::fprintf(err,
+                   "zizo-repair: TMPDIR names %s, which is not a folder; work folders go "
+                   "into %s\n",
+                   PrintableText(tmpdir).c_str(), PrintableText(TempFolder().string()).c_str());
+    }
+  }
   // Work folders of runs that were killed (and so never removed theirs) go first.
   RemoveAbandonedRunFolders(TempFolder());
   std::string error;

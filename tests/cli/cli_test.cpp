@@ -76,6 +76,16 @@ TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
   EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
 }
 
+TEST_F(CliTest, TmpdirThatIsNoFolderIsSaidBeforeTheSystemsIsUsed) {
+  const std::string a = Package("a.zizo");
+  const ToolRun run = RunToolAsIs(Quote(a), tmp_.path() / "missing");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("zizo-repair: TMPDIR names " + (tmp_.path() / "missing").string() +
+                         ", which is not a folder; work folders go into /tmp\n"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(CliTest, MissingFileGivesReasonAndStatusOne) {
   std::string a = Package("a.zizo");
   std::string missing = inputs_ / "gone.zizo";
