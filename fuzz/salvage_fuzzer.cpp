@@ -1,5 +1,6 @@
-// Fuzzes the salvage path: any bytes as an input file go through the whole repair job, literal
-// and deep, and through deep salvage, completion and packing as a save packs. Besides the
+// Fuzzes the salvage path: any bytes as an input file go through deep salvage, completion and
+// packing as a save packs, and one input in four through the whole repair job, literal and
+// deep, too. Besides the
 // sanitizers, it checks that the scan finds the same entries whatever its buffer size, that the
 // file ends in one clear outcome, that nothing is written outside the file's work folder, and
 // that the package reads back holding every file of the folder, each part called whole as it
@@ -157,6 +158,16 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
 
 }  // namespace
 
+// Whether this input also goes through the whole repair job in both modes, which writes work
+// folders and is the slowest of the checks: one input in four, chosen by its bytes, so that a
+// finding reproduces and the run reaches many more inputs.
+bool TakesTheWholeJob(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i)
+    hash = (hash ^ data[i]) * 16777619u;
+  return hash % 4 == 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TempDir inputs;
   TempDir tmp;
@@ -164,12 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = inputs / "in.zizo";
   WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
 
+  const bool whole_job = TakesTheWholeJob(data, size);
   for (bool deep : {false, true}) {
     if (!SameTables(Scan(input, size, 7, deep),
                     Scan(input, size, ScanSource::kDefaultBufferSize, deep))) {
       std::abort();
     }
-    RepairAndCheck(input, tmp.path(), deep);
+    if (whole_job)
+      RepairAndCheck(input, tmp.path(), deep);
   }
   SalvagePackAndReadBack(input, size, tmp.path());
   return 0;
