@@ -364,6 +364,12 @@ TEST(MessageBoxTest, Screenshots) {
        "File(s) saving process has been completed.Saved file(s) location is:<br><a "
        "href='/home/user/Repaired'>/home/user/Repaired</a>",
        0x40},
+      {"box_saved_nothing",
+       "File(s) saving process has been completed, but no file was saved:<br>"
+       "/home/user/Documents/deck.zizo: the save was stopped while it was written<br>"
+       "the save was stopped: /home/user/Documents/plan.zizo and the files after it are not "
+       "saved<br>",
+       0x40},
   };
   for (const Shot& shot : shots) {
     CVeloMessageBoxTemplate box(Params(shot.text, shot.style));
