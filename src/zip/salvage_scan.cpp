@@ -1,6 +1,8 @@
 // The plain salvage scan.
 #include "zip/salvage_scan.h"
 
+#include <algorithm>
+
 namespace zizo {
 
 namespace {
@@ -61,7 +63,8 @@ void ScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
     if (!next_window) {
       break;
     }
-    position = *next_window;
+    // Every step moves forward: 64-bit sizes from a ZIP64 field can wrap around to before it.
+    position = std::max(*next_window, hit->offset + 1);
   }
 }
 
