@@ -168,10 +168,7 @@ void WriteMaster(FolderEdits& folder) {
 // Whether the master's relationships survived and name no layout at all: a master may be
 // written without any (a design kept for its theme), and such a master lost nothing.
 bool NeverHadLayouts(const FolderEdits& folder, const std::string& master) {
-  const std::string rels_name = RelsPartOf(master);
-  if (!folder.Parts().Has(rels_name))
-    return false;
-  XmlDoc rels = folder.Read(rels_name);
+  XmlDoc rels = folder.Read(RelsPartOf(master));
   if (!rels)
     return false;
   for (const Relationship& rel : RelationshipsOf(rels.get(), master)) {

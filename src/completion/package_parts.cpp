@@ -102,7 +102,8 @@ std::string RelsPartOf(const std::string& part) {
 }
 
 std::string PartOfRels(const std::string& rels) {
-  const size_t folder = rels.rfind("_rels/");
+  // Part names match without regard to case: "_RELS/" is a relationships folder too.
+  const size_t folder = AsciiLower(rels).rfind("_rels/");
   if (folder == std::string::npos || rels.size() < folder + 6 + 5)
     return {};
   return rels.substr(0, folder) + rels.substr(folder + 6, rels.size() - folder - 6 - 5);

@@ -343,28 +343,20 @@ LogText ContentTypesText(const std::string& part, const std::vector<std::string>
 
 std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
                                const UnwrittenParts& unwritten) {
-  // Where each part's content-type line goes (at its first such edit) and what it names.
-  std::map<std::string, std::pair<size_t, std::vector<std::string>>> content_types;
-  std::vector<std::optional<LogText>> lines;
+  // What each part was made to give; its line stands where its first such edit does.
+  std::map<std::string, std::vector<std::string>> content_types;
   for (const CompletionEdit& edit : edits) {
-    if (edit.kind != EditKind::ContentTypeAdded) {
-      lines.push_back(EditText(edit, unwritten));
-      continue;
-    }
-    auto [entry, first] =
-        content_types.try_emplace(edit.part, lines.size(), std::vector<std::string>());
-    if (first) {
-      lines.emplace_back();
-    }
-    entry->second.second.push_back(edit.target);
-  }
-  for (const auto& [part, place] : content_types) {
-    lines[place.first] = ContentTypesText(part, place.second);
+    if (edit.kind == EditKind::ContentTypeAdded)
+      content_types[edit.part].push_back(edit.target);
   }
   std::vector<LogText> said;
-  said.reserve(lines.size());
-  for (std::optional<LogText>& line : lines) {
-    said.push_back(std::move(*line));
+  std::set<std::string> parts_said;
+  for (const CompletionEdit& edit : edits) {
+    if (edit.kind != EditKind::ContentTypeAdded) {
+      said.push_back(EditText(edit, unwritten));
+    } else if (parts_said.insert(edit.part).second) {
+      said.push_back(ContentTypesText(edit.part, content_types[edit.part]));
+    }
   }
   return said;
 }

@@ -218,6 +218,17 @@ TEST_F(CompletionEditsTest, FragmentTargetsAndAMasterWithoutLayoutsAreWhole) {
   EXPECT_EQ(ReadTree(folder_.path()), before);
 }
 
+// A relationships folder spelled in capitals is still its part's: the targets resolve against
+// the slide's folder, and the layout it names is not taken for lost.
+TEST_F(CompletionEditsTest, RelationshipsFolderInCapitalsResolvesAgainstItsPart) {
+  WriteDeck(BuildDeckPackage(2, 1));
+  fs::create_directories(Path("ppt/slides/_RELS"));
+  fs::rename(Path("ppt/slides/_rels/slide2.xml.rels"), Path("ppt/slides/_RELS/slide2.xml.rels"));
+  const PackageCompletion result = Complete();
+  EXPECT_EQ(result.Count(EditKind::RelationshipDropped), 0)
+      << "../slideLayouts/slideLayout2.xml is there";
+}
+
 TEST_F(CompletionEditsTest, PackageRelationshipsNeverNameAPresentationThatIsNotThere) {
   fs::create_directories(Path("docProps"));
   WriteFile(Path("docProps/core.xml"), "<core/>");
