@@ -592,12 +592,6 @@ TEST_F(CliTest, LargeDamagedXmlPartIsRecoveredInBoundedMemory) {
 // it by. ZIP64 sizes are read, so a part whose header says 0xFFFFFFFF comes out whole.
 TEST_F(CliTest, PlainScanStatusCountsWhatItLeftOut) {
   const std::string slide(3000, 's');
-  auto le64 = [](uint64_t v) {
-    std::string out;
-    for (int i = 0; i < 8; ++i)
-      out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return out;
-  };
   ZipBuilder broken;
   broken.Add("ppt/slides/slide1.xml", slide).Add("ppt/slides/slide2.xml", slide);
   std::string broken_bytes = broken.LocalPart();
@@ -612,7 +606,7 @@ TEST_F(CliTest, PlainScanStatusCountsWhatItLeftOut) {
   zip64.compressed_size = zip64.uncompressed_size = 0xFFFFFFFF;
   zip64.name = "ppt/slides/slide1.xml";
   const std::string deflated = DeflateRaw(slide);
-  zip64.extra = std::string("\x01\x00\x10\x00", 4) + le64(slide.size()) + le64(deflated.size());
+  zip64.extra = Zip64Extra(slide.size(), deflated.size());
   ZipBuilder after;
   after.Add("ppt/slides/slide2.xml", slide);
 

@@ -19,6 +19,11 @@ void Put32(std::string& out, uint32_t v) {
     out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+void Put64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
 constexpr uint16_t kDosTime = (10 << 11) | (30 << 5);                 // 10:30:00
 constexpr uint16_t kDosDate = ((2026 - 1980) << 9) | (12 << 5) | 11;  // 2026-12-11
 
@@ -49,6 +54,15 @@ std::string DeflateRaw(std::string_view data, int level, int memory_level, int s
 uint32_t Crc32(std::string_view data) {
   return static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
+  std::string out;
+  Put16(out, 0x0001);
+  Put16(out, 16);
+  Put64(out, uncompressed);
+  Put64(out, compressed);
+  return out;
 }
 
 std::string LocalHeaderBytes(const LocalHeaderFields& f) {

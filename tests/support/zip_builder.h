@@ -36,6 +36,8 @@ struct LocalHeaderFields {
   int name_length = -1;  // -1: the name's own length
 };
 std::string LocalHeaderBytes(const LocalHeaderFields& fields);
+// A ZIP64 extra field giving both sizes, for a local header whose size fields say 0xFFFFFFFF.
+std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed);
 
 class ZipBuilder {
  public:

@@ -379,10 +379,6 @@ TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
 
 // --- Every step moves forward ------------------------------------------------------------------
 
-std::string Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
-  return std::string("\x01\x00\x10\x00", 4) + Le(uncompressed, 8) + Le(compressed, 8);
-}
-
 // ZIP64 sizes that, added to where the data starts, wrap around 2^64 to the entry's own header
 // or before it: the entry is damaged, said, and the scan goes on past it.
 // A stored part the end of the file cuts off: a picture keeps what is there, as found, and a

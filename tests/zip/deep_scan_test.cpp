@@ -158,18 +158,12 @@ TEST(DeepSalvageTest, StoredEntryWithoutDescriptorIsLostWithAWordAndTheRestFound
 TEST(DeepScanTest, Zip64ExtraFieldGivesTheSizes) {
   const std::string data(5000, 'z');
   const std::string deflated = DeflateRaw(data);
-  auto le64 = [](uint64_t v) {
-    std::string out;
-    for (int i = 0; i < 8; ++i)
-      out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return out;
-  };
   LocalHeaderFields header;
   header.version = 45;
   header.crc = Crc32(data);
   header.compressed_size = header.uncompressed_size = 0xFFFFFFFF;
   header.name = "ppt/slides/slide1.xml";
-  header.extra = std::string("\x01\x00\x10\x00", 4) + le64(data.size()) + le64(deflated.size());
+  header.extra = Zip64Extra(data.size(), deflated.size());
   ZipBuilder next;
   next.Add("ppt/slides/slide2.xml", std::string(700, 'n'));
   const std::string bytes = LocalHeaderBytes(header) + deflated + next.LocalPart();

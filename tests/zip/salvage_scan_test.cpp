@@ -228,12 +228,6 @@ TEST(SalvageScanTest, MarkerSizesAreTakenAsTheyStand) {
 // ZIP64 sizes are read; ones that, added to where the data starts, wrap around to the header
 // itself still move the scan on, to the entry after it.
 TEST(SalvageScanTest, Zip64SizesThatWrapAroundStillMoveTheScanOn) {
-  auto le64 = [](uint64_t v) {
-    std::string out;
-    for (int i = 0; i < 8; ++i)
-      out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return out;
-  };
   // Data at 30 + 5 + 20 = 55: 55 + size - 3 wraps to 0, the header's own offset.
   const uint64_t wrap = ~uint64_t{0} - 51;
   const std::string bytes =
@@ -241,7 +235,7 @@ TEST(SalvageScanTest, Zip64SizesThatWrapAroundStillMoveTheScanOn) {
                         .compressed_size = 0xFFFFFFFF,
                         .uncompressed_size = 0xFFFFFFFF,
                         .name = "w.bin",
-                        .extra = std::string("\x01\x00\x10\x00", 4) + le64(wrap) + le64(wrap)}) +
+                        .extra = Zip64Extra(wrap, wrap)}) +
       "data" +
       LocalHeaderBytes(
           {.method = 0, .compressed_size = 1, .uncompressed_size = 1, .name = "after"}) +
