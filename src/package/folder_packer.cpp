@@ -208,7 +208,13 @@ class PackRun {
         added = writer_.AddFile(part.name, part.path);
         break;
     }
-    return Record(added, part.name, writer_.LastError(), result_);
+    if (!Record(added, part.name, writer_.LastError(), result_)) {
+      if (StopsHere()) {
+        result_.error = 0;  // given up within the part: stopped, not failed
+      }
+      return false;
+    }
+    return true;
   }
 
   std::vector<Part> parts_;
@@ -305,7 +311,11 @@ PackResult FolderPacker::PackFolder(const std::string& folder, const std::string
     result.error = error.value();
     return result;
   }
-  std::unique_ptr<ZipWriter> writer = ZipWriter::Attach(UniqueFd(::dup(file->Fd())));
+  ZipLimits limits;
+  if (const RunFlag* run_flag = options.run_flag) {
+    limits.abandoned = [run_flag] { return StopsFileInHand(*run_flag); };
+  }
+  std::unique_ptr<ZipWriter> writer = ZipWriter::Attach(UniqueFd(::dup(file->Fd())), limits);
   if (!writer) {
     result.error = errno;
     return result;

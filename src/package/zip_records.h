@@ -3,15 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zizo {
 
-// Where the classic fields end. Tests lower them to reach the ZIP64 records with small data.
+// What bounds the entries a writer makes: where the classic fields end (tests lower them to
+// reach the ZIP64 records with small data), and when the owner gives the package up.
 struct ZipLimits {
   uint64_t largest_classic =
       0xFFFFFFFE;  // larger sizes and offsets need ZIP64 (0xFFFFFFFF marks it)
   uint64_t most_classic_entries = 0xFFFF;
+  // Asked between blocks of an entry's data: true abandons the entry in hand, which then fails
+  // with ECANCELED, so that a part of any size never holds up a stop.
+  std::function<bool()> abandoned;
 };
 
 struct ZipEntryRecord {

@@ -142,11 +142,23 @@ namespace {
 // it could not take the bytes (errno says why).
 using DataSink = std::function<bool(const unsigned char* data, size_t size)>;
 
-// Reads the next block of the source, updating the CRC and the count of bytes read. A read
-// error ends the data as the end of the file would; so does a source that grew past what its
-// header can say while being read.
-size_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry,
-                  const ZipLimits& limits) {
+// Whether the owner gave the package up; errno says so when it did.
+bool Abandoned(const ZipLimits& limits) {
+  if (limits.abandoned && limits.abandoned()) {
+    errno = ECANCELED;
+    return true;
+  }
+  return false;
+}
+
+// Reads the next block of the source, updating the CRC and the count of bytes read: -1 (errno
+// ECANCELED) when the owner gave the package up. A read error ends the data as the end of the
+// file would; so does a source that grew past what its header can say while being read.
+ssize_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord& entry,
+                   const ZipLimits& limits) {
+  if (Abandoned(limits)) {
+    return -1;
+  }
   const uint64_t most = entry.zip64_local ? UINT64_MAX : limits.largest_classic;
   size = static_cast<size_t>(std::min<uint64_t>(size, most - entry.uncompressed_size));
   ssize_t got = ReadFullyAt(source, block, size, entry.uncompressed_size);
@@ -155,20 +167,37 @@ size_t ReadSource(int source, unsigned char* block, size_t size, ZipEntryRecord&
   }
   entry.crc = Crc32(entry.crc, block, static_cast<size_t>(got));
   entry.uncompressed_size += static_cast<uint64_t>(got);
-  return static_cast<size_t>(got);
+  return got;
+}
+
+// Why an entry's data failed on the side of its source: given up, or the deflater's fault.
+int SourceError() {
+  return errno == ECANCELED ? ECANCELED : EIO;
+}
+
+// Copies `size` bytes at `offset` of `from` to the end of `to` a megabyte at a time,
+// asking between them whether the owner gave the package up.
+bool CopyInPieces(int from, uint64_t offset, uint64_t size, int to, const ZipLimits& limits) {
+  constexpr uint64_t kPiece = 1ull << 20;
+  for (uint64_t done = 0; done < size; done += kPiece) {
+    if (Abandoned(limits) || !CopyFully(from, offset + done, std::min(kPiece, size - done), to)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 ZipResult StoreData(int source, ZipEntryRecord& entry, const ZipLimits& limits,
                     const DataSink& sink) {
   std::vector<unsigned char> block(kBlockSize);
-  size_t got;
+  ssize_t got;
   while ((got = ReadSource(source, block.data(), block.size(), entry, limits)) > 0) {
-    if (!sink(block.data(), got)) {
+    if (!sink(block.data(), static_cast<size_t>(got))) {
       return ZipErrSize;
     }
-    entry.compressed_size += got;
+    entry.compressed_size += static_cast<uint64_t>(got);
   }
-  return ZipOk;
+  return got < 0 ? ZipErrWrite : ZipOk;
 }
 
 ZipResult DeflateData(int source, ZipEntryRecord& entry, const ZipLimits& limits,
@@ -183,7 +212,10 @@ ZipResult DeflateData(int source, ZipEntryRecord& entry, const ZipLimits& limits
   ZipResult result = ZipOk;
   int flush = Z_NO_FLUSH;
   do {
-    size_t got = ReadSource(source, block.data(), block.size(), entry, limits);
+    const ssize_t got = ReadSource(source, block.data(), block.size(), entry, limits);
+    if (got < 0) {
+      return ZipErrWrite;
+    }
     flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
     z.next_in = block.data();
     z.avail_in = static_cast<uInt>(got);
@@ -327,7 +359,7 @@ PreparedEntry PrepareEntry(const std::string& archiveName, const std::string& so
         });
     if (data != ZipOk) {
       prepared.result = ZipErrWrite;
-      prepared.error = EIO;
+      prepared.error = SourceError();
     }
   }
   prepared.entry = std::move(opened.entry);
@@ -387,7 +419,7 @@ ZipResult ZipWriter::AddFile(const std::string& archiveName, const std::string& 
       [this](const unsigned char* bytes, size_t size) { return WriteAll(bytes, size); });
   written_ += entry.compressed_size;
   if (data != ZipOk) {
-    return Fail(ZipErrWrite, last_error_ != 0 ? last_error_ : EIO);
+    return Fail(ZipErrWrite, last_error_ != 0 ? last_error_ : SourceError());
   }
   if (!entry.zip64_local && entry.compressed_size > limits_.largest_classic) {
     // Deflate grew the data past what the header can say: the package cannot be finished.
@@ -412,7 +444,8 @@ ZipResult ZipWriter::AddPrepared(PreparedEntry& prepared) {
   }
   const ZipResult written = WriteWhole(prepared.entry, [&] {
     return prepared.scratch.Valid()
-               ? CopyFully(prepared.scratch.Get(), 0, prepared.entry.compressed_size, fd_.Get())
+               ? CopyInPieces(prepared.scratch.Get(), 0, prepared.entry.compressed_size, fd_.Get(),
+                              limits_)
                : WriteAll(prepared.data.data(), prepared.data.size());
   });
   prepared.scratch.Reset();
@@ -444,6 +477,9 @@ bool ZipWriter::CopyInStoredBlocks(const HeldData& held) {
   framed.reserve(static_cast<size_t>(kBlocksAtOnce * (kStoredBlock + kStoredBlockHeader)));
   uint64_t done = 0;
   do {
+    if (Abandoned(limits_)) {
+      return false;
+    }
     framed.clear();
     for (uint64_t block = 0; block < kBlocksAtOnce && (done < held.length || framed.empty());
          ++block) {
@@ -497,7 +533,7 @@ ZipResult ZipWriter::AddCopied(const std::string& archiveName, const std::string
   entry.compressed_size = framed ? StoredBlocksLength(held.length) : held.length;
   return WriteWhole(entry, [&] {
     return framed ? CopyInStoredBlocks(held)
-                  : CopyFully(held.fd, held.offset, held.length, fd_.Get());
+                  : CopyInPieces(held.fd, held.offset, held.length, fd_.Get(), limits_);
   });
 }
 

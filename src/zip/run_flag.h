@@ -16,7 +16,8 @@ namespace zizo {
 using RunFlag = std::atomic<int32_t>;
 
 // Set in place of 0 once the user has confirmed Exit while a stopped job still finishes the
-// file in hand: that file then stops too, at its next part, instead of keeping the user waiting.
+// file in hand: that file then stops too, at its next part (a save within the part it writes),
+// instead of keeping the user waiting.
 inline constexpr int32_t kRunFlagExit = 2;
 
 enum class RunState {

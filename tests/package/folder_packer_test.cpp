@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "platform/folder_listing.h"
 #include "support/corpus.h"
@@ -140,6 +141,38 @@ TEST_F(FolderPackerTest, ExitAbandonsThePackageAndAStopLetsItFinish) {
       }
       EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
     }
+  }
+}
+
+// An Exit while one large part is deflated stops the package within that part, on one thread
+// or many: the part (2 GiB, sparse, so it costs no disk) takes seconds to deflate, and a packer
+// that asked only between parts would finish and name the package.
+TEST_F(FolderPackerTest, ExitWithinALargePartAbandonsThePackageAtOnce) {
+  fs::create_directories(work_.path() / "ppt/media");
+  fs::resize_file(
+      [&] {
+        WriteFile(work_.path() / "ppt/media/movie.bin", "");
+        return work_.path() / "ppt/media/movie.bin";
+      }(),
+      2ull << 30);
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(threads);
+    WriteFile(Out(), "an earlier good package");
+    RunFlag run{1};
+    std::thread leaving([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      run = kRunFlagExit;
+    });
+    PackOptions options;
+    options.run_flag = &run;
+    const PackResult packed =
+        FolderPacker(threads).PackFolder(work_.path().string(), Out(), options);
+    leaving.join();
+    EXPECT_TRUE(packed.stopped);
+    EXPECT_FALSE(packed.written);
+    EXPECT_EQ(packed.error, 0) << "stopped, not failed";
+    EXPECT_EQ(ReadFile(Out()), "an earlier good package");
+    EXPECT_EQ(CountFilesWithPrefix(out_.path(), ".zizo-part"), 0);
   }
 }
 

@@ -510,3 +510,82 @@ TEST_F(CopiedEntryTest, HeldDataThatDoesNotFitWritesNothing) {
 
 }  // namespace
 }  // namespace zizo::testing
+
+namespace zizo::testing {
+namespace {
+
+// An owner that gives the package up on its third question.
+class AbandonedEntryTest : public CopiedEntryTest {
+ protected:
+  void SetUp() override {
+    part_.resize(3u << 20);
+    uint32_t x = 1;
+    for (char& c : part_) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);  // no pattern deflate would shrink
+    }
+    limits_.abandoned = [this] { return ++asked_ >= 3; };
+  }
+  std::unique_ptr<ZipWriter> Writer(const ZipLimits& limits) {
+    return ZipWriter::Create(dir_ / "out.zip", limits);
+  }
+
+  std::string part_;
+  ZipLimits limits_;
+  int asked_ = 0;
+};
+
+// Every way an entry's data is written asks between its blocks: a part of any size is given
+// up where the question finds it, with ECANCELED, and nothing more of it is written.
+TEST_F(AbandonedEntryTest, EveryRouteGivesThePartUpWithinItsData) {
+  const std::string slide = Source("slide.xml", part_);
+  const std::string archive = Source("old.zip", part_);
+  struct Route {
+    const char* name;
+    std::function<ZipResult(ZipWriter&)> add;
+  };
+  const std::vector<Route> routes = {
+      {"deflated from its file", [&](ZipWriter& w) { return w.AddFile("a.xml", slide); }},
+      {"stored from its file", [&](ZipWriter& w) { return w.AddFile("a.zip", archive); }},
+      {"prepared in memory",
+       [&](ZipWriter& w) {
+         PreparedEntry prepared = PrepareEntry("a.xml", slide, limits_);
+         EXPECT_EQ(prepared.error, ECANCELED);
+         return w.AddPrepared(prepared);
+       }},
+      {"prepared in a scratch file",
+       [&](ZipWriter& w) {
+         UniqueFd scratch(::open((dir_ / "scratch").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+         PreparedEntry prepared = PrepareEntryInFile("a.xml", slide, std::move(scratch), limits_);
+         EXPECT_EQ(prepared.error, ECANCELED);
+         return w.AddPrepared(prepared);
+       }},
+      {"copied from a scratch file",
+       [&](ZipWriter& w) {
+         UniqueFd scratch(::open((dir_ / "scratch").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+         PreparedEntry prepared = PrepareEntryInFile("a.xml", slide, std::move(scratch));
+         EXPECT_EQ(prepared.result, ZipOk);
+         return w.AddPrepared(prepared);
+       }},
+      {"copied as held",
+       [&](ZipWriter& w) {
+         return w.AddCopied("a.zip", archive, Held(part_, 0, part_), Framing::AsHeld);
+       }},
+      {"copied in stored blocks",
+       [&](ZipWriter& w) {
+         return w.AddCopied("a.png", slide, Held(part_, 0, part_), Framing::StoredBlocks);
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    asked_ = 0;
+    auto writer = Writer(limits_);
+    EXPECT_EQ(route.add(*writer), ZipErrWrite);
+    EXPECT_EQ(writer->LastError(), ECANCELED);
+    EXPECT_EQ(asked_, 3) << "no question after the answer that gave the part up";
+    EXPECT_LT(fs::file_size(dir_ / "out.zip"), part_.size());
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
