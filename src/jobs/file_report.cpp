@@ -29,6 +29,15 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
     if (std::optional<LogText> line = PartText(part, names)) {
       Log(view, path, *line);
     }
+    if (std::optional<LogText> line = RenamedText(part, names)) {
+      Log(view, path, *line);
+    }
+  }
+  for (const UnusableName& unusable : salvage.unusableNames) {
+    Log(view, path, UnusableNameText(unusable));
+  }
+  if (salvage.unusableNamesUnsaid > 0) {
+    Log(view, path, UnsaidNamesText(salvage.unusableNamesUnsaid));
   }
   for (const LeftOutCopy& copy : salvage.copies) {
     Log(view, path, CopyText(copy, names));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "workspace/workspace.h"
 
 namespace zizo {
 
@@ -237,6 +238,33 @@ LogText InnerPackageText(const InnerPackage& inner) {
               kRed);
 }
 
+LogText UnusableNameText(const UnusableName& unusable) {
+  return Line(" the local header at " + At(unusable.header) + " names its part \"" + unusable.name +
+                  "\", with control characters ('?' here) that no part's name may hold; its "
+                  "part is left out",
+              kRed);
+}
+
+LogText UnsaidNamesText(int count) {
+  return Line(" " + Plural(count, "more local header names its", "more local headers name their") +
+                  " part with control characters; those parts are left out",
+              kRed);
+}
+
+std::optional<LogText> RenamedText(const PartFinding& part, PartNames names) {
+  const std::string stored = StoredName(part.name);
+  std::string kept = EntryRelativePath(part.name);
+  if (!IsKept(part.check) || kept.empty() || kept == stored) {
+    return std::nullopt;
+  }
+  if (names == PartNames::AsScanned) {
+    std::replace(kept.begin(), kept.end(), '/', '\\');
+  }
+  return Line(" part " + NameOf(part.name, names) + " is kept as " + kept +
+              ": its name leads out of the package's folders or holds a colon, which a part's "
+              "name may not");
+}
+
 LogText OtherPackageText(uint64_t offset) {
   return Line(" another package begins at " + At(offset) + "; its parts are left out", kRed);
 }
@@ -363,7 +391,10 @@ std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
 
 DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& completion) {
   DeepSummary s;
-  s.found = static_cast<int>(salvage.parts.size());
+  // A part left out for its name is a part found and lost.
+  const int unusable = static_cast<int>(salvage.unusableNames.size()) + salvage.unusableNamesUnsaid;
+  s.found = static_cast<int>(salvage.parts.size()) + unusable;
+  s.lost = unusable;
   for (const PartFinding& part : salvage.parts) {
     if (!IsKept(part.check)) {
       // A part the machine could not write is the machine's failure, said as such.

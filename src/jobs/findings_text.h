@@ -36,6 +36,11 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartN
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
 LogText CopyText(const LeftOutCopy& copy, PartNames names = PartNames::Stored);
 LogText InnerPackageText(const InnerPackage& inner);
+LogText UnusableNameText(const UnusableName& unusable);
+LogText UnsaidNamesText(int count);
+// What to say of a part kept under another name than it was stored under, or nothing: a name
+// that leads out of the package's folders ("../../x" is kept as "x") or holds a colon.
+std::optional<LogText> RenamedText(const PartFinding& part, PartNames names);
 LogText OtherPackageText(uint64_t offset);
 // The parts the machine could not write, by their name in the package ('/'-separated, lower
 // case), with the errno: what completion then did in their place is said with the reason.

@@ -59,11 +59,37 @@ class DeepPass {
     }
     if (!findings_.cutShort) {
       ReadByDirectory(context_, directory_, findings_, table_);
+      ForgetNamesTheDirectoryRead();
     }
     return std::move(findings_);
   }
 
  private:
+  void NoteUnusableName(uint64_t offset, const LocalHeader& header) {
+    if (findings_.unusableNames.size() >= kMostUnusableNames) {
+      ++findings_.unusableNamesUnsaid;
+      return;
+    }
+    std::string shown = EntryNameFrom(header.name_bytes);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    for (char& c : shown) {
+      const auto byte = static_cast<unsigned char>(c);
+      c = byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    findings_.unusableNames.push_back({offset, std::move(shown)});
+  }
+
+  // A header whose name was damaged may still be read by its central record, under the name
+  // the record gives: that part is not left out.
+  void ForgetNamesTheDirectoryRead() {
+    std::erase_if(findings_.unusableNames, [&](const UnusableName& unusable) {
+      return std::any_of(findings_.parts.begin(), findings_.parts.end(),
+                         [&](const PartFinding& part) {
+                           return part.header == unusable.header && IsKept(part.check);
+                         });
+    });
+  }
+
   // Takes the record at `hit`; where the scan goes on, or nothing when it ends here.
   std::optional<uint64_t> Step(const ScanSource::Hit& hit) {
     if (hit.signature == zip::kCentralHeaderSignature) {
@@ -83,7 +109,10 @@ class DeepPass {
       return std::nullopt;  // cut off by the end of the file
     }
     if (!IsPlausibleHeader(*header)) {
-      return hit.offset + 1;  // bytes that only look like a header
+      if (IsPlausibleButForItsName(*header) && !boundary_.Ended()) {
+        NoteUnusableName(hit.offset, *header);
+      }
+      return hit.offset + 1;  // bytes that only look like a header, or a name no part may have
     }
     if (boundary_.Ended()) {
       findings_.otherPackageAt = hit.offset;  // a header after the deck's end record

@@ -779,19 +779,20 @@ class EntrySalvager {
 
 }  // namespace
 
+bool IsPlausibleButForItsName(const LocalHeader& header) {
+  return (header.method == zip::kMethodStored || header.method == zip::kMethodDeflated) &&
+         !header.name_bytes.empty() && header.name_bytes.size() >= header.name_length;
+}
+
+bool NameHoldsControls(const std::string& name_bytes) {
+  return std::any_of(name_bytes.begin(), name_bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 bool IsPlausibleHeader(const LocalHeader& header) {
-  if (header.method != zip::kMethodStored && header.method != zip::kMethodDeflated) {
-    return false;
-  }
-  if (header.name_bytes.empty() || header.name_bytes.size() < header.name_length) {
-    return false;
-  }
-  for (unsigned char c : header.name_bytes) {
-    if (c < 0x20 || c == 0x7F) {
-      return false;
-    }
-  }
-  return true;
+  return IsPlausibleButForItsName(header) && !NameHoldsControls(header.name_bytes);
 }
 
 EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header) {

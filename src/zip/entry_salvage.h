@@ -76,6 +76,9 @@ struct EntryOutcome {
 // Whether deep salvage takes the header at all: a name of printable bytes, and a method it can
 // read (stored or deflated). Anything else is bytes that only look like a header.
 bool IsPlausibleHeader(const LocalHeader& header);
+// The same, but for a name holding control characters (which no part's name may hold).
+bool IsPlausibleButForItsName(const LocalHeader& header);
+bool NameHoldsControls(const std::string& name_bytes);
 
 // Salvages the entry of `header` into context.store.
 EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header);

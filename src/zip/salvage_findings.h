@@ -98,6 +98,13 @@ struct InnerPackage {
   uint64_t end = 0;
 };
 
+// A local header whose name holds control characters, which no part's name may hold: its part
+// is left out. The name is shown with each control character as '?'.
+struct UnusableName {
+  uint64_t header = 0;
+  std::string name;
+};
+
 // A text-mode transfer the file showed (every LF made CR LF), and what became of it.
 enum class TextMode : uint8_t {
   None,       // no sign of one
@@ -110,6 +117,9 @@ struct SalvageFindings {
   std::vector<LeftOutCopy> copies;
   std::vector<InnerPackage> inner;
   std::optional<uint64_t> otherPackageAt;  // where another package begins: its parts are left out
+  // Headers left out for their names, the first kMostUnusableNames of them; the rest counted.
+  std::vector<UnusableName> unusableNames;
+  int unusableNamesUnsaid = 0;
   // Parts the machine could not write (a full disk, a file size limit), with the errno. They
   // are among `parts` too, lost.
   std::vector<PartFailure> failures;

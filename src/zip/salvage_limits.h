@@ -51,4 +51,7 @@ inline constexpr uint64_t RepairBudgetFor(uint64_t input_length) {
   return 4 * input_length + kRepairAllowance;
 }
 
+// Headers left out for their names that are said one by one; more are only counted.
+inline constexpr size_t kMostUnusableNames = 100;
+
 }  // namespace zizo

@@ -238,6 +238,43 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 
+// Names that cannot be used as they are stored are said: one that leads out of the package's
+// folders or holds a colon is kept under the name it is written as, and one with a control
+// character, which no part's name may hold, is left out and counted lost.
+TEST_F(DeepRepairTest, RewrittenAndUnusableNamesAreSaid) {
+  ZipBuilder zip = ThreeSlidePackage();
+  zip.Add("../../outside.xml", "<o/>")
+      .Add("a/../../up.xml", "<u/>")
+      .Add("ppt/c:olon.xml", "<c/>")
+      .Add(
+          "ppt/sl\x01"
+          "de9.xml",
+          "<w/>");
+  const uint64_t unusable = zip.Entries().back().header_offset;
+  fs::path folder = Repair(zip.Finish());
+
+  EXPECT_EQ(ReadFile(folder / "outside.xml"), "<o/>");
+  EXPECT_EQ(ReadFile(folder / "a/up.xml"), "<u/>");
+  EXPECT_EQ(ReadFile(folder / "ppt/colon.xml"), "<c/>");
+  const std::string why =
+      ": its name leads out of the package's folders or holds a colon, which a part's name may "
+      "not....\r\n";
+  EXPECT_TRUE(Logged(" part ../../outside.xml is kept as outside.xml" + why, kBlack))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_TRUE(Logged(" part a/../../up.xml is kept as a/up.xml" + why, kBlack));
+  EXPECT_TRUE(Logged(" part ppt/c:olon.xml is kept as ppt/colon.xml" + why, kBlack));
+  EXPECT_TRUE(Logged(" the local header at byte " + std::to_string(unusable) +
+                         " names its part \"ppt/sl?de9.xml\", with control characters ('?' "
+                         "here) that no part's name may hold; its part is left out....\r\n",
+                     kRed));
+  EXPECT_TRUE(
+      Logged(" deep salvage: 14 parts found, 13 recovered, 0 CRC-32 mismatches, 1 lost, "
+             "8 synthesised, 1 edited, 0 relationships dropped....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
+}
+
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {
   ZipBuilder zip = ThreeSlidePackage();
   params_.mode = SalvageMode::Plain;
