@@ -1,11 +1,13 @@
-// Fuzzes the salvage path: any bytes as an input file go through deep salvage, completion and
-// packing as a save packs, and one input in four through the whole repair job, literal and
-// deep, too. Besides the
-// sanitizers, it checks that the scan finds the same entries whatever its buffer size, that the
-// file ends in one clear outcome, that nothing is written outside the file's work folder, and
-// that the package reads back holding every file of the folder, each part called whole as it
-// was found unless completion edited it, whether packed by deflating or copied from the input.
+// Fuzzes the salvage path: any bytes as an input file go through deep salvage, one input in two
+// through completion and packing as a save packs, and one in four through the whole repair job,
+// literal and deep, too. Besides the sanitizers, it checks that the scan finds the same entries
+// whatever its buffer size, that the file ends in one clear outcome, that nothing is written
+// outside the file's work folder, and that the package reads back holding every file of the folder,
+// each part called whole as it was found unless completion edited it, whether packed by deflating
+// or copied from the input.
 #include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -102,7 +104,10 @@ std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
   return files;
 }
 
-void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::path& tmp) {
+// Deep salvage into a work folder: each part called whole is there. With `pack`, the folder is
+// also completed, packed as a save packs and read back.
+void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::path& tmp,
+                            bool pack) {
   const fs::path folder = tmp / "work";
   fs::create_directory(folder);
   UniqueFd fd(::open(input.c_str(), O_RDONLY));
@@ -119,6 +124,10 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
     if (entry.path.empty() || !fs::is_regular_file(entry.path))
       std::abort();  // called whole, yet not in the folder
     whole[EntryNameOf(entry.path, folder)] = ReadFile(entry.path);
+  }
+  if (!pack) {
+    fs::remove_all(folder);
+    return;
   }
 
   FileFindings found;
@@ -158,32 +167,57 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
 
 }  // namespace
 
-// Whether this input also goes through the whole repair job in both modes, which writes work
-// folders and is the slowest of the checks: one input in four, chosen by its bytes, so that a
-// finding reproduces and the run reaches many more inputs.
-bool TakesTheWholeJob(const uint8_t* data, size_t size) {
+// Which of the slower checks this input takes, chosen by its bytes so that a finding
+// reproduces: the whole repair job in both modes (it writes work folders, the slowest of the
+// checks) for one input in four, and completion, packing and reading back for one in two. Every
+// input gets the scans and deep salvage's own properties; the run reaches many more inputs.
+struct Checks {
+  bool whole_job = false;
+  bool pack = false;
+};
+
+Checks ChecksFor(const uint8_t* data, size_t size) {
   uint32_t hash = 2166136261u;
   for (size_t i = 0; i < size; ++i)
     hash = (hash ^ data[i]) * 16777619u;
-  return hash % 4 == 0;
+  return {hash % 4 == 0, (hash >> 8) % 2 == 0};
+}
+
+// The folders every input uses, made once: the input's, and the temporary folder the repair
+// writes below (TMPDIR, set once, since each setenv keeps its string for good and a run whose
+// allocations outlive it is run again to look for a leak).
+fs::path g_inputs;
+fs::path g_tmp;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static TempDir inputs;
+  static TempDir tmp;
+  g_inputs = inputs.path();
+  g_tmp = tmp.path();
+  ::setenv("TMPDIR", g_tmp.c_str(), 1);
+  xmlInitParser();
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TempDir inputs;
-  TempDir tmp;
-  ScopedTmpDir scoped(tmp.path());
-  const std::string input = inputs / "in.zizo";
+  const std::string input = g_inputs / "in.zizo";
   WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
 
-  const bool whole_job = TakesTheWholeJob(data, size);
+  const Checks checks = ChecksFor(data, size);
   for (bool deep : {false, true}) {
     if (!SameTables(Scan(input, size, 7, deep),
                     Scan(input, size, ScanSource::kDefaultBufferSize, deep))) {
       std::abort();
     }
-    if (whole_job)
-      RepairAndCheck(input, tmp.path(), deep);
+    if (checks.whole_job)
+      RepairAndCheck(input, g_tmp, deep);
   }
-  SalvagePackAndReadBack(input, size, tmp.path());
+  SalvagePackAndReadBack(input, size, g_tmp, checks.pack);
+  // What this input left: nothing of it reaches the next. The parser keeps the last error it
+  // met until another replaces it.
+  for (const auto& item : fs::directory_iterator(g_tmp))
+    fs::remove_all(item.path());
+  fs::remove(input);
+  xmlResetLastError();
   return 0;
 }
