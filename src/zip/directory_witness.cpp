@@ -40,14 +40,20 @@ class DirectoryReading {
 
   void Run(const std::vector<uint64_t>& offsets) {
     std::vector<CentralRecord> records = ChainedRecords(offsets);
-    const int64_t shift = Shift(records);
-    findings_.parts.reserve(findings_.parts.size() + records.size());
+    // Each record's part name, spelled once: the shift and the reading both look it up.
+    std::vector<std::string> names;
+    names.reserve(records.size());
     for (const CentralRecord& record : records) {
+      names.push_back(context_.spelling.Canonical(EntryNameFrom(record.name_bytes)));
+    }
+    const int64_t shift = Shift(records, names);
+    findings_.parts.reserve(findings_.parts.size() + records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
       if (context_.run_flag.Stopped()) {
         findings_.cutShort = true;
         return;
       }
-      Read(record, shift);
+      Read(records[i], names[i], shift);
     }
   }
 
@@ -73,11 +79,12 @@ class DirectoryReading {
 
   // How far this file's local headers lie from where the directory places them (bytes before
   // the package move them all): the shift most of the entries found by both witnesses agree on.
-  int64_t Shift(const std::vector<CentralRecord>& records) {
+  int64_t Shift(const std::vector<CentralRecord>& records, const std::vector<std::string>& names) {
     std::map<int64_t, int> votes;
-    for (const CentralRecord& record : records) {
-      if (const PartFinding* found = FindingOf(NameOf(record))) {
-        ++votes[static_cast<int64_t>(found->header) - static_cast<int64_t>(record.local_offset)];
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (const PartFinding* found = FindingOf(names[i])) {
+        ++votes[static_cast<int64_t>(found->header) -
+                static_cast<int64_t>(records[i].local_offset)];
       }
     }
     int64_t shift = 0;
@@ -91,17 +98,12 @@ class DirectoryReading {
     return shift;
   }
 
-  std::string NameOf(const CentralRecord& record) {
-    return context_.spelling.Canonical(EntryNameFrom(record.name_bytes));
-  }
-
   PartFinding* FindingOf(const std::string& name) {
     const auto found = finding_at_.find(name);
     return found == finding_at_.end() ? nullptr : &findings_.parts[found->second];
   }
 
-  void Read(const CentralRecord& record, int64_t shift) {
-    const std::string name = NameOf(record);
+  void Read(const CentralRecord& record, const std::string& name, int64_t shift) {
     PartFinding* found = FindingOf(name);
     if (found != nullptr && (IsWhole(found->check) || found->damage == Damage::NotWritten)) {
       return;  // whole already, or refused by the machine rather than damaged
