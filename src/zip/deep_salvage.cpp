@@ -141,22 +141,25 @@ class DeepPass {
       return std::nullopt;
     }
     const int rows_before = table_.Count();
-    if (outcome.row) {
-      table_.Append(name, *outcome.row);
-    }
     if (outcome.copy) {
+      if (outcome.row) {
+        table_.Append(name, *outcome.row);
+      }
       return TakeCopy(hit.offset, outcome);
+    }
+    if (outcome.row) {
+      table_.Append(name, std::move(*outcome.row));
     }
     copies_in_a_row_ = 0;
     if (outcome.finding) {
-      findings_.parts.push_back(*outcome.finding);
-      rows_before_.push_back(rows_before);
       for (int error : outcome.errors) {
         if (IsMachineFailure(error)) {
           findings_.failures.push_back({outcome.finding->name, error});
           break;
         }
       }
+      findings_.parts.push_back(std::move(*outcome.finding));
+      rows_before_.push_back(rows_before);
     }
     return outcome.next;
   }

@@ -30,11 +30,12 @@ class DirectoryReading {
   DirectoryReading(SalvageContext& context, SalvageFindings& findings, EntryTable& table)
       : context_(context), findings_(findings), table_(table) {
     // Up to 65,535 records meet as many parts: each is looked up by name, never by a search.
+    known_.reserve(findings_.parts.size() + static_cast<size_t>(table_.Count()));
     for (size_t i = 0; i < findings_.parts.size(); ++i) {
-      finding_at_.emplace(findings_.parts[i].name, i);
+      known_[findings_.parts[i].name].finding = i;
     }
     for (int row = 0; row < table_.Count(); ++row) {
-      rows_of_[table_.NameAt(row)].push_back(row);
+      known_[table_.NameAt(row)].AddRow(row);
     }
   }
 
@@ -99,8 +100,10 @@ class DirectoryReading {
   }
 
   PartFinding* FindingOf(const std::string& name) {
-    const auto found = finding_at_.find(name);
-    return found == finding_at_.end() ? nullptr : &findings_.parts[found->second];
+    const auto found = known_.find(name);
+    return found == known_.end() || found->second.finding == Known::kNone
+               ? nullptr
+               : &findings_.parts[found->second.finding];
   }
 
   void Read(const CentralRecord& record, const std::string& name, int64_t shift) {
@@ -147,7 +150,7 @@ class DirectoryReading {
         break;
       }
     }
-    Take(name, found, *outcome.finding, *outcome.row);
+    Take(name, found, std::move(*outcome.finding), std::move(*outcome.row));
   }
 
   static bool SameFields(const LocalHeader& a, const LocalHeader& b) {
@@ -155,26 +158,50 @@ class DirectoryReading {
            a.uncompressed_size == b.uncompressed_size && (a.flags & zip::kFlagDataDescriptor) == 0;
   }
 
-  void Take(const std::string& name, PartFinding* found, const PartFinding& finding,
-            const SalvagedEntry& row) {
+  void Take(const std::string& name, PartFinding* found, PartFinding&& finding,
+            SalvagedEntry&& row) {
+    Known& known = known_[name];
     if (found == nullptr) {
-      finding_at_.emplace(name, findings_.parts.size());
-      findings_.parts.push_back(finding);
-      rows_of_[name].push_back(table_.Count());
-      table_.Append(name, row);
+      known.finding = findings_.parts.size();
+      known.AddRow(table_.Count());
+      findings_.parts.push_back(std::move(finding));
+      table_.Append(name, std::move(row));
       return;
     }
-    *found = finding;
-    for (int i : rows_of_[name]) {
-      table_.SetCheck(i, finding.check);
-    }
+    const EntryCheck check = finding.check;
+    *found = std::move(finding);
+    known.ForEachRow([&](int i) { table_.SetCheck(i, check); });
   }
+
+  // What is known of one name: its finding and its rows of the table (one, as a rule).
+  struct Known {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t finding = kNone;  // index in findings_.parts
+    int row = -1;
+    std::vector<int> more_rows;
+
+    void AddRow(int added) {
+      if (row < 0) {
+        row = added;
+      } else {
+        more_rows.push_back(added);
+      }
+    }
+    template <typename Each>
+    void ForEachRow(Each each) const {
+      if (row >= 0) {
+        each(row);
+      }
+      for (int i : more_rows) {
+        each(i);
+      }
+    }
+  };
 
   SalvageContext& context_;
   SalvageFindings& findings_;
   EntryTable& table_;
-  std::unordered_map<std::string, size_t> finding_at_;         // index in findings_.parts
-  std::unordered_map<std::string, std::vector<int>> rows_of_;  // rows of the table
+  std::unordered_map<std::string, Known> known_;
 };
 
 }  // namespace

@@ -116,15 +116,16 @@ class EntrySalvager {
     row_.crc32 = crc_;
     row_.crcKnown = crc_known_;
     row_.check = copy_ ? EntryCheck::Lost : finding_.check;
+    // The last use of this reading: what it found moves into the outcome.
     if (described_) {
-      outcome_.row = row_;
-      outcome_.finding = finding_;
+      outcome_.row = std::move(row_);
+      outcome_.finding = std::move(finding_);
     }
     outcome_.copy = copy_ && described_;
     for (int error : output_->Errors()) {
       outcome_.errors.push_back(error);
     }
-    return outcome_;
+    return std::move(outcome_);
   }
 
   // --- Entries with zero sizes in the header, measured from their own data ------------------

@@ -23,8 +23,13 @@ std::string PartSpelling::Canonical(const std::string& name) {
     for (size_t i = start; i < end; ++i) {
       folded += AsciiLower(name[i]);
     }
-    const std::string spelled = canonical + name.substr(start, end - start);
-    canonical = first_.try_emplace(folded, spelled).first->second;
+    // A prefix seen before gives its first spelling; a new one is spelled as here.
+    if (const auto seen = first_.find(folded); seen != first_.end()) {
+      canonical = seen->second;
+    } else {
+      canonical.append(name, start, end - start);
+      first_.emplace(folded, canonical);
+    }
     if (end == name.size()) {
       break;
     }
