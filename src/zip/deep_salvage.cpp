@@ -72,21 +72,16 @@ class DeepPass {
     }
     std::string shown = EntryNameFrom(header.name_bytes);
     std::replace(shown.begin(), shown.end(), '\\', '/');
-    for (char& c : shown) {
-      const auto byte = static_cast<unsigned char>(c);
-      c = byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
+    std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
     findings_.unusableNames.push_back({offset, std::move(shown)});
   }
 
   // A header whose name was damaged may still be read by its central record, under the name
-  // the record gives: that part is not left out.
+  // the record gives: that part's finding tells what became of it, once.
   void ForgetNamesTheDirectoryRead() {
     std::erase_if(findings_.unusableNames, [&](const UnusableName& unusable) {
       return std::any_of(findings_.parts.begin(), findings_.parts.end(),
-                         [&](const PartFinding& part) {
-                           return part.header == unusable.header && IsKept(part.check);
-                         });
+                         [&](const PartFinding& part) { return part.header == unusable.header; });
     });
   }
 

@@ -785,15 +785,14 @@ bool IsPlausibleButForItsName(const LocalHeader& header) {
          !header.name_bytes.empty() && header.name_bytes.size() >= header.name_length;
 }
 
-bool NameHoldsControls(const std::string& name_bytes) {
-  return std::any_of(name_bytes.begin(), name_bytes.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
+bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
 }
 
 bool IsPlausibleHeader(const LocalHeader& header) {
-  return IsPlausibleButForItsName(header) && !NameHoldsControls(header.name_bytes);
+  return IsPlausibleButForItsName(header) &&
+         std::none_of(header.name_bytes.begin(), header.name_bytes.end(), IsControlByte);
 }
 
 EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header) {

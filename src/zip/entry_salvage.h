@@ -78,7 +78,8 @@ struct EntryOutcome {
 bool IsPlausibleHeader(const LocalHeader& header);
 // The same, but for a name holding control characters (which no part's name may hold).
 bool IsPlausibleButForItsName(const LocalHeader& header);
-bool NameHoldsControls(const std::string& name_bytes);
+// A byte no part's name may hold: a control character.
+bool IsControlByte(char c);
 
 // Salvages the entry of `header` into context.store.
 EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header);

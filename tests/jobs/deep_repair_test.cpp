@@ -275,6 +275,26 @@ TEST_F(DeepRepairTest, RewrittenAndUnusableNamesAreSaid) {
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 
+// A control character that damage put into a local header's name leaves the part to its
+// central record, which still names it: the part is read there, whole, and not said lost.
+TEST_F(DeepRepairTest, NameDamagedInItsHeaderAloneIsReadByTheDirectory) {
+  ZipBuilder zip = ThreeSlidePackage();
+  const ZipBuilder::Written& slide2 = zip.Entries()[6];
+  std::string bytes = zip.Finish();
+  bytes[slide2.header_offset + 30 + 10] = '\x01';  // in "ppt/slides/slide2.xml"
+  fs::path folder = Repair(bytes);
+
+  EXPECT_EQ(ReadFile(folder / "ppt/slides/slide2.xml"), slide2.data);
+  EXPECT_TRUE(
+      Logged(" part ppt/slides/slide2.xml was read where the central directory places it, "
+             "as its local header is damaged; its CRC-32 proves it whole....\r\n",
+             kBlack))
+      << ::testing::PrintToString(view_.log);
+  for (const LogLine& line : view_.log) {
+    EXPECT_EQ(line.text.find("control characters"), std::string::npos) << line.text;
+  }
+}
+
 TEST_F(DeepRepairTest, LiteralModeKeepsItsOwnLogAndTemplate) {
   ZipBuilder zip = ThreeSlidePackage();
   params_.mode = SalvageMode::Plain;
