@@ -246,9 +246,11 @@ LogText UnusableNameText(const UnusableName& unusable) {
 }
 
 LogText UnsaidNamesText(int count) {
-  return Line(" " + Plural(count, "more local header names its", "more local headers name their") +
-                  " part with control characters; those parts are left out",
-              kRed);
+  // Built up in place: a literal joined to a temporary string trips a false overlap warning.
+  std::string text = " ";
+  text += Plural(count, "more local header names its", "more local headers name their");
+  text += " part with control characters; those parts are left out";
+  return Line(text, kRed);
 }
 
 std::optional<LogText> RenamedText(const PartFinding& part, PartNames names) {
