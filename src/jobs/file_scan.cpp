@@ -23,6 +23,20 @@ std::string OpenFailureText(int error) {
   }
 }
 
+// Makes the work folder; 0, or the errno of why it cannot hold the file's parts (a name too
+// long for the file system, no space, a file in its place).
+int MakeWorkFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  struct stat status {};
+  if (error == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return 0;
+  }
+  return error == EEXIST ? ENOTDIR : error;
+}
+
 }  // namespace
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
@@ -35,8 +49,15 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
     return false;
   }
   view.AppendLog(path + " file is open....\r\n", kBlack);
-  if (!workFolder.empty()) {
-    ::mkdir(workFolder.c_str(), 0700);
+  if (const int error = workFolder.empty() ? 0 : MakeWorkFolder(workFolder); error != 0) {
+    // Nothing could be kept: the file is not scanned, and the machine's reason is said as the
+    // other failures of the file system are.
+    view.AppendLog(path + " could not be repaired: its work folder " + workFolder +
+                       " could not be made: " + OsErrorText(error) + "....\r\n",
+                   kRed);
+    view.AppMessageBox(BoxOwner::None, workFolder + ": " + OsErrorText(error), kBoxInformationOk);
+    input.Close();
+    return false;
   }
   {
     ScanSource source(input.Fd(), input.Size());

@@ -13,8 +13,9 @@ namespace zizo {
 // Opens `path` into `input` (shared with other readers: a writer's lock keeps it out), logs
 // " file is open....", creates `workFolder` (unless empty), scans the file into view.Entries()
 // with `strategy`, logs " file is extracted...." and " file is closed....". The file stays
-// open in `input`, for the extraction to read every part through it. False only when the file
-// cannot be opened (the user has been shown the reason); no work folder is made then.
+// open in `input`, for the extraction to read every part through it. False when the file
+// cannot be opened, or its work folder cannot be made (the user has been shown the reason, and
+// nothing is scanned).
 // `scan_whole`, when given, learns whether the scan reached the end (the run flag can cut it).
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
                  SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input,

@@ -12,11 +12,11 @@
 
 #include "jobs/log_text.h"
 #include "platform/space_reserve.h"
+#include "salvage/part_spelling.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
 #include "workspace/content_types.h"
-#include "zip/part_spelling.h"
 
 namespace zizo::testing {
 namespace {
@@ -317,6 +317,29 @@ TEST_F(RepairJobTest, WorkRootThatIsALinkIsNeverUsed) {
   EXPECT_EQ(view_.log[0], (LogLine{a + " extraction of file failed....\r\n", kBlack}));
   EXPECT_EQ(ReadTree(tmp_.path() / "target").size(), 1u) << "nothing written through the link";
   EXPECT_EQ(run_flag_.load(), 0);
+}
+
+// A work folder the file system refuses (here a name one byte past its limit) is said as a
+// machine failure: nothing is scanned into a folder that is not there, and the next file goes on.
+TEST_F(RepairJobTest, WorkFolderThatCannotBeMadeIsSaidAndTheFileIsNotScanned) {
+  const std::string longest = MakePackage(std::string(250, 'n') + ".zizo");  // 255 bytes
+  const std::string b = MakePackage("b.zizo");
+  view_.AddFiles({longest, b});
+  Repair();
+  const std::string folder = Root() + "/" + std::string(250, 'n') + ".zizo0";
+  ASSERT_EQ(view_.boxes.size(), 1u);
+  EXPECT_EQ(view_.boxes[0].text, folder + ": File name too long");
+  const std::vector<LogLine> expected = {
+      {longest + " file is open....\r\n", kBlack},
+      {longest + " could not be repaired: its work folder " + folder +
+           " could not be made: File name too long....\r\n",
+       kRed},
+      {longest + " extraction of file failed....\r\n", kBlack}};
+  ASSERT_GE(view_.log.size(), expected.size());
+  EXPECT_EQ(std::vector<LogLine>(view_.log.begin(), view_.log.begin() + 3), expected);
+  EXPECT_EQ(view_.rows[0].image, kImageAdded) << "the row keeps its status";
+  EXPECT_EQ(view_.rows[1].work_folder, Root() + "/b.zizo1");
+  EXPECT_EQ(ReadTree(Root() + "/b.zizo1").size(), 3u);
 }
 
 // Stop during the plain extraction lets the file in hand finish; a confirmed Exit stops it at
