@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -236,6 +237,8 @@ bool PackRun::WriteInParallel(unsigned threads) {
   std::condition_variable changed;
   size_t next_task = 0, next_to_write = 0;
   bool stop = false;
+  // What a worker threw: the first is carried to the caller once every worker has ended.
+  std::exception_ptr failure;
 
   auto work = [&] {
     std::unique_lock lock(mutex);
@@ -248,43 +251,69 @@ bool PackRun::WriteInParallel(unsigned threads) {
         return;
       const size_t index = order[next_task++];
       lock.unlock();
-      // A stop leaves the parts not begun as they are: nothing is deflated for them.
-      Slot slot =
-          run_flag_ != nullptr && StopsFileInHand(*run_flag_) ? Slot() : Prepare(index, held_limit);
+      Slot slot;
+      try {
+        // A stop leaves the parts not begun as they are: nothing is deflated for them.
+        if (run_flag_ == nullptr || !StopsFileInHand(*run_flag_)) {
+          slot = Prepare(index, held_limit);
+        }
+      } catch (...) {
+        lock.lock();
+        failure = failure ? failure : std::current_exception();
+        stop = true;
+        changed.notify_all();
+        return;
+      }
       lock.lock();
       slot.ready = true;
       slots[index] = std::move(slot);
       changed.notify_all();
     }
   };
-  std::vector<std::thread> workers;
+  std::vector<std::jthread> workers;
+  // However the writing ends (a failed part, a stop, an exception), the workers are told to
+  // end before they are joined.
+  struct StopWorkers {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~StopWorkers() {
+      {
+        std::lock_guard lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+    }
+  };
   for (unsigned i = 0; i < threads; ++i)
     workers.emplace_back(work);
-
   bool ok = true;
-  for (size_t index = 0; index < parts_.size() && ok; ++index) {
-    if (StopsHere()) {
-      ok = false;
-      break;
-    }
-    Slot slot;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[index].ready; });
-      slot = std::move(slots[index]);
-      slots[index] = Slot();
-      next_to_write = index + 1;
-    }
-    changed.notify_all();
-    ok = Write(index, slot);
-  }
   {
-    std::lock_guard lock(mutex);
-    stop = true;
+    const StopWorkers stop_workers{mutex, changed, stop};
+    for (size_t index = 0; index < parts_.size() && ok; ++index) {
+      if (StopsHere()) {
+        ok = false;
+        break;
+      }
+      Slot slot;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[index].ready || failure; });
+        if (failure) {
+          break;
+        }
+        slot = std::move(slots[index]);
+        slots[index] = Slot();
+        next_to_write = index + 1;
+      }
+      changed.notify_all();
+      ok = Write(index, slot);
+    }
   }
-  changed.notify_all();
-  for (std::thread& worker : workers)
-    worker.join();
+  workers.clear();  // joins them
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
   return ok;
 }
 
