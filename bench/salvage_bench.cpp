@@ -29,10 +29,10 @@
 #include "jobs/repair_job.h"
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
+#include "salvage/salvage_pass.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_builder.h"
-#include "zip/deep_salvage.h"
 #include "zip/salvage_scan.h"
 
 using namespace zizo;

@@ -22,12 +22,12 @@
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
 #include "platform/unique_fd.h"
+#include "salvage/salvage_pass.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
 #include "workspace/folder_part_store.h"
 #include "workspace/workspace.h"
-#include "zip/deep_salvage.h"
 #include "zip/salvage_scan.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "salvage/salvage_pass.h"
 #include "workspace/folder_part_store.h"
-#include "zip/deep_salvage.h"
 
 namespace zizo {
 

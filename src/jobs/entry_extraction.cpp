@@ -3,11 +3,11 @@
 
 #include "platform/os_error.h"
 #include "platform/temp_files.h"
+#include "salvage/part_spelling.h"
 #include "workspace/content_types.h"
 #include "workspace/extract_entry.h"
 #include "workspace/workspace.h"
 #include "zip/entry_table.h"
-#include "zip/part_spelling.h"
 
 namespace zizo {
 

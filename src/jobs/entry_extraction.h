@@ -9,8 +9,8 @@
 #include "jobs/view_ops.h"
 #include "platform/exclusive_file.h"
 #include "platform/part_failure.h"
-#include "zip/run_flag.h"
-#include "zip/salvage_findings.h"
+#include "platform/run_flag.h"
+#include "salvage/salvage_findings.h"
 
 namespace zizo {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "completion/package_completion.h"
-#include "zip/salvage_findings.h"
+#include "salvage/salvage_findings.h"
 
 namespace zizo {
 

@@ -10,7 +10,7 @@
 
 #include "completion/package_completion.h"
 #include "jobs/view_ops.h"
-#include "zip/salvage_findings.h"
+#include "salvage/salvage_findings.h"
 
 namespace zizo {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "jobs/verified_parts.h"
-#include "zip/run_flag.h"
+#include "platform/run_flag.h"
 
 namespace zizo {
 

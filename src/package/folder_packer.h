@@ -10,7 +10,7 @@
 
 #include "package/verified_streams.h"
 #include "platform/part_failure.h"
-#include "zip/run_flag.h"
+#include "platform/run_flag.h"
 
 namespace zizo {
 

@@ -10,7 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/space_reserve.h"
-#include "zip/part_sink.h"
+#include "salvage/part_sink.h"
 
 namespace zizo {
 

@@ -11,7 +11,7 @@
 #include "platform/byte_buffer.h"
 #include "zip/crc32.h"
 #include "zip/raw_inflater.h"
-#include "zip/salvage_limits.h"
+#include "zip/read_sizes.h"
 
 namespace zizo {
 

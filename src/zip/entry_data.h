@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "zip/run_flag.h"
+#include "platform/run_flag.h"
 #include "zip/scan_source.h"
 
 namespace zizo {

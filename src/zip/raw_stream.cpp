@@ -12,7 +12,7 @@
 #include "platform/file_io.h"
 #include "platform/unique_fd.h"
 #include "zip/raw_inflater.h"
-#include "zip/salvage_limits.h"
+#include "zip/read_sizes.h"
 
 namespace zizo {
 

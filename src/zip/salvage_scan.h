@@ -3,9 +3,9 @@
 // SalvagedEntry. It trusts each admitted header's sizes and skips the data they span.
 #pragma once
 
+#include "platform/run_flag.h"
 #include "zip/entry_table.h"
 #include "zip/local_header.h"
-#include "zip/run_flag.h"
 #include "zip/scan_source.h"
 
 namespace zizo {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/byte_buffer.h"
-#include "zip/run_flag.h"
-#include "zip/salvage_limits.h"
+#include "platform/run_flag.h"
+#include "zip/read_sizes.h"
 #include "zip/zip_format.h"
 
 namespace zizo {

@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "jobs/repair_job.h"
+#include "salvage/salvage_pass.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/sample_package.h"
 #include "support/xml_values.h"
 #include "support/zip_builder.h"
 #include "xml/xml_document.h"
-#include "zip/deep_salvage.h"
 
 namespace zizo::testing {
 namespace {

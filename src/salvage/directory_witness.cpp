@@ -1,0 +1,216 @@
+// Entries read again by their central directory records.
+#include "salvage/directory_witness.h"
+
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/os_error.h"
+#include "zip/central_record.h"
+#include "zip/zip_format.h"
+
+namespace zizo {
+
+namespace {
+
+bool IsWhole(EntryCheck check) {
+  return check == EntryCheck::Good || check == EntryCheck::Corrected;
+}
+
+// What a part's reading is worth: whole over kept damaged over lost.
+int Worth(EntryCheck check) {
+  if (IsWhole(check)) {
+    return 2;
+  }
+  return IsKept(check) ? 1 : 0;
+}
+
+class DirectoryReading {
+ public:
+  DirectoryReading(SalvageContext& context, SalvageFindings& findings, EntryTable& table)
+      : context_(context), findings_(findings), table_(table) {
+    // Up to 65,535 records meet as many parts: each is looked up by name, never by a search.
+    known_.reserve(findings_.parts.size() + static_cast<size_t>(table_.Count()));
+    for (size_t i = 0; i < findings_.parts.size(); ++i) {
+      known_[findings_.parts[i].name].finding = i;
+    }
+    for (int row = 0; row < table_.Count(); ++row) {
+      known_[table_.NameAt(row)].AddRow(row);
+    }
+  }
+
+  void Run(const std::vector<uint64_t>& offsets) {
+    std::vector<CentralRecord> records = ChainedRecords(offsets);
+    // Each record's part name, spelled once: the shift and the reading both look it up.
+    std::vector<std::string> names;
+    names.reserve(records.size());
+    for (const CentralRecord& record : records) {
+      names.push_back(context_.spelling.Canonical(EntryNameFrom(record.name_bytes)));
+    }
+    const int64_t shift = Shift(records, names);
+    findings_.parts.reserve(findings_.parts.size() + records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (context_.run_flag.Stopped()) {
+        findings_.cutShort = true;
+        return;
+      }
+      Read(records[i], names[i], shift);
+    }
+  }
+
+ private:
+  // Records of a directory: plausible, each followed by another record or the directory's end.
+  std::vector<CentralRecord> ChainedRecords(const std::vector<uint64_t>& offsets) {
+    std::vector<CentralRecord> records;
+    for (uint64_t offset : offsets) {
+      std::optional<CentralRecord> record = ReadCentralRecord(context_.source, offset);
+      if (!record || !IsChained(context_.source, *record)) {
+        continue;
+      }
+      LocalHeader fields;
+      fields.method = record->method;
+      fields.name_bytes = record->name_bytes;
+      fields.name_length = static_cast<uint16_t>(record->name_bytes.size());
+      if (IsPlausibleHeader(fields)) {
+        records.push_back(std::move(*record));
+      }
+    }
+    return records;
+  }
+
+  // How far this file's local headers lie from where the directory places them (bytes before
+  // the package move them all): the shift most of the entries found by both witnesses agree on.
+  int64_t Shift(const std::vector<CentralRecord>& records, const std::vector<std::string>& names) {
+    std::map<int64_t, int> votes;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (const PartFinding* found = FindingOf(names[i])) {
+        ++votes[static_cast<int64_t>(found->header) -
+                static_cast<int64_t>(records[i].local_offset)];
+      }
+    }
+    int64_t shift = 0;
+    int most = 0;
+    for (const auto& [candidate, count] : votes) {
+      if (count > most) {
+        shift = candidate;
+        most = count;
+      }
+    }
+    return shift;
+  }
+
+  PartFinding* FindingOf(const std::string& name) {
+    const auto found = known_.find(name);
+    return found == known_.end() || found->second.finding == Known::kNone
+               ? nullptr
+               : &findings_.parts[found->second.finding];
+  }
+
+  void Read(const CentralRecord& record, const std::string& name, int64_t shift) {
+    PartFinding* found = FindingOf(name);
+    if (found != nullptr && (IsWhole(found->check) || found->damage == Damage::NotWritten)) {
+      return;  // whole already, or refused by the machine rather than damaged
+    }
+    const int64_t local = static_cast<int64_t>(record.local_offset) + shift;
+    if (local < 0 || static_cast<uint64_t>(local) >= context_.source.Length()) {
+      return;
+    }
+    const LocalHeader header = HeaderFromRecord(context_.source, record, local);
+    std::optional<LocalHeader> there = ReadLocalHeader(context_.source, local);
+    if (found != nullptr && found->header == header.offset && there && SameFields(*there, header)) {
+      return;  // the local header said what the directory says: nothing new to read by
+    }
+    // Where the header there no longer holds the entry's name, or a damaged part is kept, only
+    // what the CRC-32 proves whole is taken.
+    const bool names_it = there && there->name_bytes == record.name_bytes;
+    context_.only_whole = !names_it || (found != nullptr && IsKept(found->check));
+    context_.header_witness = Witness::Directory;
+    EntryOutcome outcome = SalvageEntry(context_, header);
+    context_.only_whole = false;
+    context_.header_witness = Witness::Header;
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return;
+    }
+    if (!outcome.finding || !outcome.row || outcome.copy) {
+      return;  // no part, or the bytes of one kept already: nothing to take
+    }
+    outcome.finding->byDirectory = true;
+    if (found == nullptr && !IsWhole(outcome.finding->check) && context_.only_whole) {
+      // Only the directory knows the part, and what lies where it places it is not the part:
+      // lost, and said.
+      outcome.finding->check = EntryCheck::Lost;
+      outcome.row->check = EntryCheck::Lost;
+    } else if (Worth(outcome.finding->check) <= (found != nullptr ? Worth(found->check) : -1)) {
+      return;
+    }
+    for (int error : outcome.errors) {
+      if (IsMachineFailure(error)) {
+        findings_.failures.push_back({outcome.finding->name, error});
+        break;
+      }
+    }
+    Take(name, found, std::move(*outcome.finding), std::move(*outcome.row));
+  }
+
+  static bool SameFields(const LocalHeader& a, const LocalHeader& b) {
+    return a.method == b.method && a.crc32 == b.crc32 && a.compressed_size == b.compressed_size &&
+           a.uncompressed_size == b.uncompressed_size && (a.flags & zip::kFlagDataDescriptor) == 0;
+  }
+
+  void Take(const std::string& name, PartFinding* found, PartFinding&& finding,
+            SalvagedEntry&& row) {
+    Known& known = known_[name];
+    if (found == nullptr) {
+      known.finding = findings_.parts.size();
+      known.AddRow(table_.Count());
+      findings_.parts.push_back(std::move(finding));
+      table_.Append(name, std::move(row));
+      return;
+    }
+    const EntryCheck check = finding.check;
+    *found = std::move(finding);
+    known.ForEachRow([&](int i) { table_.SetCheck(i, check); });
+  }
+
+  // What is known of one name: its finding and its rows of the table (one, as a rule).
+  struct Known {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t finding = kNone;  // index in findings_.parts
+    int row = -1;
+    std::vector<int> more_rows;
+
+    void AddRow(int added) {
+      if (row < 0) {
+        row = added;
+      } else {
+        more_rows.push_back(added);
+      }
+    }
+    template <typename Each>
+    void ForEachRow(Each each) const {
+      if (row >= 0) {
+        each(row);
+      }
+      for (int i : more_rows) {
+        each(i);
+      }
+    }
+  };
+
+  SalvageContext& context_;
+  SalvageFindings& findings_;
+  EntryTable& table_;
+  std::unordered_map<std::string, Known> known_;
+};
+
+}  // namespace
+
+void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
+                     SalvageFindings& findings, EntryTable& table) {
+  if (!records.empty()) {
+    DirectoryReading(context, findings, table).Run(records);
+  }
+}
+
+}  // namespace zizo

@@ -1,0 +1,22 @@
+// The central directory as a second witness. Local headers are the first: where one is damaged
+// (its signature zeroed, or its fields overwritten) while the directory still describes the
+// entry, the entry is read again where the directory places it, with the directory's method,
+// sizes and CRC-32, and that CRC-32 decides. A part the local header kept whole stays as it is;
+// one it lost or kept damaged is replaced only by what the directory's record reads better.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "salvage/entry_salvage.h"
+#include "salvage/salvage_findings.h"
+#include "zip/entry_table.h"
+
+namespace zizo {
+
+// Reads again, by the directory records whose signatures are at `records`, every part that
+// `findings` does not hold whole, updating `findings` and `table`.
+void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
+                     SalvageFindings& findings, EntryTable& table);
+
+}  // namespace zizo

@@ -1,0 +1,284 @@
+// Where one package ends and another begins.
+#include "salvage/package_boundary.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "zip/central_record.h"
+#include "zip/local_header.h"
+#include "zip/zip_format.h"
+
+namespace zizo {
+
+namespace {
+
+// A file of crafted records gets no more than this many packages looked at.
+constexpr size_t kMostExtents = 4096;
+// How far the first header of a package inside an entry may be from where the entry's data
+// starts: a byte lost or added before it by damage.
+constexpr uint64_t kStartSlack = 64;
+
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+  return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
+                    [](char x, char y) {
+                      return std::tolower(static_cast<unsigned char>(x)) ==
+                             std::tolower(static_cast<unsigned char>(y));
+                    });
+}
+
+// Where the package of the end record at `offset` starts by the record's own fields: its
+// directory offset counts from the package's first byte. Nothing when the fields cannot say.
+std::optional<uint64_t> ImpliedStart(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  unsigned char record[end::kFixedSize];
+  if (source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return std::nullopt;
+  const uint32_t size = zip::ReadLe32(record + end::kDirectorySize);
+  const uint32_t at = zip::ReadLe32(record + end::kDirectoryOffset);
+  if (size == zip::kZip64Marker || at == zip::kZip64Marker || uint64_t{size} + at > offset)
+    return std::nullopt;
+  return offset - size - at;
+}
+
+// The local-header offsets (from the package's start) that the first `most` central headers of
+// the directory at `directory` give, as far as the directory is whole.
+std::vector<uint64_t> LocalOffsets(ScanSource& source, uint64_t directory, uint64_t end,
+                                   int most = 64) {
+  std::vector<uint64_t> offsets;
+  uint64_t at = directory;
+  unsigned char central[zip::kCentralHeaderSize];
+  for (int i = 0; i < most && at + sizeof central <= end; ++i) {
+    if (source.ReadAt(at, central, sizeof central) != static_cast<ssize_t>(sizeof central) ||
+        zip::ReadLe32(central) != zip::kCentralHeaderSignature)
+      break;
+    offsets.push_back(zip::ReadLe32(central + zip::central::kLocalHeaderOffset));
+    at += sizeof central + zip::ReadLe16(central + zip::central::kNameLength) +
+          zip::ReadLe16(central + zip::central::kExtraLength) +
+          zip::ReadLe16(central + zip::central::kCommentLength);
+  }
+  return offsets;
+}
+
+bool LocalHeaderAt(ScanSource& source, uint64_t offset) {
+  unsigned char bytes[4];
+  return source.ReadAt(offset, bytes, sizeof bytes) == 4 &&
+         zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
+}
+
+// The nearest local header within kStartSlack bytes of `at` that carries the name the first
+// record of the directory at `directory` gives: another entry's header near there (the header of
+// the entry a package is stored in) is no start of that package.
+std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at, uint64_t directory) {
+  const std::optional<CentralRecord> first = ReadCentralRecord(source, directory);
+  if (!first)
+    return std::nullopt;
+  const auto named = [&](uint64_t offset) {
+    const std::optional<LocalHeader> header = ReadLocalHeader(source, offset);
+    return header && header->name_bytes == first->name_bytes;
+  };
+  const uint64_t from = at > kStartSlack ? at - kStartSlack : 0;
+  unsigned char around[2 * kStartSlack + 4];
+  const ssize_t got = source.ReadAt(from, around, sizeof around);
+  auto distance = [at](uint64_t x) { return x > at ? x - at : at - x; };
+  std::optional<uint64_t> found;
+  for (ssize_t i = 0; got >= 4 && i <= got - 4; ++i) {
+    const uint64_t here = from + static_cast<uint64_t>(i);
+    if (zip::ReadLe32(around + i) == zip::kLocalHeaderSignature &&
+        (!found || distance(here) < distance(*found)) && named(here))
+      found = here;
+  }
+  return found;
+}
+
+// The package of the valid end record at `offset`, when its directory's first central header
+// names a local header where the record puts the package's start. A byte lost or added inside
+// the package (a text-mode transfer, a damaged sector) moves the end record against the start:
+// then the first header is looked for a little around where the record puts it, nearest first.
+// Where damage took the first header, a later one the directory names will do.
+std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  const std::optional<uint64_t> start = ImpliedStart(source, offset);
+  unsigned char record[end::kFixedSize];
+  if (!start || source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return std::nullopt;
+  const uint64_t directory = offset - zip::ReadLe32(record + end::kDirectorySize);
+  const uint64_t extent_end =
+      offset + end::kFixedSize + zip::ReadLe16(record + end::kCommentLength);
+  const std::vector<uint64_t> locals = LocalOffsets(source, directory, offset);
+  if (locals.empty())
+    return std::nullopt;
+  const uint64_t first = *start + locals.front();
+  if (first < directory && LocalHeaderAt(source, first))
+    return PackageExtent{*start, extent_end, offset};
+  if (const std::optional<uint64_t> found =
+          first < directory ? LocalHeaderNear(source, first, directory) : std::nullopt;
+      found && *found + *start >= first)
+    return PackageExtent{*found + *start - first, extent_end, offset};
+  for (uint64_t local : locals) {
+    if (*start + local < directory && LocalHeaderAt(source, *start + local))
+      return PackageExtent{*start, extent_end, offset};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsEndRecordAt(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  unsigned char record[end::kFixedSize];
+  if (offset > source.Length() || source.Length() - offset < end::kFixedSize ||
+      source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
+    return false;
+  }
+  if (zip::ReadLe32(record) != zip::kEndRecordSignature) {
+    return false;
+  }
+  const uint16_t entries_on_disk = zip::ReadLe16(record + end::kEntriesOnDisk);
+  const uint16_t entries = zip::ReadLe16(record + end::kEntries);
+  const uint32_t directory_size = zip::ReadLe32(record + end::kDirectorySize);
+  const uint16_t comment = zip::ReadLe16(record + end::kCommentLength);
+  return zip::ReadLe16(record + end::kThisDisk) == 0 &&
+         zip::ReadLe16(record + end::kDirectoryDisk) == 0 && entries_on_disk == entries &&
+         entries > 0 &&
+         (directory_size == zip::kZip64Marker ||
+          (directory_size <= offset &&
+           directory_size >= uint64_t{entries} * zip::kCentralHeaderSize)) &&
+         source.Length() - offset - end::kFixedSize >= comment;
+}
+
+std::vector<PackageExtent> FindPackageExtents(ScanSource& source, RunCheck run_flag) {
+  std::vector<PackageExtent> extents;
+  uint64_t position = 0;
+  while (extents.size() < kMostExtents) {
+    auto hit = source.FindRecord(position, ScanSource::kEndRecords, run_flag);
+    if (!hit)
+      break;
+    if (IsEndRecordAt(source, hit->offset)) {
+      if (std::optional<PackageExtent> extent = ExtentOf(source, hit->offset))
+        extents.push_back(*extent);
+    }
+    position = hit->offset + 1;
+  }
+  return extents;
+}
+
+PackageBoundary::PackageBoundary(ScanSource& source, RunCheck run_flag)
+    : source_(source), extents_(FindPackageExtents(source, run_flag)) {}
+
+void PackageBoundary::NoteEntryPackage(uint64_t start, uint64_t end) {
+  entry_packages_.emplace_back(start, end);
+}
+
+bool PackageBoundary::DeckDirectoryNames(uint64_t offset) {
+  if (!deck_headers_) {
+    deck_headers_.emplace();
+    if (const std::optional<PackageExtent> deck = DeckExtent()) {
+      unsigned char record[zip::end_record::kFixedSize];
+      if (source_.ReadAt(deck->end_record, record, sizeof record) ==
+          static_cast<ssize_t>(sizeof record)) {
+        const uint64_t directory =
+            deck->end_record - zip::ReadLe32(record + zip::end_record::kDirectorySize);
+        for (uint64_t local : LocalOffsets(source_, directory, deck->end_record, 1 << 20))
+          deck_headers_->insert(deck->start + local);
+      }
+    }
+  }
+  return deck_headers_->count(offset) != 0;
+}
+
+void PackageBoundary::NoteDeckStart(uint64_t offset) {
+  if (!deck_start_)
+    deck_start_ = offset;
+}
+
+// The deck's own extent: the outermost one that holds its first header.
+std::optional<PackageExtent> PackageBoundary::DeckExtent() const {
+  if (!deck_start_)
+    return std::nullopt;
+  std::optional<PackageExtent> deck;
+  for (const PackageExtent& e : extents_) {
+    if (e.start <= *deck_start_ && *deck_start_ < e.end && (!deck || e.start < deck->start))
+      deck = e;
+  }
+  return deck;
+}
+
+// A package inside the deck: one that another package's extent holds, or one that starts after
+// the deck's first header.
+bool PackageBoundary::IsInner(const PackageExtent& extent) const {
+  if (deck_start_ && *deck_start_ < extent.start)
+    return true;
+  return std::any_of(extents_.begin(), extents_.end(), [&](const PackageExtent& other) {
+    return other.start < extent.start && other.end >= extent.end;
+  });
+}
+
+std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) {
+  std::optional<PackageExtent> found;
+  for (const PackageExtent& e : extents_) {
+    if (e.start <= offset && offset < e.end && IsInner(e) && (!found || e.start < found->start))
+      found = e;
+  }
+  if (found) {
+    return found;
+  }
+  for (const auto& [start, end] : entry_packages_) {
+    if (start <= offset && offset < end && !DeckDirectoryNames(offset)) {
+      return PackageExtent{start, end, end};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PackageExtent> PackageBoundary::PackageStartingNear(uint64_t offset) const {
+  std::optional<PackageExtent> found;
+  uint64_t best = kStartSlack + 1;
+  for (const PackageExtent& e : extents_) {
+    const uint64_t distance = e.start > offset ? e.start - offset : offset - e.start;
+    if (distance < best && e.end > offset) {
+      best = distance;
+      found = e;
+    }
+  }
+  return found;
+}
+
+void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {
+  for (const PackageExtent& e : extents_) {
+    if (e.end_record == offset && IsInner(e))
+      return;  // an embedded package's end is not the deck's
+  }
+  const std::optional<uint64_t> start = ImpliedStart(source, offset);
+  if (start && deck_start_ && *start > *deck_start_)
+    return;  // nor is the end of one that began inside the deck
+  ended_ = parts_ > 0;
+}
+
+bool PackageBoundary::InsideDeck(uint64_t offset) const {
+  const std::optional<PackageExtent> deck = DeckExtent();
+  return deck && offset < deck->end;
+}
+
+bool PackageBoundary::BeginsAnotherPackage(uint64_t offset, const std::string& entryName) {
+  if (ended_) {
+    return true;
+  }
+  bool* seen = nullptr;
+  if (SameNameIgnoringCase(entryName, "[Content_Types].xml")) {
+    seen = &seen_content_types_;
+  } else if (SameNameIgnoringCase(entryName, "_rels\\.rels")) {
+    seen = &seen_root_relationships_;
+  }
+  if (seen != nullptr) {
+    // A second one inside the deck's own extent belongs to no other package: it is a copy
+    // (or a workbook's own, inside an entry), which is left out as such.
+    if (*seen && !InsideDeck(offset)) {
+      return true;
+    }
+    *seen = true;
+  }
+  ++parts_;
+  return false;
+}
+
+}  // namespace zizo

@@ -1,0 +1,299 @@
+// Deep salvage of one file.
+#include "salvage/salvage_pass.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/os_error.h"
+#include "salvage/directory_witness.h"
+#include "salvage/entry_salvage.h"
+#include "salvage/package_boundary.h"
+#include "salvage/text_mode_transfer.h"
+#include "zip/local_header.h"
+#include "zip/zip_format.h"
+
+namespace zizo {
+
+namespace {
+
+// Copies of kept parts in a row, outside the deck's own extent, that make another package: a
+// single copy is a part written twice, a run of them a second deck.
+constexpr int kCopiesThatBeginAPackage = 2;
+// A package holds at most this many entries without ZIP64 records; more records are not read.
+constexpr size_t kMostDirectoryRecords = 65535;
+
+class DeepPass {
+ public:
+  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag, EntryTable& table)
+      : source_(source),
+        store_(store),
+        run_flag_(run_flag),
+        table_(table),
+        boundary_(source, run_flag),
+        context_(source, run_flag, store, boundary_) {}
+
+  SalvageFindings Run(const std::function<void(uint64_t)>& progress) {
+    uint64_t position = 0;
+    while (position < source_.Length()) {
+      if (run_flag_.Stopped()) {
+        findings_.cutShort = true;
+        break;
+      }
+      auto hit = source_.FindRecord(
+          position,
+          ScanSource::kLocalHeaders | ScanSource::kEndRecords | ScanSource::kCentralHeaders,
+          run_flag_);
+      if (!hit) {
+        findings_.cutShort = run_flag_.Stopped();
+        break;
+      }
+      std::optional<uint64_t> next = Step(*hit);
+      if (!next) {
+        break;
+      }
+      // Every step moves forward, whatever the entry's fields say.
+      position = std::max(*next, hit->offset + 1);
+      if (progress) {
+        progress(position);
+      }
+    }
+    if (!findings_.cutShort) {
+      ReadByDirectory(context_, directory_, findings_, table_);
+      ForgetNamesTheDirectoryRead();
+    }
+    return std::move(findings_);
+  }
+
+ private:
+  void NoteUnusableName(uint64_t offset, const LocalHeader& header) {
+    if (findings_.unusableNames.size() >= kMostUnusableNames) {
+      ++findings_.unusableNamesUnsaid;
+      return;
+    }
+    std::string shown = EntryNameFrom(header.name_bytes);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
+    findings_.unusableNames.push_back({offset, std::move(shown)});
+  }
+
+  // A header whose name was damaged may still be read by its central record, under the name
+  // the record gives: that part's finding tells what became of it, once.
+  void ForgetNamesTheDirectoryRead() {
+    std::erase_if(findings_.unusableNames, [&](const UnusableName& unusable) {
+      return std::any_of(findings_.parts.begin(), findings_.parts.end(),
+                         [&](const PartFinding& part) { return part.header == unusable.header; });
+    });
+  }
+
+  // Takes the record at `hit`; where the scan goes on, or nothing when it ends here.
+  std::optional<uint64_t> Step(const ScanSource::Hit& hit) {
+    if (hit.signature == zip::kCentralHeaderSignature) {
+      if (!boundary_.Ended() && directory_.size() < kMostDirectoryRecords) {
+        directory_.push_back(hit.offset);
+      }
+      return hit.offset + 1;
+    }
+    if (hit.signature == zip::kEndRecordSignature) {
+      if (IsEndRecordAt(source_, hit.offset)) {
+        boundary_.NoteEndRecord(source_, hit.offset);
+      }
+      return hit.offset + 1;
+    }
+    std::optional<LocalHeader> header = ReadLocalHeader(source_, hit.offset);
+    if (!header) {
+      return std::nullopt;  // cut off by the end of the file
+    }
+    if (!IsPlausibleHeader(*header)) {
+      if (IsPlausibleButForItsName(*header) && !boundary_.Ended()) {
+        NoteUnusableName(hit.offset, *header);
+      }
+      return hit.offset + 1;  // bytes that only look like a header, or a name no part may have
+    }
+    if (boundary_.Ended()) {
+      findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
+      return std::nullopt;
+    }
+    // Inside the deck's own extent, or where deck parts follow it, a package is an entry's
+    // bytes (an embedded workbook whose header was lost), whatever its first part; beyond the
+    // deck, a package that starts with its own content types or relationships is another.
+    if (std::optional<PackageExtent> inner = boundary_.InnerPackageAt(hit.offset);
+        inner && (boundary_.InsideDeck(hit.offset) || HeaderAfter(inner->end)) &&
+        SkipsInnerPackage(hit.offset)) {
+      return skip_to_;
+    }
+    const std::string name = EntryNameFrom(header->name_bytes);
+    if (boundary_.BeginsAnotherPackage(hit.offset, name)) {
+      BeginOtherPackage(hit.offset, name);
+      return std::nullopt;
+    }
+    if (SkipsInnerPackage(hit.offset)) {
+      return skip_to_;
+    }
+    boundary_.NoteDeckStart(hit.offset);
+    EntryOutcome outcome = SalvageEntry(context_, *header);
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return std::nullopt;
+    }
+    const int rows_before = table_.Count();
+    if (outcome.copy) {
+      if (outcome.row) {
+        table_.Append(name, *outcome.row);
+      }
+      return TakeCopy(hit.offset, outcome);
+    }
+    if (outcome.row) {
+      table_.Append(name, std::move(*outcome.row));
+    }
+    copies_in_a_row_ = 0;
+    if (outcome.finding) {
+      for (int error : outcome.errors) {
+        if (IsMachineFailure(error)) {
+          findings_.failures.push_back({outcome.finding->name, error});
+          break;
+        }
+      }
+      findings_.parts.push_back(std::move(*outcome.finding));
+      rows_before_.push_back(rows_before);
+    }
+    return outcome.next;
+  }
+
+  bool HeaderAfter(uint64_t offset) {
+    return source_.FindRecord(offset, ScanSource::kLocalHeaders, run_flag_).has_value();
+  }
+
+  // Whether `offset` is inside a package of its own within the file: it is said once, and the
+  // scan goes on at its end (skip_to_).
+  bool SkipsInnerPackage(uint64_t offset) {
+    std::optional<PackageExtent> inner = boundary_.InnerPackageAt(offset);
+    if (!inner) {
+      return false;
+    }
+    if (findings_.inner.empty() || findings_.inner.back().start != inner->start) {
+      findings_.inner.push_back({inner->start, inner->end});
+    }
+    skip_to_ = inner->end;
+    return true;
+  }
+
+  // A later copy of a part already kept is left out. A run of them outside the deck's own
+  // extent is another package, which begins at the first of them.
+  std::optional<uint64_t> TakeCopy(uint64_t offset, const EntryOutcome& outcome) {
+    findings_.copies.push_back({outcome.row->entryName, offset});
+    if (boundary_.InsideDeck(offset)) {
+      return outcome.next;
+    }
+    if (copies_in_a_row_++ == 0) {
+      run_start_ = offset;
+      run_rows_ = table_.Count() - 1;
+    }
+    if (copies_in_a_row_ < kCopiesThatBeginAPackage) {
+      return outcome.next;
+    }
+    findings_.copies.resize(findings_.copies.size() - static_cast<size_t>(copies_in_a_row_));
+    table_.Truncate(run_rows_);
+    BeginOtherPackage(run_start_, outcome.row->entryName);
+    return std::nullopt;
+  }
+
+  // Another package begins at `offset`, at the entry `name`. A package begins with its content
+  // types and relationships as a rule: those kept just before, after the deck's own parts, are
+  // that package's first parts, and are taken back out of the deck. (Not when `name` is itself
+  // content types: a deck may write its own last.)
+  void BeginOtherPackage(uint64_t offset, const std::string& name) {
+    findings_.otherPackageAt = offset;
+    if (IsPackageLevel(name, "[content_types].xml")) {
+      return;
+    }
+    for (int taken = 0; taken < 2 && findings_.parts.size() > 1; ++taken) {
+      const PartFinding& last = findings_.parts.back();
+      if (!IsPackageLevel(last.name, "[content_types].xml") &&
+          !IsPackageLevel(last.name, "_rels\\.rels")) {
+        return;
+      }
+      if (IsKept(last.check)) {
+        if (const int error = store_.Remove(last.name); error != 0) {
+          findings_.failures.push_back({last.name, error});
+          return;
+        }
+      }
+      // The deck holds no such part now: the directory may still find the deck's own.
+      context_.kept.erase(last.name);
+      findings_.otherPackageAt = last.header;
+      table_.Truncate(rows_before_.back());
+      findings_.parts.pop_back();
+      rows_before_.pop_back();
+    }
+  }
+
+  // Whether `name` is `lower` but for case.
+  static bool IsPackageLevel(const std::string& name, const std::string& lower) {
+    return name.size() == lower.size() &&
+           std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  }
+
+  ScanSource& source_;
+  PartStore& store_;
+  RunCheck run_flag_;
+  EntryTable& table_;
+  PackageBoundary boundary_;
+  SalvageContext context_;
+  SalvageFindings findings_;
+  std::vector<int> rows_before_;     // the table's rows before each part of findings_.parts
+  std::vector<uint64_t> directory_;  // central directory records the scan met, in file order
+  uint64_t skip_to_ = 0;
+  int copies_in_a_row_ = 0;
+  uint64_t run_start_ = 0;
+  int run_rows_ = 0;
+};
+
+}  // namespace
+
+int SalvageFindings::Count(EntryCheck check) const {
+  return static_cast<int>(std::count_if(
+      parts.begin(), parts.end(), [check](const PartFinding& p) { return p.check == check; }));
+}
+
+SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
+                            EntryTable& table, const std::function<void(uint64_t)>& progress) {
+  TextModeUndo undo = UndoTextModeTransfer(source, run_flag);
+  if (undo.stopped) {
+    SalvageFindings stopped;
+    stopped.cutShort = true;
+    return stopped;
+  }
+  if (!undo.undone) {
+    SalvageFindings findings = DeepPass(source, store, run_flag, table).Run(progress);
+    if (undo.damaged) {
+      findings.textMode = TextMode::NotUndone;
+      findings.textModeError = undo.error;
+    }
+    return findings;
+  }
+  // Positions in the file as it was are shown as the same share of the file as it is.
+  ScanSource undone(undo.undone->fd.Get(), undo.undone->length);
+  const long double scale =
+      undo.undone->length == 0
+          ? 1.0L
+          : static_cast<long double>(source.Length()) / static_cast<long double>(undone.Length());
+  SalvageFindings findings = DeepPass(undone, store, run_flag, table).Run([&](uint64_t position) {
+    if (progress) {
+      progress(static_cast<uint64_t>(static_cast<long double>(position) * scale));
+    }
+  });
+  findings.textMode = TextMode::Undone;
+  for (PartFinding& part : findings.parts) {
+    part.stream.reset();  // its bytes are the file's as it was, not as it is
+  }
+  return findings;
+}
+
+SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
+  DiscardingPartStore nothing;
+  return DeepSalvage(source, nothing, run_flag, table);
+}
+
+}  // namespace zizo
