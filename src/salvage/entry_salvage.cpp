@@ -7,8 +7,7 @@
 #include "deflate/deflate_resync.h"
 #include "salvage/repairs/bit_repair.h"
 #include "salvage/repairs/lost_cr_search.h"
-#include "salvage/repairs/silent_flip.h"
-#include "xml/shape_splice.h"
+#include "salvage/repairs/repair_plan.h"
 #include "xml/xml_document.h"
 #include "xml/xml_recovery.h"
 #include "zip/entry_data.h"
@@ -487,78 +486,31 @@ class EntrySalvager {
     return false;
   }
 
-  // --- A flipped bit -------------------------------------------------------------------------
+  // --- Repairs ------------------------------------------------------------------------------
 
-  // Deflated data of `length` bytes that does not give `expected` may have lost one bit:
-  // found, it is set right and the part is kept whole.
+  // Deflated data of `length` bytes that does not give `expected` may have lost a bit or two:
+  // found, they are set right and the part is kept whole.
   bool TryCorrect(uint64_t length, const ExpectedData& expected, const DataRead& read) {
     if (copy_ || !crc_known_ || length == 0 || length > kLargestRepairable ||
         !context_.repair_budget.Allows()) {
       return false;
     }
-    std::optional<std::string> read_data = DataBytes(length);
-    if (!read_data) {
-      return false;
-    }
-    std::string& data = *read_data;
-    if (is_xml_ && BlankRun(data)) {
+    const std::optional<std::string> data = DataBytes(length);
+    if (!data || (is_xml_ && BlankRun(*data))) {
       return false;  // a span of blank bytes is more damage than a bit or two
     }
-    const std::vector<uint64_t> bits = FlippedBits(data, expected, read, length);
-    if (bits.empty()) {
-      return false;
-    }
-    for (uint64_t bit : bits) {
-      FlipBit(data, bit);
-    }
-    if (!KeepSetRight(data, expected)) {
-      return false;
-    }
-    finding_.at = data_ + bits.front() / 8;
-    finding_.correctedBits = static_cast<int>(bits.size());
-    return true;
-  }
-
-  // The one or two bits whose flips make `data` give `expected`; none when no search finds them.
-  std::vector<uint64_t> FlippedBits(const std::string& data, const ExpectedData& expected,
-                                    const DataRead& read, uint64_t length) {
     const bool broken = read.ending == Ending::Broken && read.consumed < length;
-    if (!broken) {
-      // A stream that inflates whole shows nowhere where it went wrong, but a flip that kept its
-      // codes in step shows in its CRC-32, which is weighed first: in one pass, not a trial a bit.
-      if (const auto bit =
-              FindSilentFlip(data, expected, context_.repair_budget, context_.run_flag)) {
-        return {*bit};
-      }
+    RepairInput input{*data, expected,
+                      broken ? DamageKind::StreamBroken : DamageKind::WholeButOtherCrc, is_xml_};
+    input.breaks_at = read.consumed;
+    const std::optional<Mended> mended =
+        TryPlan(PlanFor(input.kind, is_xml_), input, context_.repair_budget, context_.run_flag);
+    if (!mended || !KeepSetRight(*mended->compressed, expected)) {
+      return false;
     }
-    std::optional<uint64_t> shows =
-        broken ? std::optional<uint64_t>(read.consumed) : WhereDamageShows(data, is_xml_);
-    if (!shows) {
-      shows = data.size() - 1;  // nothing tells where: the search starts at the end
-    }
-    // Where the stream breaks, or its XML does, two bits may have flipped: half of what the file
-    // may still spend is kept for their search, in which a flip that lets the stream go on, or
-    // its XML, leads to the other.
-    const bool two_may_show = broken || is_xml_;
-    WorkBudget for_one = context_.repair_budget.Share(two_may_show ? 2 : 1);
-    const std::optional<uint64_t> bit =
-        FindFlippedBit(data, expected, *shows, for_one, context_.run_flag, nullptr, broken);
-    context_.repair_budget.Settle(for_one);
-    if (bit) {
-      return {*bit};
-    }
-    if (broken) {
-      if (const auto pair = FindTwoFlippedBits(data, expected, *shows, is_xml_,
-                                               context_.repair_budget, context_.run_flag)) {
-        return {pair->first, pair->second};
-      }
-    } else if (is_xml_) {
-      if (const auto pair =
-              FindTwoFlipsInWholeXml(data, expected, context_.repair_budget, context_.run_flag)) {
-        return {pair->first, pair->second};
-      }
-    }
-    return {};
+    finding_.at = data_ + mended->at;
+    finding_.correctedBits = mended->corrected_bits;
+    return true;
   }
 
   // A text-mode transfer that made CR LF into LF shortened the data by a byte for each: where
@@ -580,14 +532,16 @@ class EntrySalvager {
         return false;
       }
       const ExpectedData expected{sizes_.uncompressed, crc_};
-      std::optional<std::string> restored =
-          PutBackLostCrs(*data, lost, expected, context_.repair_budget, context_.run_flag);
-      if (!restored || !KeepSetRight(*restored, expected)) {
+      RepairInput input{*data, expected, DamageKind::ShortByFewBytes, is_xml_};
+      input.lost = lost;
+      const std::optional<Mended> mended =
+          TryPlan(PlanFor(input.kind, is_xml_), input, context_.repair_budget, context_.run_flag);
+      if (!mended || !KeepSetRight(*mended->compressed, expected)) {
         return false;
       }
       outcome_.next = data_ + length;
-      finding_.at = data_;
-      finding_.restoredCrs = lost;
+      finding_.at = data_ + mended->at;
+      finding_.restoredCrs = mended->restored_crs;
       return true;
     }
     return false;
@@ -686,28 +640,26 @@ class EntrySalvager {
   // is read, within what the file may still spend on reading past damage.
   void ReadPastDamage(std::string& recovered) {
     if (!deflated_extent_ || *deflated_extent_ > kLargestReadPast ||
-        !context_.read_past_budget.Allows() || recovered.find("</p:spTree>") == std::string::npos) {
+        !context_.read_past_budget.Allows()) {
       return;
     }
     const std::optional<std::string> data = DataBytes(*deflated_extent_);
     if (!data) {
       return;
     }
-    const DamagedStream stream{*data, true, sizes_.uncompressed, kLargestHeldXml};
-    const std::optional<ResumedText> resumed =
-        ResumeAfterDamage(stream, context_.read_past_budget, context_.run_flag);
-    if (!resumed) {
+    RepairInput input{*data, {sizes_.uncompressed, crc_}, DamageKind::XmlCut, is_xml_};
+    input.recovered = &recovered;
+    input.largest_text = kLargestHeldXml;
+    std::optional<Mended> mended =
+        TryPlan(PlanFor(input.kind, is_xml_), input, context_.read_past_budget, context_.run_flag);
+    if (!mended) {
       return;
     }
-    SplicedShapes spliced = SpliceShapes(recovered, {resumed->text}, kUnknownByte);
-    if (spliced.shapes + spliced.runs + spliced.pieces == 0) {
-      return;
-    }
-    recovered = std::move(spliced.xml);
-    finding_.shapesReadPast = spliced.shapes;
-    finding_.runsReadPast = spliced.runs;
-    finding_.cutRunsReadPast = spliced.pieces;
-    finding_.readPastAt = data_ + resumed->resumed_bit / 8;
+    recovered = std::move(*mended->text);
+    finding_.shapesReadPast = mended->shapes;
+    finding_.runsReadPast = mended->runs;
+    finding_.cutRunsReadPast = mended->cut_runs;
+    finding_.readPastAt = data_ + mended->at;
   }
 
   bool ParsesWhole() const {
