@@ -2,12 +2,12 @@
 #include "salvage/entry_salvage.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "deflate/deflate_resync.h"
 #include "salvage/repairs/bit_repair.h"
 #include "salvage/repairs/lost_cr_search.h"
 #include "salvage/repairs/repair_plan.h"
+#include "salvage/verdict.h"
 #include "xml/xml_document.h"
 #include "xml/xml_recovery.h"
 #include "zip/entry_data.h"
@@ -29,34 +29,6 @@ using Ending = DataRead::Ending;
 constexpr unsigned kRecordsAfterData = ScanSource::kLocalHeaders | ScanSource::kDataDescriptors |
                                        ScanSource::kCentralHeaders | ScanSource::kEndRecords;
 
-std::string LowerExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : extension) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return extension;
-}
-
-bool ExtensionIsOneOf(const std::string& name, std::initializer_list<const char*> extensions) {
-  const std::string extension = LowerExtension(name);
-  return std::any_of(extensions.begin(), extensions.end(),
-                     [&extension](const char* e) { return extension == e; });
-}
-
-// Whether the part is a picture, sound or movie whose readers show what a file cut short holds.
-bool ReadsWhenCutShort(const std::string& name) {
-  return ExtensionIsOneOf(name, {"jpg", "jpeg", "png", "gif", "mp3", "mp4", "m4a", "m4v"});
-}
-
-// Whether the part is a picture, sound or movie: damaged at one spot, it still shows most of
-// itself.
-bool IsMediaPart(const std::string& name) {
-  return ReadsWhenCutShort(name) ||
-         ExtensionIsOneOf(name, {"bmp", "tif", "tiff", "wmf", "emf", "wav", "wma", "avi", "wmv",
-                                 "mov", "mpg", "mpeg"});
-}
-
 DataSink SinkOf(PartSink& sink) {
   return [&sink](const unsigned char* data, size_t size) { return sink.Write(data, size); };
 }
@@ -76,7 +48,8 @@ class EntrySalvager {
         name_(context.spelling.Canonical(EntryNameFrom(header.name_bytes))),
         data_(header.DataOffset()),
         sizes_(SizesWithZip64(context.source, header)),
-        is_xml_(IsXmlPartName(name_)),
+        kind_(KindOfPart(name_)),
+        is_xml_(kind_.xml),
         copy_(!context.only_whole && context.kept.count(name_) != 0),
         output_(Open()),
         crc_witness_(context.header_witness) {
@@ -140,7 +113,7 @@ class EntrySalvager {
 
   void StreamedDeflated() {
     if (!context_.budget.Allows()) {
-      return Lose({Damage::BudgetSpent, data_});
+      return Decide(Found(ReadEnd::Unusable, {Damage::BudgetSpent, data_}));
     }
     const DataRead read =
         InflateData(source_, data_, kLargestPart, SinkOf(*output_), context_.run_flag);
@@ -158,7 +131,7 @@ class EntrySalvager {
           return;
         }
       }
-      return Broken(ShownBy(read), std::nullopt);
+      return Decide(Found(ReadEnd::BrokenOff, ShownBy(read), std::nullopt));
     }
     const uint64_t end = data_ + read.consumed;
     if (auto descriptor = DescriptorAt(source_, end, read.consumed, read.produced)) {
@@ -167,12 +140,12 @@ class EntrySalvager {
       crc_witness_ = Witness::Descriptor;
       outcome_.next = end + descriptor->length;
       if (read.crc32 == crc_) {
-        return Keep(EntryCheck::Good);
+        return Decide(Found(ReadEnd::Whole, {Damage::None, 0}));
       }
       if (TryCorrect(read.consumed, {read.produced, crc_}, read)) {
         return;
       }
-      return DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
+      return Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)));
     }
     // A descriptor that states other sizes than the data has is evidence of damage, and its
     // CRC-32 decides. It is the one just before the next record that states its own distance
@@ -187,12 +160,12 @@ class EntrySalvager {
     }
     if (!other) {
       outcome_.next = end;
-      return KeepUnchecked();
+      return Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
     }
     TakeCrcFrom(*other);
     outcome_.next = other->next;
     if (read.crc32 == crc_) {
-      return Keep(EntryCheck::Good);  // its bytes give the CRC-32: only the sizes were damaged
+      return Decide(Found(ReadEnd::Whole, {Damage::None, 0}));  // only the sizes were damaged
     }
     if (TryCorrect(other->compressed, {other->uncompressed, other->crc32}, read)) {
       return;
@@ -202,7 +175,7 @@ class EntrySalvager {
                                           other->uncompressed, Witness::Data, read.produced}
                                : Conflict{Field::CompressedSize, Witness::Descriptor,
                                           other->compressed, Witness::Data, read.consumed};
-    DamagedWhole({Damage::SizesDisagree, end}, sizes);
+    Decide(Found(ReadEnd::Damaged, {Damage::SizesDisagree, end}, sizes));
   }
 
   void StreamedStored() {
@@ -218,7 +191,7 @@ class EntrySalvager {
         TakeCrcFrom(*found);
         return CopyStored(found->compressed, found->next);
       }
-      return Lose({Damage::NoEnd, data_});
+      return Decide(Found(ReadEnd::Unusable, {Damage::NoEnd, data_}));
     }
     outcome_.next = data_ + measured->length;
     if (measured->compressed == 0) {
@@ -241,7 +214,7 @@ class EntrySalvager {
       deflated_extent_ = sizes_.compressed;
     }
     if (!honest_extent && !context_.budget.Allows()) {
-      return Lose({Damage::BudgetSpent, data_});
+      return Decide(Found(ReadEnd::Unusable, {Damage::BudgetSpent, data_}));
     }
     // The declared size may lie: the stream may go on past it, within what this file may spend
     // on checks, and its CRC-32 decides.
@@ -275,11 +248,12 @@ class EntrySalvager {
       context_.budget.Spend(read.consumed);
     }
     if (crc_matches) {
+      std::optional<Conflict> sizes;
       if (read.produced != sizes_.uncompressed) {
-        finding_.conflict = Conflict{Field::UncompressedSize, context_.header_witness,
-                                     sizes_.uncompressed, Witness::Data, read.produced};
+        sizes = Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
+                         Witness::Data, read.produced};
       }
-      return Keep(EntryCheck::Good);
+      return Decide(Found(ReadEnd::Whole, {Damage::None, 0}, sizes));
     }
     if (!honest_extent && TryPutBackCrs()) {
       return;
@@ -292,27 +266,29 @@ class EntrySalvager {
       return;
     }
     if (read.ending == Ending::StreamEnd && read.produced > sizes_.uncompressed) {
-      return Broken({Damage::TooLong, data_ + read.consumed},
-                    Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
-                             Witness::Data, read.produced});
+      return Decide(Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
+                          Conflict{Field::UncompressedSize, context_.header_witness,
+                                   sizes_.uncompressed, Witness::Data, read.produced}));
     }
     if (read.ending == Ending::StreamEnd &&
         (ends_as_declared || read.produced == sizes_.uncompressed)) {
       // Whole by its sizes, but its bytes do not give the CRC-32 (or none is known).
-      return crc_known_ ? DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read))
-                        : KeepUnchecked();
+      return crc_known_
+                 ? Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)))
+                 : Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
     }
     if (read.ending == Ending::StreamEnd) {
-      return Broken({Damage::SizesDisagree, data_ + read.consumed},
-                    Conflict{Field::CompressedSize, context_.header_witness, sizes_.compressed,
-                             Witness::Data, read.consumed});
+      return Decide(Found(ReadEnd::BrokenOff, {Damage::SizesDisagree, data_ + read.consumed},
+                          Conflict{Field::CompressedSize, context_.header_witness,
+                                   sizes_.compressed, Witness::Data, read.consumed}));
     }
     if (read.ending == Ending::Overrun) {
-      return Broken({Damage::TooLong, data_ + read.consumed},
-                    Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
-                             Witness::Data, read.produced + (read.produced < limit ? 0 : 1)});
+      return Decide(
+          Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
+                Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
+                         Witness::Data, read.produced + (read.produced < limit ? 0 : 1)}));
     }
-    Broken(ShownBy(read), std::nullopt);
+    Decide(Found(ReadEnd::BrokenOff, ShownBy(read), std::nullopt));
   }
 
   // A stored entry's data is as long as its size fields say; one that lies (a flipped bit) is
@@ -359,8 +335,8 @@ class EntrySalvager {
     }
     // A file cut inside the data leaves its start, which an XML part, a picture, a sound or a
     // movie can use, as when its deflated data is cut short; anything else is lost to the cut.
-    if (!InFile(sizes_.uncompressed) && !is_xml_ && !ReadsWhenCutShort(name_)) {
-      return Lose({Damage::CutShort, source_.Length()});
+    if (!InFile(sizes_.uncompressed) && !is_xml_ && !kind_.reads_when_cut_short) {
+      return Decide(Found(ReadEnd::Unusable, {Damage::CutShort, source_.Length()}));
     }
     if (!InFile(sizes_.uncompressed) && context_.budget.Allows()) {
       const DataRead read =
@@ -370,9 +346,9 @@ class EntrySalvager {
       if (Interrupted(read)) {
         return;
       }
-      return Broken({Damage::CutShort, source_.Length()}, std::nullopt);
+      return Decide(Found(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()}, std::nullopt));
     }
-    Lose({Damage::NoEnd, data_});
+    Decide(Found(ReadEnd::Unusable, {Damage::NoEnd, data_}));
   }
 
   bool StartsWithLocalHeader() {
@@ -390,23 +366,19 @@ class EntrySalvager {
     }
     LearnCrcFromDescriptor(data_ + size, size, size);
     if (read.ending != Ending::Complete) {
-      return Broken({Damage::CutShort, source_.Length()}, std::nullopt);
+      return Decide(Found(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()}, std::nullopt));
     }
     if (!crc_known_) {
-      return KeepUnchecked();
+      return Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
     }
     if (read.crc32 == crc_) {
-      finding_.conflict = size_conflict_;
-      return Keep(EntryCheck::Good);
+      return Decide(Found(ReadEnd::Whole, {Damage::None, 0}, size_conflict_));
     }
     if (size_conflict_) {
-      // A picture or sound whose length changed still shows most of itself; bytes that only
-      // looked like a header are nothing.
-      return is_xml_ || IsMediaPart(name_)
-                 ? DamagedWhole({Damage::SizesDisagree, data_ + size}, size_conflict_)
-                 : Lose({Damage::SizesDisagree, data_ + size}, size_conflict_);
+      return Decide(
+          Found(ReadEnd::SizeChanged, {Damage::SizesDisagree, data_ + size}, size_conflict_));
     }
-    DamagedWhole({Damage::CrcMismatch, data_}, CrcConflict(read));
+    Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)));
   }
 
   // --- Evidence -----------------------------------------------------------------------------
@@ -571,7 +543,7 @@ class EntrySalvager {
     output_->Discard();
     output_ = std::move(corrected);
     Measured(whole);
-    Keep(EntryCheck::Corrected);
+    Decide(Found(ReadEnd::Corrected, {Damage::None, 0}));
     return true;
   }
 
@@ -581,58 +553,46 @@ class EntrySalvager {
     return is_xml_ ? output_->Bytes(kLargestHeldXml) : std::nullopt;
   }
 
-  // Kept with nothing to check it by. An XML part is kept only when it parses.
-  void KeepUnchecked() {
-    finding_.damage = Damage::NoCrc;
-    if (!is_xml_ || ParsesWhole()) {
-      return Keep(EntryCheck::NotChecked);
-    }
-    RecoverInPart({Damage::NotWellFormed, data_}, std::nullopt);
+  // What the reading found, as the judge weighs it.
+  EntryReading Found(ReadEnd end, Shown shown, std::optional<Conflict> conflict = std::nullopt) {
+    return {end, shown.damage, shown.at, std::move(conflict), row_.uncompressedSize};
   }
 
-  // The data came out whole by its own measure, yet is damaged: a binary part is kept as found
-  // (a picture damaged at one spot still shows most of itself); an XML part only when it
-  // parses, else what came before the damage is made whole.
-  void DamagedWhole(Shown shown, std::optional<Conflict> conflict) {
-    if (is_xml_ && !ParsesWhole()) {
-      return RecoverInPart({Damage::NotWellFormed, shown.at}, conflict);
+  // Judges the part by what its reading found, makes its text whole when the verdict asks for
+  // it, and keeps or loses it as the verdict says.
+  void Decide(const EntryReading& reading) {
+    TextState text;
+    if (is_xml_ && WeighsItsText(reading.end)) {
+      text.parses = ParsesWhole();
     }
-    Describe(shown, conflict);
-    Keep(EntryCheck::CrcMismatch);
-  }
-
-  // The data broke off or does not fit: an XML part keeps what came before the damage, made
-  // whole; a picture, sound or movie whose format reads a short file keeps what came out, as
-  // found; anything else is lost.
-  void Broken(Shown shown, std::optional<Conflict> conflict) {
-    if (is_xml_) {
-      return RecoverInPart(shown, conflict);
-    }
-    if (ReadsWhenCutShort(name_) && row_.uncompressedSize > 0) {
-      Describe(shown, conflict);
-      return Keep(EntryCheck::CrcMismatch);
-    }
-    Lose(shown, conflict);
-  }
-
-  void RecoverInPart(Shown shown, std::optional<Conflict> conflict) {
-    if (!copy_ && row_.uncompressedSize > kLargestHeldXml) {
-      return Lose({Damage::TooLargeToRecover, shown.at});
-    }
+    // A copy is left out whatever it holds: its text is never made whole.
+    text.too_large = !copy_ && row_.uncompressedSize > kLargestHeldXml;
+    Verdict verdict = Judge(reading, kind_, text);
     std::optional<std::string> recovered;
-    if (!copy_) {
-      if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {
-        recovered = RecoverXml(*bytes);
+    if (verdict.action == Action::RecoverText) {
+      if (!copy_) {
+        recovered = RecoverText();
       }
-      if (recovered) {
-        ReadPastDamage(*recovered);
-      }
+      text.recovered = copy_ || recovered.has_value();
+      verdict = Judge(reading, kind_, text);
     }
-    if (!recovered && !copy_) {
-      return Lose(shown, conflict);
+    if (verdict.action == Action::Lose) {
+      return Lose({verdict.damage, verdict.at}, verdict.conflict);
     }
-    Describe(shown, conflict);
-    Keep(EntryCheck::Partial, recovered);
+    Describe({verdict.damage, verdict.at}, verdict.conflict);
+    Keep(verdict.check, verdict.check == EntryCheck::Partial ? recovered : std::nullopt);
+  }
+
+  // What came before the damage, made whole, with what can be read past it put back.
+  std::optional<std::string> RecoverText() {
+    std::optional<std::string> recovered;
+    if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {
+      recovered = RecoverXml(*bytes);
+    }
+    if (recovered) {
+      ReadPastDamage(*recovered);
+    }
+    return recovered;
   }
 
   // Shapes and text that follow the damage in a deflated slide, read again past it and put
@@ -713,6 +673,7 @@ class EntrySalvager {
   const std::string name_;
   const uint64_t data_;
   const EntrySizes sizes_;
+  const PartKind kind_;
   const bool is_xml_;
   const bool copy_;
   std::unique_ptr<PartSink> output_;

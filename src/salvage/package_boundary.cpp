@@ -2,8 +2,8 @@
 #include "salvage/package_boundary.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "salvage/part_kind.h"
 #include "zip/central_record.h"
 #include "zip/local_header.h"
 #include "zip/zip_format.h"
@@ -17,14 +17,6 @@ constexpr size_t kMostExtents = 4096;
 // How far the first header of a package inside an entry may be from where the entry's data
 // starts: a byte lost or added before it by damage.
 constexpr uint64_t kStartSlack = 64;
-
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-  return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
-                    [](char x, char y) {
-                      return std::tolower(static_cast<unsigned char>(x)) ==
-                             std::tolower(static_cast<unsigned char>(y));
-                    });
-}
 
 // Where the package of the end record at `offset` starts by the record's own fields: its
 // directory offset counts from the package's first byte. Nothing when the fields cannot say.

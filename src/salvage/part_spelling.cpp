@@ -1,15 +1,9 @@
 // The first spelling of each part name.
 #include "salvage/part_spelling.h"
 
+#include "salvage/part_kind.h"
+
 namespace zizo {
-
-namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 std::string PartSpelling::Canonical(const std::string& name) {
   std::string folded;     // the prefix read so far, in lower case

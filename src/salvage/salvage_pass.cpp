@@ -2,12 +2,12 @@
 #include "salvage/salvage_pass.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/os_error.h"
 #include "salvage/directory_witness.h"
 #include "salvage/entry_salvage.h"
 #include "salvage/package_boundary.h"
+#include "salvage/part_kind.h"
 #include "salvage/text_mode_transfer.h"
 #include "zip/local_header.h"
 #include "zip/zip_format.h"
@@ -203,13 +203,13 @@ class DeepPass {
   // content types: a deck may write its own last.)
   void BeginOtherPackage(uint64_t offset, const std::string& name) {
     findings_.otherPackageAt = offset;
-    if (IsPackageLevel(name, "[content_types].xml")) {
+    if (SameNameIgnoringCase(name, "[content_types].xml")) {
       return;
     }
     for (int taken = 0; taken < 2 && findings_.parts.size() > 1; ++taken) {
       const PartFinding& last = findings_.parts.back();
-      if (!IsPackageLevel(last.name, "[content_types].xml") &&
-          !IsPackageLevel(last.name, "_rels\\.rels")) {
+      if (!SameNameIgnoringCase(last.name, "[content_types].xml") &&
+          !SameNameIgnoringCase(last.name, "_rels\\.rels")) {
         return;
       }
       if (IsKept(last.check)) {
@@ -225,14 +225,6 @@ class DeepPass {
       findings_.parts.pop_back();
       rows_before_.pop_back();
     }
-  }
-
-  // Whether `name` is `lower` but for case.
-  static bool IsPackageLevel(const std::string& name, const std::string& lower) {
-    return name.size() == lower.size() &&
-           std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
   }
 
   ScanSource& source_;
