@@ -1,0 +1,168 @@
+// The salvage of one entry as one object: what the reading of its data found so far, and the
+// decisions on it. The reading of the four entry shapes and their evidence are in
+// entry_reading.cpp, the repairs tried on damaged data in entry_repairs.cpp, the verdict and
+// what is kept or lost in entry_salvage.cpp. Internal to deep salvage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "salvage/entry_salvage.h"
+#include "salvage/part_kind.h"
+#include "salvage/repairs/bit_repair.h"
+#include "salvage/verdict.h"
+#include "zip/descriptors.h"
+#include "zip/entry_data.h"
+
+namespace zizo {
+
+// Why a read that did not come out whole stopped, as damage, and where it shows.
+struct Shown {
+  Damage damage;
+  uint64_t at;
+};
+
+inline DataSink SinkOf(PartSink& sink) {
+  return [&sink](const unsigned char* data, size_t size) { return sink.Write(data, size); };
+}
+
+class EntrySalvager {
+ public:
+  EntrySalvager(SalvageContext& context, const LocalHeader& header)
+      : context_(context),
+        source_(context.source),
+        header_(header),
+        name_(context.spelling.Canonical(EntryNameFrom(header.name_bytes))),
+        data_(header.DataOffset()),
+        sizes_(SizesWithZip64(context.source, header)),
+        kind_(KindOfPart(name_)),
+        is_xml_(kind_.xml),
+        copy_(!context.only_whole && context.kept.count(name_) != 0),
+        output_(Open()),
+        crc_witness_(context.header_witness) {
+    // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
+    crc_known_ = (header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0;
+    crc_ = header.crc32;
+    row_.entryName = name_;
+    row_.dataOffset = data_;
+    row_.compressedSize = sizes_.compressed;
+    row_.uncompressedSize = sizes_.uncompressed;
+    row_.method = header.method;
+    finding_.name = name_;
+    finding_.header = header.offset;
+  }
+
+  // Reads the entry, judges, repairs and keeps or loses its part.
+  EntryOutcome Run();
+
+ private:
+  // No part of a presentation comes near this; it only bounds what a streamed entry may inflate
+  // to.
+  static constexpr uint64_t kLargestPart = 1ull << 40;
+  // An XML part larger than this is not held in memory to be judged or made whole: recovery
+  // takes about twice a part's size.
+  static constexpr size_t kLargestHeldXml = kLargestRecoveredXml;
+  // Where a stored entry's data may end when its size fields fit nothing.
+  static constexpr unsigned kRecordsAfterData =
+      ScanSource::kLocalHeaders | ScanSource::kDataDescriptors | ScanSource::kCentralHeaders |
+      ScanSource::kEndRecords;
+  using Ending = DataRead::Ending;
+
+  // --- Reading: the four entry shapes, and their evidence (entry_reading.cpp) -----------
+
+  void Streamed();
+  void StreamedDeflated();
+  void StreamedStored();
+  // The stream must end where the header says, or give the bytes its CRC-32 was taken of. When
+  // neither holds, the header is not trusted and the scan goes on right after it rather than
+  // skipping what it declares.
+  void Deflated();
+  // A stored entry's data is as long as its size fields say; one that lies (a flipped bit) is
+  // passed over for the other when that one fits. It fits where a ZIP record or the end of
+  // the file follows its data, or where its bytes give the CRC-32 of the header. A package
+  // stored as an entry is bounded by its own end record when neither fits (damage changed its
+  // length).
+  void Stored();
+  bool StartsWithLocalHeader();
+  void CopyStored(uint64_t size, uint64_t next);
+  // An entry with bit 3 may carry its CRC-32 only in the descriptor after its data.
+  void LearnCrcFromDescriptor(uint64_t end, uint64_t compressed, uint64_t uncompressed);
+  void TakeCrcFrom(const StatedDescriptor& descriptor);
+  std::optional<StatedDescriptor> FindDescriptorAhead(bool stored);
+  // Whether a local header lies after this entry's header and before `end`.
+  bool HeaderWithin(uint64_t end);
+  // Whether `size` bytes from the data's start lie within the file: the sum of a size a damaged
+  // header gives and the data's offset may pass the file's end, or even wrap around.
+  bool InFile(uint64_t size) const;
+  bool IsEntryEnd(uint64_t offset);
+  Conflict CrcConflict(const DataRead& read) const;
+  Shown ShownBy(const DataRead& read) const;
+  void Measured(const DataRead& read);
+  // The run flag or a failed write ended the reading: nothing more is tried.
+  bool Interrupted(const DataRead& read);
+
+  // --- Repairs tried on damaged data (entry_repairs.cpp) -----------------------------------
+
+  // Deflated data of `length` bytes that does not give `expected` may have lost a bit or two:
+  // found, they are set right and the part is kept whole.
+  bool TryCorrect(uint64_t length, const ExpectedData& expected, const DataRead& read);
+  // A text-mode transfer that made CR LF into LF shortened the data by a byte for each: where
+  // the data ends a byte or two before its header says, the CR bytes are put back where the
+  // CRC-32 says.
+  bool TryPutBackCrs();
+  // The first `length` bytes of the entry's data, as the file holds them; nothing when the file
+  // cannot give them all.
+  std::optional<std::string> DataBytes(uint64_t length) const;
+  // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
+  bool KeepSetRight(const std::string& data, const ExpectedData& expected);
+  // What came before the damage, made whole, with what can be read past it put back.
+  std::optional<std::string> RecoverText();
+  // Shapes and text that follow the damage in a deflated slide, read again past it and put
+  // back into what was recovered before it. Only a stream whose extent its entry's end proves
+  // is read, within what the file may still spend on reading past damage.
+  void ReadPastDamage(std::string& recovered);
+
+  // --- The verdict, and what is kept or lost (entry_salvage.cpp) ---------------------------
+
+  // A copy of a part already kept is read only to learn where it ends.
+  std::unique_ptr<PartSink> Open();
+  EntryOutcome Finish();
+  std::optional<std::string> XmlBytes() const;
+  // What the reading found, as the judge weighs it.
+  EntryReading Found(ReadEnd end, Shown shown, std::optional<Conflict> conflict = std::nullopt);
+  // Judges the part by what its reading found, makes its text whole when the verdict asks for
+  // it, and keeps or loses it as the verdict says.
+  void Decide(const EntryReading& reading);
+  bool ParsesWhole() const;
+  void Describe(Shown shown, std::optional<Conflict> conflict);
+  // Writes the part under its name, unless it is a copy of one already kept.
+  void Keep(EntryCheck check, const std::optional<std::string>& replacement = std::nullopt);
+  void Lose(Shown shown, std::optional<Conflict> conflict = std::nullopt);
+  void LoseUnwritten();
+
+  SalvageContext& context_;
+  ScanSource& source_;
+  const LocalHeader& header_;
+  const std::string name_;
+  const uint64_t data_;
+  const EntrySizes sizes_;
+  const PartKind kind_;
+  const bool is_xml_;
+  const bool copy_;
+  std::unique_ptr<PartSink> output_;
+  // A stored entry measured to the next record: its header's size and the measured one.
+  std::optional<Conflict> size_conflict_;
+  bool crc_known_ = false;
+  uint32_t crc_ = 0;
+  Witness crc_witness_;
+  bool described_ = false;  // the entry held a part, whatever became of it
+  // The length of a deflated stream whose end its entry's end proves.
+  std::optional<uint64_t> deflated_extent_;
+  SalvagedEntry row_;
+  PartFinding finding_;
+  EntryOutcome outcome_;
+};
+
+}  // namespace zizo
