@@ -132,7 +132,8 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
 
   FileFindings found;
   found.salvage = findings;
-  found.checked = true;
+  found.mode = SalvageMode::Deep;
+  found.holdsPresentation = HoldsPresentation(found.salvage);
   found.completion = CompletePackage(folder.string());
   std::set<std::string> edited;
   for (const std::string& part : found.completion.written)

@@ -258,14 +258,12 @@ const char* CheckText(EntryCheck check) {
 }  // namespace
 
 void ConsoleView::PrintEntryTable(const std::string& path, const EntryTable& entries,
-                                  PartNames names) {
+                                  SalvageMode mode) {
   std::lock_guard lock(mutex_);
   ClearStatus();
   // Deep salvage checks every part before the table is printed; it gets a column of its own.
-  bool checked = false;
-  for (int i = 0; i < entries.Count(); ++i) {
-    checked = checked || entries.EntryAt(i).check != EntryCheck::NotChecked;
-  }
+  const bool checked = mode == SalvageMode::Deep;
+  const PartNames names = PartNamesIn(mode);
   std::fprintf(out_, "Salvaged entries of %s: %d\n", PrintableText(path).c_str(), entries.Count());
   std::fprintf(out_, "%12s %12s %12s  %s%s\n", "compressed", "uncompressed", "data offset",
                checked ? "crc-32    " : "", "name");

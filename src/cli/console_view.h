@@ -53,7 +53,7 @@ class ConsoleView : public ViewOps {
 
   // Prints `entries` as a table under a heading naming `path`, each part named as the log of
   // the same repair names it.
-  void PrintEntryTable(const std::string& path, const EntryTable& entries, PartNames names);
+  void PrintEntryTable(const std::string& path, const EntryTable& entries, SalvageMode mode);
 
  private:
   struct Row {

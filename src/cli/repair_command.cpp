@@ -129,10 +129,9 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.work_root = base + "/ptmTmp";
   params.mode = options.mode;
   if (options.list) {
-    const PartNames names =
-        options.mode == SalvageMode::Deep ? PartNames::Stored : PartNames::AsScanned;
-    params.on_scanned = [&view, names](const std::string& path, const EntryTable& entries) {
-      view.PrintEntryTable(path, entries, names);
+    const SalvageMode mode = options.mode;
+    params.on_scanned = [&view, mode](const std::string& path, const EntryTable& entries) {
+      view.PrintEntryTable(path, entries, mode);
     };
   }
 

@@ -55,10 +55,11 @@ SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
 FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
                                  SalvageFindings found) {
   FileFindings findings;
-  findings.checked = true;
+  findings.mode = SalvageMode::Deep;
   findings.salvage = std::move(found);
+  findings.holdsPresentation = HoldsPresentation(findings.salvage);
   // Completion would make a package of synthesised parts alone: that is no repaired deck.
-  if (HoldsPresentation(findings.salvage)) {
+  if (findings.holdsPresentation) {
     findings.completion = CompletePackage(workFolder, LostPartNames(findings.salvage));
   }
   view.SetPos(ProgressBar::File, kFileBarSteps);

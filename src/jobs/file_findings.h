@@ -5,16 +5,22 @@
 #pragma once
 
 #include "completion/package_completion.h"
+#include "jobs/salvage_mode.h"
 #include "salvage/salvage_findings.h"
 
 namespace zizo {
 
 struct FileFindings {
   SalvageFindings salvage;
-  // Deep salvage checks every part and completes the package; the plain scan does neither and
-  // leaves this false, `completion` empty.
-  bool checked = false;
+  // The mode that read the file. Deep salvage checks every part and completes the package; the
+  // plain scan does neither and leaves `completion` empty. Every reader asks Checked().
+  SalvageMode mode = SalvageMode::Plain;
+  // For deep salvage: whether anything of the presentation survived (HoldsPresentation), asked
+  // once when the salvage ends.
+  bool holdsPresentation = false;
   PackageCompletion completion;
+
+  bool Checked() const { return mode == SalvageMode::Deep; }
 };
 
 // Whether anything of the presentation itself survived: a slide or a slide master kept in the

@@ -11,7 +11,7 @@ namespace zizo {
 namespace {
 
 PartNames NamesOf(const FileFindings& findings) {
-  return findings.checked ? PartNames::Stored : PartNames::AsScanned;
+  return PartNamesIn(findings.mode);
 }
 
 void Log(ViewOps& view, const std::string& path, const LogText& line) {
@@ -113,7 +113,7 @@ RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const 
                          const FileFindings& findings, JobReport& report) {
   LogFindings(view, path, findings);
   const DeepSummary summary = SummaryOf(findings.salvage, findings.completion);
-  if (findings.checked) {
+  if (findings.Checked()) {
     view.AppendLog(path + DeepSummaryText(summary), kBlack);
   }
   if (std::optional<LogText> losses = LossesText(summary)) {
@@ -121,7 +121,7 @@ RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const 
   }
   const std::vector<PartFailure> failures = MachineFailures(findings);
   ReportMachineFailures(view, path, failures, NamesOf(findings), report);
-  if (findings.checked && !HoldsPresentation(findings.salvage)) {
+  if (findings.Checked() && !findings.holdsPresentation) {
     MarkRowWithoutPresentation(view, row, path, folder);
     return RepairOutcome::Failed;
   }

@@ -26,6 +26,11 @@ std::string StoredName(std::string name);
 // How a log names parts: deep salvage as the package stores them; the plain scan as the entry
 // table spells them, as its log always has.
 enum class PartNames { Stored, AsScanned };
+
+// How the parts read in `mode` are named: deep salvage names them as stored in the work folder.
+inline PartNames PartNamesIn(SalvageMode mode) {
+  return mode == SalvageMode::Deep ? PartNames::Stored : PartNames::AsScanned;
+}
 std::string NameOf(const std::string& entryName, PartNames names);
 
 // What to say of one part, or nothing: a part kept whole needs no word, and one lost to the

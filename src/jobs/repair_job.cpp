@@ -71,7 +71,7 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
   if (params.on_scanned && strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
-  if (findings.checked) {
+  if (findings.Checked()) {
     params.verified->Record(folder, VerifiedStreamsOf(path, input.Fd(), folder, findings));
   }
   return FileStep::Salvaged;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "jobs/salvage_mode.h"
 #include "jobs/verified_parts.h"
 #include "platform/run_flag.h"
 
@@ -122,11 +123,6 @@ class ViewOps {
   // The salvaged entries of the file being repaired, held by the view.
   virtual EntryTable& Entries() = 0;
 };
-
-// How the repair job salvages each file: the plain scan, or deep salvage, which measures
-// streamed entries from their data, checks every part against its CRC-32 and completes each
-// package so that it opens.
-enum class SalvageMode { Plain, Deep };
 
 // What a repair made of one file.
 enum class RepairOutcome {

@@ -73,9 +73,10 @@ struct VerdictCase {
 FileFindings Deep(std::vector<PartFinding> parts, std::vector<PartFailure> failures = {},
                   std::vector<CompletionEdit> edits = {}) {
   FileFindings findings;
-  findings.checked = true;
+  findings.mode = SalvageMode::Deep;
   findings.salvage.parts = std::move(parts);
   findings.salvage.failures = std::move(failures);
+  findings.holdsPresentation = HoldsPresentation(findings.salvage);
   findings.completion.edits = std::move(edits);
   return findings;
 }
