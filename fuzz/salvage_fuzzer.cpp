@@ -114,8 +114,7 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
   ScanSource source(fd.Get(), size);
   FolderPartStore store(folder.string());
   RunFlag run{1};
-  EntryTable table;
-  const SalvageFindings findings = DeepSalvage(source, store, run, table);
+  const SalvageFindings findings = DeepSalvage(source, store, run);
   std::map<std::string, std::string> whole;  // by path below the folder
   for (const PartFinding& part : findings.parts) {
     if (part.check != EntryCheck::Good)

@@ -40,8 +40,8 @@ SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
   DiscardingPartStore nothing;
   FolderPartStore folder(workFolder);
   PartStore& store = workFolder.empty() ? static_cast<PartStore&>(nothing) : folder;
-  return DeepSalvage(
-      source, store, RunCheck::FileInHand(run_flag), view.Entries(), [&](uint64_t position) {
+  SalvageFindings found =
+      DeepSalvage(source, store, RunCheck::FileInHand(run_flag), [&](uint64_t position) {
         const int step =
             length == 0 ? kFileBarSteps
                         : static_cast<int>(std::min(position, length) * kFileBarSteps / length);
@@ -50,6 +50,9 @@ SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
           view.SetPos(ProgressBar::File, step);
         }
       });
+  // The view's table is made once, from the findings: it lists what the findings say.
+  view.Entries() = RowsOf(found);
+  return found;
 }
 
 FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,

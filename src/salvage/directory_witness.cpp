@@ -27,15 +27,12 @@ int Worth(EntryCheck check) {
 
 class DirectoryReading {
  public:
-  DirectoryReading(SalvageContext& context, SalvageFindings& findings, EntryTable& table)
-      : context_(context), findings_(findings), table_(table) {
+  DirectoryReading(SalvageContext& context, SalvageFindings& findings)
+      : context_(context), findings_(findings) {
     // Up to 65,535 records meet as many parts: each is looked up by name, never by a search.
-    known_.reserve(findings_.parts.size() + static_cast<size_t>(table_.Count()));
+    known_.reserve(findings_.parts.size());
     for (size_t i = 0; i < findings_.parts.size(); ++i) {
-      known_[findings_.parts[i].name].finding = i;
-    }
-    for (int row = 0; row < table_.Count(); ++row) {
-      known_[table_.NameAt(row)].AddRow(row);
+      known_.emplace(findings_.parts[i].name, i);
     }
   }
 
@@ -101,9 +98,7 @@ class DirectoryReading {
 
   PartFinding* FindingOf(const std::string& name) {
     const auto found = known_.find(name);
-    return found == known_.end() || found->second.finding == Known::kNone
-               ? nullptr
-               : &findings_.parts[found->second.finding];
+    return found == known_.end() ? nullptr : &findings_.parts[found->second];
   }
 
   void Read(const CentralRecord& record, const std::string& name, int64_t shift) {
@@ -158,58 +153,32 @@ class DirectoryReading {
            a.uncompressed_size == b.uncompressed_size && (a.flags & zip::kFlagDataDescriptor) == 0;
   }
 
+  // The part as the directory's record read it: a part of its own, or in place of what the
+  // local header read, listed where that was.
   void Take(const std::string& name, PartFinding* found, PartFinding&& finding,
             SalvagedEntry&& row) {
-    Known& known = known_[name];
+    finding.row = std::move(row);
     if (found == nullptr) {
-      known.finding = findings_.parts.size();
-      known.AddRow(table_.Count());
+      finding.listedName = name;
+      known_.emplace(name, findings_.parts.size());
       findings_.parts.push_back(std::move(finding));
-      table_.Append(name, std::move(row));
       return;
     }
-    const EntryCheck check = finding.check;
+    finding.listedName = std::move(found->listedName);
     *found = std::move(finding);
-    known.ForEachRow([&](int i) { table_.SetCheck(i, check); });
   }
-
-  // What is known of one name: its finding and its rows of the table (one, as a rule).
-  struct Known {
-    static constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t finding = kNone;  // index in findings_.parts
-    int row = -1;
-    std::vector<int> more_rows;
-
-    void AddRow(int added) {
-      if (row < 0) {
-        row = added;
-      } else {
-        more_rows.push_back(added);
-      }
-    }
-    template <typename Each>
-    void ForEachRow(Each each) const {
-      if (row >= 0) {
-        each(row);
-      }
-      for (int i : more_rows) {
-        each(i);
-      }
-    }
-  };
 
   SalvageContext& context_;
   SalvageFindings& findings_;
-  EntryTable& table_;
-  std::unordered_map<std::string, Known> known_;
+  std::unordered_map<std::string, size_t> known_;  // index in findings_.parts of each name
 };
 
 }  // namespace
 
 void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
-                     SalvageFindings& findings, EntryTable& table) {
+                     SalvageFindings& findings) {
   if (!records.empty()) {
-    DirectoryReading(context, findings, table).Run(records);
+    DirectoryReading(context, findings).Run(records);
   }
 }
 

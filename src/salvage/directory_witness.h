@@ -15,8 +15,8 @@
 namespace zizo {
 
 // Reads again, by the directory records whose signatures are at `records`, every part that
-// `findings` does not hold whole, updating `findings` and `table`.
+// `findings` does not hold whole, updating `findings`.
 void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
-                     SalvageFindings& findings, EntryTable& table);
+                     SalvageFindings& findings);
 
 }  // namespace zizo

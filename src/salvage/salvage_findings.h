@@ -73,12 +73,19 @@ struct PartFinding {
   uint64_t readPastAt = 0;
   // For Good, read from the file as it is: the bytes that gave the part.
   std::optional<SourceStream> stream;
+  // The entry as the table lists it: where its data lies and the sizes it was read with, under
+  // its name as the header spelt it.
+  SalvagedEntry row;
+  std::string listedName;
 };
 
 // A later entry of a part already kept: left out, the first copy stays.
 struct LeftOutCopy {
   std::string name;
   uint64_t header = 0;
+  SalvagedEntry row;       // as the table lists it,
+  std::string listedName;  // under the name its header spells
+  size_t partsBefore = 0;  // how many of the parts came before it in the file
 };
 
 // A package inside the file that is no part of the deck: the bytes of an entry (an embedded
@@ -123,6 +130,10 @@ struct SalvageFindings {
 
   int Count(EntryCheck check) const;
 };
+
+// The table of entries the findings describe, in file order: every part with its check, and
+// every copy left out, as lost. The one list the view and the part table show.
+EntryTable RowsOf(const SalvageFindings& findings);
 
 // Whether the part was kept in the work folder, whole or not.
 inline bool IsKept(EntryCheck check) {

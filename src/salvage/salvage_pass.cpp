@@ -24,11 +24,10 @@ constexpr size_t kMostDirectoryRecords = 65535;
 
 class DeepPass {
  public:
-  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag, EntryTable& table)
+  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag)
       : source_(source),
         store_(store),
         run_flag_(run_flag),
-        table_(table),
         boundary_(source, run_flag),
         context_(source, run_flag, store, boundary_) {}
 
@@ -58,7 +57,7 @@ class DeepPass {
       }
     }
     if (!findings_.cutShort) {
-      ReadByDirectory(context_, directory_, findings_, table_);
+      ReadByDirectory(context_, directory_, findings_);
       ForgetNamesTheDirectoryRead();
     }
     return std::move(findings_);
@@ -135,15 +134,8 @@ class DeepPass {
       findings_.cutShort = true;
       return std::nullopt;
     }
-    const int rows_before = table_.Count();
     if (outcome.copy) {
-      if (outcome.row) {
-        table_.Append(name, *outcome.row);
-      }
-      return TakeCopy(hit.offset, outcome);
-    }
-    if (outcome.row) {
-      table_.Append(name, std::move(*outcome.row));
+      return TakeCopy(hit.offset, name, std::move(outcome));
     }
     copies_in_a_row_ = 0;
     if (outcome.finding) {
@@ -153,8 +145,9 @@ class DeepPass {
           break;
         }
       }
+      outcome.finding->row = std::move(*outcome.row);
+      outcome.finding->listedName = name;
       findings_.parts.push_back(std::move(*outcome.finding));
-      rows_before_.push_back(rows_before);
     }
     return outcome.next;
   }
@@ -179,21 +172,22 @@ class DeepPass {
 
   // A later copy of a part already kept is left out. A run of them outside the deck's own
   // extent is another package, which begins at the first of them.
-  std::optional<uint64_t> TakeCopy(uint64_t offset, const EntryOutcome& outcome) {
-    findings_.copies.push_back({outcome.row->entryName, offset});
+  std::optional<uint64_t> TakeCopy(uint64_t offset, const std::string& listed,
+                                   EntryOutcome&& outcome) {
+    const std::string name = outcome.row->entryName;
+    findings_.copies.push_back(
+        {name, offset, std::move(*outcome.row), listed, findings_.parts.size()});
     if (boundary_.InsideDeck(offset)) {
       return outcome.next;
     }
     if (copies_in_a_row_++ == 0) {
       run_start_ = offset;
-      run_rows_ = table_.Count() - 1;
     }
     if (copies_in_a_row_ < kCopiesThatBeginAPackage) {
       return outcome.next;
     }
     findings_.copies.resize(findings_.copies.size() - static_cast<size_t>(copies_in_a_row_));
-    table_.Truncate(run_rows_);
-    BeginOtherPackage(run_start_, outcome.row->entryName);
+    BeginOtherPackage(run_start_, name);
     return std::nullopt;
   }
 
@@ -221,36 +215,26 @@ class DeepPass {
       // The deck holds no such part now: the directory may still find the deck's own.
       context_.kept.erase(last.name);
       findings_.otherPackageAt = last.header;
-      table_.Truncate(rows_before_.back());
       findings_.parts.pop_back();
-      rows_before_.pop_back();
     }
   }
 
   ScanSource& source_;
   PartStore& store_;
   RunCheck run_flag_;
-  EntryTable& table_;
   PackageBoundary boundary_;
   SalvageContext context_;
   SalvageFindings findings_;
-  std::vector<int> rows_before_;     // the table's rows before each part of findings_.parts
   std::vector<uint64_t> directory_;  // central directory records the scan met, in file order
   uint64_t skip_to_ = 0;
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;
-  int run_rows_ = 0;
 };
 
 }  // namespace
 
-int SalvageFindings::Count(EntryCheck check) const {
-  return static_cast<int>(std::count_if(
-      parts.begin(), parts.end(), [check](const PartFinding& p) { return p.check == check; }));
-}
-
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
-                            EntryTable& table, const std::function<void(uint64_t)>& progress) {
+                            const std::function<void(uint64_t)>& progress) {
   TextModeUndo undo = UndoTextModeTransfer(source, run_flag);
   if (undo.stopped) {
     SalvageFindings stopped;
@@ -258,7 +242,7 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
     return stopped;
   }
   if (!undo.undone) {
-    SalvageFindings findings = DeepPass(source, store, run_flag, table).Run(progress);
+    SalvageFindings findings = DeepPass(source, store, run_flag).Run(progress);
     if (undo.damaged) {
       findings.textMode = TextMode::NotUndone;
       findings.textModeError = undo.error;
@@ -271,7 +255,7 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
       undo.undone->length == 0
           ? 1.0L
           : static_cast<long double>(source.Length()) / static_cast<long double>(undone.Length());
-  SalvageFindings findings = DeepPass(undone, store, run_flag, table).Run([&](uint64_t position) {
+  SalvageFindings findings = DeepPass(undone, store, run_flag).Run([&](uint64_t position) {
     if (progress) {
       progress(static_cast<uint64_t>(static_cast<long double>(position) * scale));
     }
@@ -285,7 +269,9 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
 
 SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
   DiscardingPartStore nothing;
-  return DeepSalvage(source, nothing, run_flag, table);
+  SalvageFindings findings = DeepSalvage(source, nothing, run_flag);
+  table = RowsOf(findings);
+  return findings;
 }
 
 }  // namespace zizo

@@ -17,14 +17,15 @@
 
 namespace zizo {
 
-// Salvages the entries of `source` into `store` and appends one row per entry of the package to
-// `table`, in file order, each with its check. Stops at the next entry, keeping what it found,
-// when `run_flag` says so. `progress` hears of the position reached after each entry.
+// Salvages the entries of `source` into `store`; the findings list every entry of the package
+// in file order, each with its check (RowsOf makes them the entry table). Stops at the next
+// entry, keeping what it found, when `run_flag` says so. `progress` hears of the position
+// reached after each entry.
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
-                            EntryTable& table,
                             const std::function<void(uint64_t position)>& progress = {});
 
-// The same without writing anything: which entries deep salvage finds, and their checks.
+// The same without writing anything: which entries deep salvage finds, and their checks, as
+// `table` (RowsOf the findings) too.
 SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table);
 
 }  // namespace zizo

@@ -476,8 +476,7 @@ TEST(DeepFindingsTest, PartTheStoreRefusesIsAMachineFailureNotDamage) {
   ScanSource source(fd.Get(), deck.LocalPart().size());
   RunFlag run{1};
   RefusingStore store({"ppt\\slides\\slide2.xml"});
-  EntryTable table;
-  const SalvageFindings findings = DeepSalvage(source, store, run, table);
+  const SalvageFindings findings = DeepSalvage(source, store, run);
   ASSERT_EQ(findings.failures, (std::vector<PartFailure>{{"ppt\\slides\\slide2.xml", ENOSPC}}));
   for (const PartFinding& part : findings.parts) {
     if (part.name == "ppt\\slides\\slide2.xml") {

@@ -107,6 +107,34 @@ TEST(DirectoryWitnessTest, DamagedLocalHeaderIsReadByTheDirectorysRecord) {
   }
 }
 
+// The table is made from the findings: a part read whole, by either witness, is listed where its
+// data lies and with the sizes its data has, never with what a damaged local header said.
+TEST(DirectoryWitnessTest, TableListsAWholePartWithTheSizesOfItsData) {
+  const ZipBuilder deck = BuildDeckPackage(3, 8);
+  const std::string archive = deck.Finish();
+  const ZipBuilder::Written& slide = EntryOf(deck, kSlide);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string damaged = c.damage(archive, slide);
+    const uint64_t shift = damaged.size() - archive.size();
+    const Salvaged s = SalvageBytes(damaged);
+    ASSERT_EQ(s.table.Count(), static_cast<int>(s.findings.parts.size()));
+    for (int i = 0; i < s.table.Count(); ++i) {
+      const SalvagedEntry& row = s.table.EntryAt(i);
+      EXPECT_EQ(row.check, s.findings.parts[static_cast<size_t>(i)].check);
+      if (row.check != EntryCheck::Good) {
+        continue;
+      }
+      std::string name = s.table.NameAt(i);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      const ZipBuilder::Written& e = EntryOf(deck, name);
+      EXPECT_EQ(row.dataOffset, e.data_offset + shift) << e.name;
+      EXPECT_EQ(row.compressedSize, e.data_size) << e.name;
+      EXPECT_EQ(row.uncompressedSize, e.data.size()) << e.name;
+    }
+  }
+}
+
 TEST(DirectoryWitnessTest, UndamagedDeckIsReadByItsLocalHeadersAlone) {
   const ZipBuilder deck = BuildDeckPackage(2, 4);
   const Salvaged s = SalvageBytes(deck.Finish());

@@ -42,7 +42,8 @@ Salvaged SalvageBytes(const std::string& bytes) {
   RunFlag run{1};
   MemoryPartStore store;
   Salvaged salvaged;
-  salvaged.findings = DeepSalvage(source, store, run, salvaged.table);
+  salvaged.findings = DeepSalvage(source, store, run);
+  salvaged.table = RowsOf(salvaged.findings);
   salvaged.parts = std::move(store.parts);
   salvaged.replaced = store.replaced;
   return salvaged;
