@@ -118,11 +118,9 @@ class DirectoryReading {
     // Where the header there no longer holds the entry's name, or a damaged part is kept, only
     // what the CRC-32 proves whole is taken.
     const bool names_it = there && there->name_bytes == record.name_bytes;
-    context_.only_whole = !names_it || (found != nullptr && IsKept(found->check));
-    context_.header_witness = Witness::Directory;
-    EntryOutcome outcome = SalvageEntry(context_, header);
-    context_.only_whole = false;
-    context_.header_witness = Witness::Header;
+    const ReadOptions options{Witness::Directory,
+                              !names_it || (found != nullptr && IsKept(found->check))};
+    EntryOutcome outcome = SalvageEntry(context_, header, options);
     if (outcome.stopped) {
       findings_.cutShort = true;
       return;
@@ -131,7 +129,7 @@ class DirectoryReading {
       return;  // no part, or the bytes of one kept already: nothing to take
     }
     outcome.finding->byDirectory = true;
-    if (found == nullptr && !IsWhole(outcome.finding->check) && context_.only_whole) {
+    if (found == nullptr && !IsWhole(outcome.finding->check) && options.only_whole) {
       // Only the directory knows the part, and what lies where it places it is not the part:
       // lost, and said.
       outcome.finding->check = EntryCheck::Lost;

@@ -152,7 +152,7 @@ void EntrySalvager::Deflated() {
   if (crc_matches) {
     std::optional<Conflict> sizes;
     if (read.produced != sizes_.uncompressed) {
-      sizes = Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
+      sizes = Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
                        Witness::Data, read.produced};
     }
     return Decide(Found(ReadEnd::Whole, {Damage::None, 0}, sizes));
@@ -169,8 +169,8 @@ void EntrySalvager::Deflated() {
   }
   if (read.ending == Ending::StreamEnd && read.produced > sizes_.uncompressed) {
     return Decide(Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
-                        Conflict{Field::UncompressedSize, context_.header_witness,
-                                 sizes_.uncompressed, Witness::Data, read.produced}));
+                        Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
+                                 Witness::Data, read.produced}));
   }
   if (read.ending == Ending::StreamEnd &&
       (ends_as_declared || read.produced == sizes_.uncompressed)) {
@@ -181,14 +181,13 @@ void EntrySalvager::Deflated() {
   }
   if (read.ending == Ending::StreamEnd) {
     return Decide(Found(ReadEnd::BrokenOff, {Damage::SizesDisagree, data_ + read.consumed},
-                        Conflict{Field::CompressedSize, context_.header_witness, sizes_.compressed,
+                        Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
                                  Witness::Data, read.consumed}));
   }
   if (read.ending == Ending::Overrun) {
-    return Decide(
-        Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
-              Conflict{Field::UncompressedSize, context_.header_witness, sizes_.uncompressed,
-                       Witness::Data, read.produced + (read.produced < limit ? 0 : 1)}));
+    return Decide(Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
+                        Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
+                                 Witness::Data, read.produced + (read.produced < limit ? 0 : 1)}));
   }
   Decide(Found(ReadEnd::BrokenOff, ShownBy(read), std::nullopt));
 }
@@ -226,7 +225,7 @@ void EntrySalvager::Stored() {
   // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is
   // whole (a size field that lies) or damaged (data whose length changed).
   if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
-    size_conflict_ = Conflict{Field::CompressedSize, context_.header_witness, sizes_.compressed,
+    size_conflict_ = Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
                               Witness::Data, next->offset - data_};
     return CopyStored(next->offset - data_, next->offset);
   }
@@ -338,8 +337,7 @@ void EntrySalvager::Measured(const DataRead& read) {
 
 bool EntrySalvager::Interrupted(const DataRead& read) {
   if (read.ending == Ending::Stopped) {
-    output_->Discard();
-    outcome_.stopped = true;
+    Abandon();
     return true;
   }
   if (read.ending == Ending::SinkFailed) {

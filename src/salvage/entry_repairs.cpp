@@ -74,23 +74,6 @@ std::optional<std::string> EntrySalvager::DataBytes(uint64_t length) const {
   return data;
 }
 
-bool EntrySalvager::KeepSetRight(const std::string& data, const ExpectedData& expected) {
-  std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
-  const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
-  if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
-      whole.produced != expected.uncompressed) {
-    for (int error : corrected->Errors()) {
-      outcome_.errors.push_back(error);
-    }
-    return false;
-  }
-  output_->Discard();
-  output_ = std::move(corrected);
-  Measured(whole);
-  Decide(Found(ReadEnd::Corrected, {Damage::None, 0}));
-  return true;
-}
-
 std::optional<std::string> EntrySalvager::RecoverText() {
   std::optional<std::string> recovered;
   if (std::optional<std::string> bytes = XmlBytes(); bytes && !bytes->empty()) {

@@ -88,7 +88,7 @@ void EntrySalvager::Describe(Shown shown, std::optional<Conflict> conflict) {
 void EntrySalvager::Keep(EntryCheck check, const std::optional<std::string>& replacement) {
   described_ = true;
   const bool whole = check == EntryCheck::Good || check == EntryCheck::Corrected;
-  if (copy_ || (context_.only_whole && !whole)) {
+  if (copy_ || (options_.only_whole && !whole)) {
     output_->Discard();
     finding_.check = check;
     return;
@@ -118,6 +118,28 @@ void EntrySalvager::LoseUnwritten() {
   finding_.error = errors.empty() ? 0 : errors.front();
 }
 
+bool EntrySalvager::KeepSetRight(const std::string& data, const ExpectedData& expected) {
+  std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
+  const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
+  if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
+      whole.produced != expected.uncompressed) {
+    for (int error : corrected->Errors()) {
+      outcome_.errors.push_back(error);
+    }
+    return false;
+  }
+  output_->Discard();
+  output_ = std::move(corrected);
+  Measured(whole);
+  Decide(Found(ReadEnd::Corrected, {Damage::None, 0}));
+  return true;
+}
+
+void EntrySalvager::Abandon() {
+  output_->Discard();
+  outcome_.stopped = true;
+}
+
 bool IsPlausibleButForItsName(const LocalHeader& header) {
   return (header.method == zip::kMethodStored || header.method == zip::kMethodDeflated) &&
          !header.name_bytes.empty() && header.name_bytes.size() >= header.name_length;
@@ -133,8 +155,9 @@ bool IsPlausibleHeader(const LocalHeader& header) {
          std::none_of(header.name_bytes.begin(), header.name_bytes.end(), IsControlByte);
 }
 
-EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header) {
-  return EntrySalvager(context, header).Run();
+EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header,
+                          const ReadOptions& options) {
+  return EntrySalvager(context, header, options).Run();
 }
 
 }  // namespace zizo

@@ -56,11 +56,15 @@ struct SalvageContext {
   std::unordered_map<std::string, EntryCheck> kept;
   // Names that differ only in case are one part, under the first spelling.
   PartSpelling spelling;
-  // Set while an entry is read by a second witness: only a part its CRC-32 proves whole is
-  // written, in place of any kept under its name.
+};
+
+// How one entry is read.
+struct ReadOptions {
+  // What the header it is read by is: a local header, or a central directory record.
+  Witness witness = Witness::Header;
+  // Read by a second witness: only a part its CRC-32 proves whole is written, in place of any
+  // kept under its name.
   bool only_whole = false;
-  // What the header an entry is read by is: a local header, or a central directory record.
-  Witness header_witness = Witness::Header;
 };
 
 struct EntryOutcome {
@@ -83,6 +87,7 @@ bool IsPlausibleButForItsName(const LocalHeader& header);
 bool IsControlByte(char c);
 
 // Salvages the entry of `header` into context.store.
-EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header);
+EntryOutcome SalvageEntry(SalvageContext& context, const LocalHeader& header,
+                          const ReadOptions& options = {});
 
 }  // namespace zizo

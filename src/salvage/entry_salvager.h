@@ -1,7 +1,8 @@
 // The salvage of one entry as one object: what the reading of its data found so far, and the
 // decisions on it. The reading of the four entry shapes and their evidence are in
 // entry_reading.cpp, the repairs tried on damaged data in entry_repairs.cpp, the verdict and
-// what is kept or lost in entry_salvage.cpp. Internal to deep salvage.
+// what is kept or lost in entry_salvage.cpp, which alone commits or discards a part. Internal to
+// deep salvage.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,9 @@ inline DataSink SinkOf(PartSink& sink) {
 
 class EntrySalvager {
  public:
-  EntrySalvager(SalvageContext& context, const LocalHeader& header)
+  EntrySalvager(SalvageContext& context, const LocalHeader& header, const ReadOptions& options)
       : context_(context),
+        options_(options),
         source_(context.source),
         header_(header),
         name_(context.spelling.Canonical(EntryNameFrom(header.name_bytes))),
@@ -39,9 +41,9 @@ class EntrySalvager {
         sizes_(SizesWithZip64(context.source, header)),
         kind_(KindOfPart(name_)),
         is_xml_(kind_.xml),
-        copy_(!context.only_whole && context.kept.count(name_) != 0),
+        copy_(!options.only_whole && context.kept.count(name_) != 0),
         output_(Open()),
-        crc_witness_(context.header_witness) {
+        crc_witness_(options.witness) {
     // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
     crc_known_ = (header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0;
     crc_ = header.crc32;
@@ -115,8 +117,6 @@ class EntrySalvager {
   // The first `length` bytes of the entry's data, as the file holds them; nothing when the file
   // cannot give them all.
   std::optional<std::string> DataBytes(uint64_t length) const;
-  // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
-  bool KeepSetRight(const std::string& data, const ExpectedData& expected);
   // What came before the damage, made whole, with what can be read past it put back.
   std::optional<std::string> RecoverText();
   // Shapes and text that follow the damage in a deflated slide, read again past it and put
@@ -141,8 +141,13 @@ class EntrySalvager {
   void Keep(EntryCheck check, const std::optional<std::string>& replacement = std::nullopt);
   void Lose(Shown shown, std::optional<Conflict> conflict = std::nullopt);
   void LoseUnwritten();
+  // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
+  bool KeepSetRight(const std::string& data, const ExpectedData& expected);
+  // The run flag ended the reading: nothing of the part is kept, and nothing more is tried.
+  void Abandon();
 
   SalvageContext& context_;
+  const ReadOptions options_;
   ScanSource& source_;
   const LocalHeader& header_;
   const std::string name_;
