@@ -47,8 +47,7 @@ VerifiedStreams VerifiedStreamsOf(const std::string& input_path, int input_fd,
       verified.parts.erase(name);
       continue;
     }
-    verified.parts[name] = {part.stream->offset, part.stream->length, part.stream->method,
-                            part.stream->crc32,  part.stream->size,   FileStamp{}};
+    verified.parts[name] = {*part.stream, FileStamp{}};
   }
   for (const std::string& written : findings.completion.written) {
     verified.parts.erase(written);

@@ -126,9 +126,7 @@ std::optional<CopyPlan> VerifiedInput::PlanFor(const std::string& name,
   if (!stream || !StillHolds(path, *stream)) {
     return std::nullopt;
   }
-  CopyPlan plan{
-      {fd_.Get(), stream->offset, stream->length, stream->method, stream->crc32, stream->size},
-      Framing::AsHeld};
+  CopyPlan plan{HeldData(fd_.Get(), *stream), Framing::AsHeld};
   const bool writer_stores = HasArchiveSuffix(name);
   if (stream->method == zip::kMethodDeflated) {
     return writer_stores ? std::nullopt : std::optional<CopyPlan>(plan);

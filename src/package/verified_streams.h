@@ -9,16 +9,13 @@
 #include <string>
 
 #include "platform/file_stamp.h"
+#include "zip/source_stream.h"
 
 namespace zizo {
 
-struct VerifiedStream {
-  uint64_t offset = 0;  // of the data in the input
-  uint64_t length = 0;  // of the data as held there
-  uint16_t method = 0;  // stored or deflated
-  uint32_t crc32 = 0;
-  uint64_t size = 0;  // of the part
-  FileStamp file;     // the work folder's file that the data gave
+// Where the part's data lies in the input, and the work folder's file that the data gave.
+struct VerifiedStream : SourceStream {
+  FileStamp file;
 };
 
 struct VerifiedStreams {

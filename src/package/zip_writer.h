@@ -14,6 +14,7 @@
 
 #include "package/zip_records.h"
 #include "platform/unique_fd.h"
+#include "zip/source_stream.h"
 
 namespace zizo {
 
@@ -81,13 +82,13 @@ PreparedEntry PrepareEntryInFile(const std::string& archiveName, const std::stri
 
 // An entry's data as another file holds it already: `length` bytes at `offset` of `fd`, stored
 // or deflated, that give a part of `size` bytes with `crc32`.
-struct HeldData {
+struct HeldData : SourceStream {
+  HeldData() = default;
+  HeldData(int fd, const SourceStream& stream) : SourceStream(stream), fd(fd) {}
+  HeldData(int fd, uint64_t offset, uint64_t length, uint16_t method, uint32_t crc32, uint64_t size)
+      : HeldData(fd, SourceStream{offset, length, method, crc32, size}) {}
+
   int fd = -1;
-  uint64_t offset = 0;
-  uint64_t length = 0;
-  uint16_t method = 0;
-  uint32_t crc32 = 0;
-  uint64_t size = 0;
 };
 
 // How held data becomes an entry's: as it is, or, stored data of an entry the writer deflates,

@@ -1,4 +1,5 @@
-// The bytes of one part as an entry of a file holds them.
+// The bytes of one part as an entry of a file holds them: where salvage found a part whole, what
+// the save may copy from the input, and what the writer copies as held.
 #pragma once
 
 #include <cstdint>
