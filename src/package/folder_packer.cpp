@@ -257,7 +257,9 @@ bool PackRun::WriteInParallel(unsigned threads) {
         if (run_flag_ == nullptr || !StopsFileInHand(*run_flag_)) {
           slot = Prepare(index, held_limit);
         }
-      } catch (...) {
+      } catch (const std::exception&) {
+        // Carried to the caller, whose save of the file says it (what is thrown here is a
+        // standard exception: memory, or the file system).
         lock.lock();
         failure = failure ? failure : std::current_exception();
         stop = true;
