@@ -9,50 +9,53 @@
 
 namespace zizo {
 
-void EntrySalvager::Streamed() {
-  if (header_.method == zip::kMethodDeflated) {
-    StreamedDeflated();
-  } else if ((header_.flags & zip::kFlagDataDescriptor) != 0) {
-    StreamedStored();
+ShapeRead EntrySalvager::ReadByShape() {
+  if (sizes_.compressed == 0 && sizes_.uncompressed == 0) {
+    return Streamed();
   }
-  // A stored entry with zero sizes and no descriptor is an empty part or a folder: nothing.
+  return header_.method == zip::kMethodDeflated ? Deflated() : Stored();
 }
 
-void EntrySalvager::StreamedDeflated() {
+ShapeRead EntrySalvager::Streamed() {
+  if (header_.method == zip::kMethodDeflated) {
+    return StreamedDeflated();
+  }
+  if ((header_.flags & zip::kFlagDataDescriptor) != 0) {
+    return StreamedStored();
+  }
+  return {};  // zero sizes and no descriptor: an empty part or a folder, nothing
+}
+
+ShapeRead EntrySalvager::StreamedDeflated() {
   if (!context_.budget.Allows()) {
-    return Decide(Found(ReadEnd::Unusable, {Damage::BudgetSpent, data_}));
+    return Judged(ReadEnd::Unusable, {Damage::BudgetSpent, data_});
   }
   const DataRead read =
       InflateData(source_, data_, kLargestPart, SinkOf(*output_), context_.run_flag);
   Measured(read);
-  if (Interrupted(read)) {
-    return;
+  if (auto halted = Interrupted(read)) {
+    return *halted;
   }
   if (read.ending != Ending::StreamEnd) {
     context_.budget.Spend(read.consumed);
     // Where it ends may still be told by its descriptor, just before the next record.
+    std::optional<RepairAsk> repair;
     if (std::optional<StatedDescriptor> found = FindDescriptorAhead(false)) {
-      TakeCrcFrom(*found);
+      claims_.StateCrc(Witness::Descriptor, found->crc32);
       outcome_.next = found->next;
-      if (TryCorrect(found->compressed, {found->uncompressed, found->crc32}, read)) {
-        return;
-      }
+      repair = SetBitsRight(found->compressed, {found->uncompressed, found->crc32}, read);
     }
-    return Decide(Found(ReadEnd::BrokenOff, ShownBy(read), std::nullopt));
+    return Judged(ReadEnd::BrokenOff, ShownBy(read), std::nullopt, repair);
   }
   const uint64_t end = data_ + read.consumed;
   if (auto descriptor = DescriptorAt(source_, end, read.consumed, read.produced)) {
-    crc_ = descriptor->crc32;
-    crc_known_ = true;
-    crc_witness_ = Witness::Descriptor;
+    claims_.StateCrc(Witness::Descriptor, descriptor->crc32);
     outcome_.next = end + descriptor->length;
-    if (read.crc32 == crc_) {
-      return Decide(Found(ReadEnd::Whole, {Damage::None, 0}));
+    if (read.crc32 == claims_.Crc()) {
+      return Judged(ReadEnd::Whole, {Damage::None, 0});
     }
-    if (TryCorrect(read.consumed, {read.produced, crc_}, read)) {
-      return;
-    }
-    return Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)));
+    return Judged(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, claims_.CrcAgainst(read.crc32),
+                  SetBitsRight(read.consumed, {read.produced, claims_.Crc()}, read));
   }
   // A descriptor that states other sizes than the data has is evidence of damage, and its
   // CRC-32 decides. It is the one just before the next record that states its own distance
@@ -67,64 +70,59 @@ void EntrySalvager::StreamedDeflated() {
   }
   if (!other) {
     outcome_.next = end;
-    return Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
+    return Judged(ReadEnd::Unchecked, {Damage::NoCrc, data_});
   }
-  TakeCrcFrom(*other);
+  claims_.StateCrc(Witness::Descriptor, other->crc32);
   outcome_.next = other->next;
-  if (read.crc32 == crc_) {
-    return Decide(Found(ReadEnd::Whole, {Damage::None, 0}));  // only the sizes were damaged
-  }
-  if (TryCorrect(other->compressed, {other->uncompressed, other->crc32}, read)) {
-    return;
+  if (read.crc32 == claims_.Crc()) {
+    return Judged(ReadEnd::Whole, {Damage::None, 0});  // only the sizes were damaged
   }
   const Conflict sizes = other->uncompressed != read.produced
                              ? Conflict{Field::UncompressedSize, Witness::Descriptor,
                                         other->uncompressed, Witness::Data, read.produced}
                              : Conflict{Field::CompressedSize, Witness::Descriptor,
                                         other->compressed, Witness::Data, read.consumed};
-  Decide(Found(ReadEnd::Damaged, {Damage::SizesDisagree, end}, sizes));
+  return Judged(ReadEnd::Damaged, {Damage::SizesDisagree, end}, sizes,
+                SetBitsRight(other->compressed, {other->uncompressed, other->crc32}, read));
 }
 
-void EntrySalvager::StreamedStored() {
+ShapeRead EntrySalvager::StreamedStored() {
   auto measured = context_.stored.Measure(source_, data_, context_.run_flag);
   if (!measured) {
     if (context_.run_flag.Stopped()) {
-      outcome_.stopped = true;
-      return;
+      return ShapeRead::Halted(ShapeRead::Halt::Stopped);
     }
     // No descriptor gives the CRC-32 of the bytes before it. One that states its own
     // distance from the data still bounds it: the data is damaged.
     if (std::optional<StatedDescriptor> found = FindDescriptorAhead(true)) {
-      TakeCrcFrom(*found);
+      claims_.StateCrc(Witness::Descriptor, found->crc32);
       return CopyStored(found->compressed, found->next);
     }
-    return Decide(Found(ReadEnd::Unusable, {Damage::NoEnd, data_}));
+    return Judged(ReadEnd::Unusable, {Damage::NoEnd, data_});
   }
   outcome_.next = data_ + measured->length;
   if (measured->compressed == 0) {
-    return;  // an empty part: nothing to salvage
+    return {};  // an empty part: nothing to salvage
   }
-  crc_ = measured->crc32;
-  crc_known_ = true;
-  crc_witness_ = Witness::Descriptor;
-  CopyStored(measured->compressed, data_ + measured->length);
+  claims_.StateCrc(Witness::Descriptor, measured->crc32);
+  return CopyStored(measured->compressed, data_ + measured->length);
 }
 
-void EntrySalvager::Deflated() {
+ShapeRead EntrySalvager::Deflated() {
   const bool honest_extent = InFile(sizes_.compressed) && IsEntryEnd(data_ + sizes_.compressed);
   if (honest_extent) {
-    deflated_extent_ = sizes_.compressed;
+    claims_.extent = sizes_.compressed;
   }
   if (!honest_extent && !context_.budget.Allows()) {
-    return Decide(Found(ReadEnd::Unusable, {Damage::BudgetSpent, data_}));
+    return Judged(ReadEnd::Unusable, {Damage::BudgetSpent, data_});
   }
   // The declared size may lie: the stream may go on past it, within what this file may spend
   // on checks, and its CRC-32 decides.
   const uint64_t limit =
       std::min(kLargestPart, sizes_.uncompressed + std::min(kLargestPart, context_.budget.Left()));
   std::optional<DataRead> whole;
-  if (honest_extent && crc_known_ && !copy_) {
-    whole = InflateWhole(source_, data_, sizes_.compressed, sizes_.uncompressed, crc_,
+  if (honest_extent && claims_.CrcKnown() && !copy_) {
+    whole = InflateWhole(source_, data_, sizes_.compressed, sizes_.uncompressed, claims_.Crc(),
                          SinkOf(*output_));
   }
   const DataRead read =
@@ -133,13 +131,14 @@ void EntrySalvager::Deflated() {
   if (read.produced > sizes_.uncompressed) {
     context_.budget.Spend(read.produced - sizes_.uncompressed);
   }
-  if (Interrupted(read)) {
-    return;
+  if (auto halted = Interrupted(read)) {
+    return *halted;
   }
   if (read.ending == Ending::StreamEnd) {
     LearnCrcFromDescriptor(data_ + read.consumed, read.consumed, read.produced);
   }
-  const bool crc_matches = read.ending == Ending::StreamEnd && crc_known_ && read.crc32 == crc_;
+  const bool crc_matches =
+      read.ending == Ending::StreamEnd && claims_.CrcKnown() && read.crc32 == claims_.Crc();
   const bool ends_as_declared =
       read.ending == Ending::StreamEnd && read.consumed == sizes_.compressed;
   if (crc_matches || ends_as_declared) {
@@ -155,44 +154,52 @@ void EntrySalvager::Deflated() {
       sizes = Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
                        Witness::Data, read.produced};
     }
-    return Decide(Found(ReadEnd::Whole, {Damage::None, 0}, sizes));
+    return Judged(ReadEnd::Whole, {Damage::None, 0}, sizes);
   }
-  if (!honest_extent && TryPutBackCrs()) {
-    return;
-  }
-  if (honest_extent) {
+  // Data that ends before its entry's end may have lost the CR bytes of a text-mode
+  // transfer; data its entry's end bounds, a flipped bit or two.
+  std::optional<RepairAsk> repair;
+  if (!honest_extent) {
+    repair = RepairAsk{RepairAsk::Kind::PutBackCrs, 0, {}, {}};
+  } else {
     LearnCrcFromDescriptor(data_ + sizes_.compressed, sizes_.compressed, sizes_.uncompressed);
+    if (read.ending != Ending::OutOfInput) {
+      repair = SetBitsRight(sizes_.compressed, {sizes_.uncompressed, claims_.Crc()}, read);
+    }
   }
-  if (honest_extent && read.ending != Ending::OutOfInput &&
-      TryCorrect(sizes_.compressed, {sizes_.uncompressed, crc_}, read)) {
-    return;
-  }
+  ShapeRead damaged = DeflatedDamaged(read, limit, ends_as_declared);
+  damaged.repair = repair;
+  return damaged;
+}
+
+ShapeRead EntrySalvager::DeflatedDamaged(const DataRead& read, uint64_t limit,
+                                         bool ends_as_declared) {
   if (read.ending == Ending::StreamEnd && read.produced > sizes_.uncompressed) {
-    return Decide(Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
-                        Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
-                                 Witness::Data, read.produced}));
+    return Judged(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
+                  Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
+                           Witness::Data, read.produced});
   }
   if (read.ending == Ending::StreamEnd &&
       (ends_as_declared || read.produced == sizes_.uncompressed)) {
     // Whole by its sizes, but its bytes do not give the CRC-32 (or none is known).
-    return crc_known_
-               ? Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)))
-               : Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
+    return claims_.CrcKnown() ? Judged(ReadEnd::Damaged, {Damage::CrcMismatch, data_},
+                                       claims_.CrcAgainst(read.crc32))
+                              : Judged(ReadEnd::Unchecked, {Damage::NoCrc, data_});
   }
   if (read.ending == Ending::StreamEnd) {
-    return Decide(Found(ReadEnd::BrokenOff, {Damage::SizesDisagree, data_ + read.consumed},
-                        Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
-                                 Witness::Data, read.consumed}));
+    return Judged(ReadEnd::BrokenOff, {Damage::SizesDisagree, data_ + read.consumed},
+                  Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
+                           Witness::Data, read.consumed});
   }
   if (read.ending == Ending::Overrun) {
-    return Decide(Found(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
-                        Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
-                                 Witness::Data, read.produced + (read.produced < limit ? 0 : 1)}));
+    return Judged(ReadEnd::BrokenOff, {Damage::TooLong, data_ + read.consumed},
+                  Conflict{Field::UncompressedSize, options_.witness, sizes_.uncompressed,
+                           Witness::Data, read.produced + (read.produced < limit ? 0 : 1)});
   }
-  Decide(Found(ReadEnd::BrokenOff, ShownBy(read), std::nullopt));
+  return Judged(ReadEnd::BrokenOff, ShownBy(read));
 }
 
-void EntrySalvager::Stored() {
+ShapeRead EntrySalvager::Stored() {
   std::vector<uint64_t> sizes = {sizes_.uncompressed};
   if (sizes_.compressed != sizes_.uncompressed) {
     sizes.push_back(sizes_.compressed);
@@ -208,7 +215,7 @@ void EntrySalvager::Stored() {
     }
     context_.budget.Spend(size);
     auto crc = DataCrc32(source_, data_, size, context_.run_flag);
-    if (crc && crc_known_ && *crc == crc_) {
+    if (crc && claims_.CrcKnown() && *crc == claims_.Crc()) {
       return CopyStored(size, data_ + size);
     }
   }
@@ -225,26 +232,26 @@ void EntrySalvager::Stored() {
   // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is
   // whole (a size field that lies) or damaged (data whose length changed).
   if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
-    size_conflict_ = Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
-                              Witness::Data, next->offset - data_};
+    claims_.size = Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
+                            Witness::Data, next->offset - data_};
     return CopyStored(next->offset - data_, next->offset);
   }
   // A file cut inside the data leaves its start, which an XML part, a picture, a sound or a
   // movie can use, as when its deflated data is cut short; anything else is lost to the cut.
   if (!InFile(sizes_.uncompressed) && !is_xml_ && !kind_.reads_when_cut_short) {
-    return Decide(Found(ReadEnd::Unusable, {Damage::CutShort, source_.Length()}));
+    return Judged(ReadEnd::Unusable, {Damage::CutShort, source_.Length()});
   }
   if (!InFile(sizes_.uncompressed) && context_.budget.Allows()) {
     const DataRead read =
         CopyData(source_, data_, sizes_.uncompressed, SinkOf(*output_), context_.run_flag);
     context_.budget.Spend(read.consumed);
     Measured(read);
-    if (Interrupted(read)) {
-      return;
+    if (auto halted = Interrupted(read)) {
+      return *halted;
     }
-    return Decide(Found(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()}, std::nullopt));
+    return Judged(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()});
   }
-  Decide(Found(ReadEnd::Unusable, {Damage::NoEnd, data_}));
+  return Judged(ReadEnd::Unusable, {Damage::NoEnd, data_});
 }
 
 bool EntrySalvager::StartsWithLocalHeader() {
@@ -253,46 +260,37 @@ bool EntrySalvager::StartsWithLocalHeader() {
          zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
 }
 
-void EntrySalvager::CopyStored(uint64_t size, uint64_t next) {
+ShapeRead EntrySalvager::CopyStored(uint64_t size, uint64_t next) {
   const DataRead read = CopyData(source_, data_, size, SinkOf(*output_), context_.run_flag);
   Measured(read);
   outcome_.next = next;
-  if (Interrupted(read)) {
-    return;
+  if (auto halted = Interrupted(read)) {
+    return *halted;
   }
   LearnCrcFromDescriptor(data_ + size, size, size);
   if (read.ending != Ending::Complete) {
-    return Decide(Found(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()}, std::nullopt));
+    return Judged(ReadEnd::BrokenOff, {Damage::CutShort, source_.Length()});
   }
-  if (!crc_known_) {
-    return Decide(Found(ReadEnd::Unchecked, {Damage::NoCrc, data_}));
+  if (!claims_.CrcKnown()) {
+    return Judged(ReadEnd::Unchecked, {Damage::NoCrc, data_});
   }
-  if (read.crc32 == crc_) {
-    return Decide(Found(ReadEnd::Whole, {Damage::None, 0}, size_conflict_));
+  if (read.crc32 == claims_.Crc()) {
+    return Judged(ReadEnd::Whole, {Damage::None, 0}, claims_.size);
   }
-  if (size_conflict_) {
-    return Decide(
-        Found(ReadEnd::SizeChanged, {Damage::SizesDisagree, data_ + size}, size_conflict_));
+  if (claims_.size) {
+    return Judged(ReadEnd::SizeChanged, {Damage::SizesDisagree, data_ + size}, claims_.size);
   }
-  Decide(Found(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, CrcConflict(read)));
+  return Judged(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, claims_.CrcAgainst(read.crc32));
 }
 
 void EntrySalvager::LearnCrcFromDescriptor(uint64_t end, uint64_t compressed,
                                            uint64_t uncompressed) {
-  if (crc_known_) {
+  if (claims_.CrcKnown()) {
     return;
   }
   if (auto descriptor = DescriptorAt(source_, end, compressed, uncompressed)) {
-    crc_known_ = true;
-    crc_ = descriptor->crc32;
-    crc_witness_ = Witness::Descriptor;
+    claims_.StateCrc(Witness::Descriptor, descriptor->crc32);
   }
-}
-
-void EntrySalvager::TakeCrcFrom(const StatedDescriptor& descriptor) {
-  crc_ = descriptor.crc32;
-  crc_known_ = true;
-  crc_witness_ = Witness::Descriptor;
 }
 
 std::optional<StatedDescriptor> EntrySalvager::FindDescriptorAhead(bool stored) {
@@ -319,10 +317,6 @@ bool EntrySalvager::IsEntryEnd(uint64_t offset) {
          DescriptorAt(source_, offset, sizes_.compressed, sizes_.uncompressed).has_value();
 }
 
-Conflict EntrySalvager::CrcConflict(const DataRead& read) const {
-  return {Field::Crc32, crc_witness_, crc_, Witness::Data, read.crc32};
-}
-
 Shown EntrySalvager::ShownBy(const DataRead& read) const {
   if (read.ending == Ending::OutOfInput) {
     return {Damage::CutShort, source_.Length()};
@@ -335,16 +329,24 @@ void EntrySalvager::Measured(const DataRead& read) {
   row_.uncompressedSize = read.produced;
 }
 
-bool EntrySalvager::Interrupted(const DataRead& read) {
+std::optional<ShapeRead> EntrySalvager::Interrupted(const DataRead& read) {
   if (read.ending == Ending::Stopped) {
-    Abandon();
-    return true;
+    return ShapeRead::Halted(ShapeRead::Halt::Stopped);
   }
   if (read.ending == Ending::SinkFailed) {
-    LoseUnwritten();
-    return true;
+    return ShapeRead::Halted(ShapeRead::Halt::Unwritten);
   }
-  return false;
+  return std::nullopt;
+}
+
+ShapeRead EntrySalvager::Judged(ReadEnd end, Shown shown, std::optional<Conflict> conflict,
+                                std::optional<RepairAsk> repair) {
+  return {ShapeRead::Halt::None, Found(end, shown, std::move(conflict)), std::move(repair)};
+}
+
+RepairAsk EntrySalvager::SetBitsRight(uint64_t length, const ExpectedData& expected,
+                                      const DataRead& read) const {
+  return {RepairAsk::Kind::SetBitsRight, length, expected, read};
 }
 
 }  // namespace zizo

@@ -11,34 +11,37 @@
 
 namespace zizo {
 
-bool EntrySalvager::TryCorrect(uint64_t length, const ExpectedData& expected,
-                               const DataRead& read) {
-  if (copy_ || !crc_known_ || length == 0 || length > kLargestRepairable ||
+std::optional<Mended> EntrySalvager::TryRepair(const RepairAsk& ask) {
+  return ask.kind == RepairAsk::Kind::PutBackCrs ? TryPutBackCrs()
+                                                 : TryCorrect(ask.length, ask.expected, ask.read);
+}
+
+std::optional<Mended> EntrySalvager::TryCorrect(uint64_t length, const ExpectedData& expected,
+                                                const DataRead& read) {
+  if (copy_ || !claims_.CrcKnown() || length == 0 || length > kLargestRepairable ||
       !context_.repair_budget.Allows()) {
-    return false;
+    return std::nullopt;
   }
   const std::optional<std::string> data = DataBytes(length);
   if (!data || (is_xml_ && BlankRun(*data))) {
-    return false;  // a span of blank bytes is more damage than a bit or two
+    return std::nullopt;  // a span of blank bytes is more damage than a bit or two
   }
   const bool broken = read.ending == Ending::Broken && read.consumed < length;
   RepairInput input{*data, expected,
                     broken ? DamageKind::StreamBroken : DamageKind::WholeButOtherCrc, is_xml_};
   input.breaks_at = read.consumed;
-  const std::optional<Mended> mended =
+  std::optional<Mended> mended =
       TryPlan(PlanFor(input.kind, is_xml_), input, context_.repair_budget, context_.run_flag);
-  if (!mended || !KeepSetRight(*mended->compressed, expected)) {
-    return false;
+  if (!mended || !SetRight(*mended->compressed, expected)) {
+    return std::nullopt;
   }
-  finding_.at = data_ + mended->at;
-  finding_.correctedBits = mended->corrected_bits;
-  return true;
+  return mended;
 }
 
-bool EntrySalvager::TryPutBackCrs() {
-  if (copy_ || !crc_known_ || sizes_.compressed > kLargestRepairable ||
+std::optional<Mended> EntrySalvager::TryPutBackCrs() {
+  if (copy_ || !claims_.CrcKnown() || sizes_.compressed > kLargestRepairable ||
       !context_.repair_budget.Allows()) {
-    return false;
+    return std::nullopt;
   }
   for (int lost = 1; lost <= kMostLostCrs; ++lost) {
     const uint64_t length = sizes_.compressed - static_cast<uint64_t>(lost);
@@ -48,22 +51,36 @@ bool EntrySalvager::TryPutBackCrs() {
     }
     const std::optional<std::string> data = DataBytes(length);
     if (!data) {
-      return false;
+      return std::nullopt;
     }
-    const ExpectedData expected{sizes_.uncompressed, crc_};
+    const ExpectedData expected{sizes_.uncompressed, claims_.Crc()};
     RepairInput input{*data, expected, DamageKind::ShortByFewBytes, is_xml_};
     input.lost = lost;
-    const std::optional<Mended> mended =
+    std::optional<Mended> mended =
         TryPlan(PlanFor(input.kind, is_xml_), input, context_.repair_budget, context_.run_flag);
-    if (!mended || !KeepSetRight(*mended->compressed, expected)) {
-      return false;
+    if (!mended || !SetRight(*mended->compressed, expected)) {
+      return std::nullopt;
     }
-    outcome_.next = data_ + length;
-    finding_.at = data_ + mended->at;
-    finding_.restoredCrs = mended->restored_crs;
-    return true;
+    outcome_.next = data_ + length;  // the data ends where the next record begins
+    return mended;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool EntrySalvager::SetRight(const std::string& data, const ExpectedData& expected) {
+  std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
+  const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
+  if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
+      whole.produced != expected.uncompressed) {
+    for (int error : corrected->Errors()) {
+      outcome_.errors.push_back(error);
+    }
+    return false;
+  }
+  output_->Discard();
+  output_ = std::move(corrected);
+  Measured(whole);
+  return true;
 }
 
 std::optional<std::string> EntrySalvager::DataBytes(uint64_t length) const {
@@ -86,15 +103,15 @@ std::optional<std::string> EntrySalvager::RecoverText() {
 }
 
 void EntrySalvager::ReadPastDamage(std::string& recovered) {
-  if (!deflated_extent_ || *deflated_extent_ > kLargestReadPast ||
+  if (!claims_.extent || *claims_.extent > kLargestReadPast ||
       !context_.read_past_budget.Allows()) {
     return;
   }
-  const std::optional<std::string> data = DataBytes(*deflated_extent_);
+  const std::optional<std::string> data = DataBytes(*claims_.extent);
   if (!data) {
     return;
   }
-  RepairInput input{*data, {sizes_.uncompressed, crc_}, DamageKind::XmlCut, is_xml_};
+  RepairInput input{*data, {sizes_.uncompressed, claims_.Crc()}, DamageKind::XmlCut, is_xml_};
   input.recovered = &recovered;
   input.largest_text = kLargestHeldXml;
   std::optional<Mended> mended =

@@ -10,14 +10,18 @@
 
 namespace zizo {
 
+// Read, then the repair the damage asks for; the judge weighs the mend, or else the reading.
 EntryOutcome EntrySalvager::Run() {
   outcome_.next = data_;
-  if (sizes_.compressed == 0 && sizes_.uncompressed == 0) {
-    Streamed();
-  } else if (header_.method == zip::kMethodDeflated) {
-    Deflated();
-  } else {
-    Stored();
+  const ShapeRead read = ReadByShape();
+  if (read.halt == ShapeRead::Halt::Stopped) {
+    Abandon();
+  } else if (read.halt == ShapeRead::Halt::Unwritten) {
+    LoseUnwritten();
+  } else if (std::optional<Mended> mended = read.repair ? TryRepair(*read.repair) : std::nullopt) {
+    KeepMended(*mended);
+  } else if (read.reading) {
+    Decide(*read.reading);
   }
   return Finish();
 }
@@ -28,8 +32,8 @@ std::unique_ptr<PartSink> EntrySalvager::Open() {
 }
 
 EntryOutcome EntrySalvager::Finish() {
-  row_.crc32 = crc_;
-  row_.crcKnown = crc_known_;
+  row_.crc32 = claims_.Crc();
+  row_.crcKnown = claims_.CrcKnown();
   row_.check = copy_ ? EntryCheck::Lost : finding_.check;
   // The last use of this reading: what it found moves into the outcome.
   if (described_) {
@@ -100,8 +104,8 @@ void EntrySalvager::Keep(EntryCheck check, const std::optional<std::string>& rep
   context_.kept[name_] = check;
   if (check == EntryCheck::Good && !replacement) {
     // The bytes read from the data's start are the part's, as its CRC-32 proved.
-    finding_.stream =
-        SourceStream{data_, row_.compressedSize, header_.method, crc_, row_.uncompressedSize};
+    finding_.stream = SourceStream{data_, row_.compressedSize, header_.method, claims_.Crc(),
+                                   row_.uncompressedSize};
   }
 }
 
@@ -118,21 +122,10 @@ void EntrySalvager::LoseUnwritten() {
   finding_.error = errors.empty() ? 0 : errors.front();
 }
 
-bool EntrySalvager::KeepSetRight(const std::string& data, const ExpectedData& expected) {
-  std::unique_ptr<PartSink> corrected = context_.store.Open(name_);
-  const DataRead whole = InflateBytes(data, expected.uncompressed, SinkOf(*corrected));
-  if (whole.ending != Ending::StreamEnd || whole.crc32 != expected.crc32 ||
-      whole.produced != expected.uncompressed) {
-    for (int error : corrected->Errors()) {
-      outcome_.errors.push_back(error);
-    }
-    return false;
-  }
-  output_->Discard();
-  output_ = std::move(corrected);
-  Measured(whole);
-  Decide(Found(ReadEnd::Corrected, {Damage::None, 0}));
-  return true;
+void EntrySalvager::KeepMended(const Mended& mended) {
+  Decide(Found(ReadEnd::Corrected, {Damage::None, data_ + mended.at}));
+  finding_.correctedBits = mended.corrected_bits;
+  finding_.restoredCrs = mended.restored_crs;
 }
 
 void EntrySalvager::Abandon() {

@@ -1,8 +1,7 @@
-// The salvage of one entry as one object: what the reading of its data found so far, and the
-// decisions on it. The reading of the four entry shapes and their evidence are in
-// entry_reading.cpp, the repairs tried on damaged data in entry_repairs.cpp, the verdict and
-// what is kept or lost in entry_salvage.cpp, which alone commits or discards a part. Internal to
-// deep salvage.
+// The salvage of one entry: its data read by the shape of its entry (entry_reading.cpp), which
+// gathers the evidence and says what the reading came to and which repair its damage asks for;
+// the repair tried (entry_repairs.cpp); and the verdict, with what is kept or lost
+// (entry_salvage.cpp), which alone commits or discards a part. Internal to deep salvage.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,10 @@
 #include <string>
 
 #include "salvage/entry_salvage.h"
+#include "salvage/evidence.h"
 #include "salvage/part_kind.h"
 #include "salvage/repairs/bit_repair.h"
+#include "salvage/repairs/repair.h"
 #include "salvage/verdict.h"
 #include "zip/descriptors.h"
 #include "zip/entry_data.h"
@@ -23,6 +24,34 @@ namespace zizo {
 struct Shown {
   Damage damage;
   uint64_t at;
+};
+
+// The repair the damage of an entry's data asks for, with what it is to give.
+struct RepairAsk {
+  enum class Kind : uint8_t {
+    SetBitsRight,  // a bit or two flipped in `length` bytes of deflated data
+    PutBackCrs,    // CR bytes a text-mode transfer took from the data's end
+  };
+  Kind kind = Kind::SetBitsRight;
+  uint64_t length = 0;
+  ExpectedData expected;
+  DataRead read;  // the reading of the data as the file holds it
+};
+
+// What the reading of an entry's data by its shape came to.
+struct ShapeRead {
+  enum class Halt : uint8_t {
+    None,
+    Stopped,    // the run flag ended the reading: nothing of the part is kept
+    Unwritten,  // the part could not be written
+  };
+  Halt halt = Halt::None;
+  // What the judge weighs when no repair mends the data; nothing for an entry that holds no
+  // part (an empty one, or a folder).
+  std::optional<EntryReading> reading;
+  std::optional<RepairAsk> repair;
+
+  static ShapeRead Halted(Halt halt) { return {halt, std::nullopt, std::nullopt}; }
 };
 
 inline DataSink SinkOf(PartSink& sink) {
@@ -42,11 +71,11 @@ class EntrySalvager {
         kind_(KindOfPart(name_)),
         is_xml_(kind_.xml),
         copy_(!options.only_whole && context.kept.count(name_) != 0),
-        output_(Open()),
-        crc_witness_(options.witness) {
+        output_(Open()) {
     // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
-    crc_known_ = (header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0;
-    crc_ = header.crc32;
+    if ((header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0) {
+      claims_.StateCrc(options.witness, header.crc32);
+    }
     row_.entryName = name_;
     row_.dataOffset = data_;
     row_.compressedSize = sizes_.compressed;
@@ -74,24 +103,26 @@ class EntrySalvager {
 
   // --- Reading: the four entry shapes, and their evidence (entry_reading.cpp) -----------
 
-  void Streamed();
-  void StreamedDeflated();
-  void StreamedStored();
+  ShapeRead ReadByShape();
+  ShapeRead Streamed();
+  ShapeRead StreamedDeflated();
+  ShapeRead StreamedStored();
   // The stream must end where the header says, or give the bytes its CRC-32 was taken of. When
   // neither holds, the header is not trusted and the scan goes on right after it rather than
   // skipping what it declares.
-  void Deflated();
+  ShapeRead Deflated();
+  // What a deflated stream that did not give its CRC-32 came to, by how it ended.
+  ShapeRead DeflatedDamaged(const DataRead& read, uint64_t limit, bool ends_as_declared);
   // A stored entry's data is as long as its size fields say; one that lies (a flipped bit) is
   // passed over for the other when that one fits. It fits where a ZIP record or the end of
   // the file follows its data, or where its bytes give the CRC-32 of the header. A package
   // stored as an entry is bounded by its own end record when neither fits (damage changed its
   // length).
-  void Stored();
+  ShapeRead Stored();
   bool StartsWithLocalHeader();
-  void CopyStored(uint64_t size, uint64_t next);
+  ShapeRead CopyStored(uint64_t size, uint64_t next);
   // An entry with bit 3 may carry its CRC-32 only in the descriptor after its data.
   void LearnCrcFromDescriptor(uint64_t end, uint64_t compressed, uint64_t uncompressed);
-  void TakeCrcFrom(const StatedDescriptor& descriptor);
   std::optional<StatedDescriptor> FindDescriptorAhead(bool stored);
   // Whether a local header lies after this entry's header and before `end`.
   bool HeaderWithin(uint64_t end);
@@ -99,21 +130,30 @@ class EntrySalvager {
   // header gives and the data's offset may pass the file's end, or even wrap around.
   bool InFile(uint64_t size) const;
   bool IsEntryEnd(uint64_t offset);
-  Conflict CrcConflict(const DataRead& read) const;
   Shown ShownBy(const DataRead& read) const;
   void Measured(const DataRead& read);
   // The run flag or a failed write ended the reading: nothing more is tried.
-  bool Interrupted(const DataRead& read);
+  static std::optional<ShapeRead> Interrupted(const DataRead& read);
+  // What the judge weighs, and the repair asked for.
+  ShapeRead Judged(ReadEnd end, Shown shown, std::optional<Conflict> conflict = std::nullopt,
+                   std::optional<RepairAsk> repair = std::nullopt);
+  RepairAsk SetBitsRight(uint64_t length, const ExpectedData& expected, const DataRead& read) const;
 
   // --- Repairs tried on damaged data (entry_repairs.cpp) -----------------------------------
 
-  // Deflated data of `length` bytes that does not give `expected` may have lost a bit or two:
-  // found, they are set right and the part is kept whole.
-  bool TryCorrect(uint64_t length, const ExpectedData& expected, const DataRead& read);
+  // The repair asked for, tried: what it mended once the mend gives what was expected, and the
+  // part's data in its sink is then the mended one.
+  std::optional<Mended> TryRepair(const RepairAsk& ask);
+  // Deflated data of `length` bytes that does not give `expected` may have lost a bit or two.
+  std::optional<Mended> TryCorrect(uint64_t length, const ExpectedData& expected,
+                                   const DataRead& read);
   // A text-mode transfer that made CR LF into LF shortened the data by a byte for each: where
   // the data ends a byte or two before its header says, the CR bytes are put back where the
   // CRC-32 says.
-  bool TryPutBackCrs();
+  std::optional<Mended> TryPutBackCrs();
+  // Writes what `data`, set right, inflates to in place of what was read, when it gives
+  // `expected`.
+  bool SetRight(const std::string& data, const ExpectedData& expected);
   // The first `length` bytes of the entry's data, as the file holds them; nothing when the file
   // cannot give them all.
   std::optional<std::string> DataBytes(uint64_t length) const;
@@ -135,14 +175,14 @@ class EntrySalvager {
   // Judges the part by what its reading found, makes its text whole when the verdict asks for
   // it, and keeps or loses it as the verdict says.
   void Decide(const EntryReading& reading);
+  // Keeps the part a repair mended.
+  void KeepMended(const Mended& mended);
   bool ParsesWhole() const;
   void Describe(Shown shown, std::optional<Conflict> conflict);
   // Writes the part under its name, unless it is a copy of one already kept.
   void Keep(EntryCheck check, const std::optional<std::string>& replacement = std::nullopt);
   void Lose(Shown shown, std::optional<Conflict> conflict = std::nullopt);
   void LoseUnwritten();
-  // Keeps the part that `data`, set right, inflates to, when it gives `expected`.
-  bool KeepSetRight(const std::string& data, const ExpectedData& expected);
   // The run flag ended the reading: nothing of the part is kept, and nothing more is tried.
   void Abandon();
 
@@ -157,14 +197,8 @@ class EntrySalvager {
   const bool is_xml_;
   const bool copy_;
   std::unique_ptr<PartSink> output_;
-  // A stored entry measured to the next record: its header's size and the measured one.
-  std::optional<Conflict> size_conflict_;
-  bool crc_known_ = false;
-  uint32_t crc_ = 0;
-  Witness crc_witness_;
+  EntryClaims claims_;
   bool described_ = false;  // the entry held a part, whatever became of it
-  // The length of a deflated stream whose end its entry's end proves.
-  std::optional<uint64_t> deflated_extent_;
   SalvagedEntry row_;
   PartFinding finding_;
   EntryOutcome outcome_;
