@@ -45,6 +45,9 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   for (const InnerPackage& inner : salvage.inner) {
     Log(view, path, InnerPackageText(inner));
   }
+  for (const RecordSpan& records : salvage.otherDirectories) {
+    Log(view, path, OtherDirectoryText(records));
+  }
   if (salvage.otherPackageAt) {
     Log(view, path, OtherPackageText(*salvage.otherPackageAt));
   }

@@ -238,6 +238,14 @@ LogText InnerPackageText(const InnerPackage& inner) {
               kRed);
 }
 
+LogText OtherDirectoryText(const RecordSpan& records) {
+  return Line(" bytes " + std::to_string(records.start) + " to " + std::to_string(records.end) +
+                  " hold central directory records that place no part where this file holds "
+                  "it (another package's, or a piece of another file inside this one); they "
+                  "are not read",
+              kRed);
+}
+
 LogText UnusableNameText(const UnusableName& unusable) {
   return Line(" the local header at " + At(unusable.header) + " names its part \"" + unusable.name +
                   "\", with control characters ('?' here) that no part's name may hold; its "

@@ -41,6 +41,8 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartN
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
 LogText CopyText(const LeftOutCopy& copy, PartNames names = PartNames::Stored);
 LogText InnerPackageText(const InnerPackage& inner);
+// Records of another package's directory inside the file, which are not read.
+LogText OtherDirectoryText(const RecordSpan& records);
 LogText UnusableNameText(const UnusableName& unusable);
 LogText UnsaidNamesText(int count);
 // What to say of a part kept under another name than it was stored under, or nothing: a name

@@ -1,6 +1,7 @@
 // Entries read again by their central directory records.
 #include "salvage/directory_witness.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -27,6 +28,13 @@ int Worth(EntryCheck check) {
 
 class DirectoryReading {
  public:
+  // Records that follow each other without a gap: one directory, or what a cluster of another
+  // file brought of one.
+  struct RecordRun {
+    size_t first = 0;
+    size_t last = 0;  // one past
+  };
+
   DirectoryReading(SalvageContext& context, SalvageFindings& findings)
       : context_(context), findings_(findings) {
     // Up to 65,535 records meet as many parts: each is looked up by name, never by a search.
@@ -45,13 +53,25 @@ class DirectoryReading {
       names.push_back(context_.spelling.Canonical(EntryNameFrom(record.name_bytes)));
     }
     const int64_t shift = Shift(records, names);
+    const std::vector<RecordRun> runs = RunsOf(records);
+    std::vector<bool> placed(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+      placed[r] = PlacesAnEntry(records, names, runs[r], shift);
+    }
+    const bool any_placed = std::find(placed.begin(), placed.end(), true) != placed.end();
     findings_.parts.reserve(findings_.parts.size() + records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (context_.run_flag.Stopped()) {
-        findings_.cutShort = true;
-        return;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      if (any_placed && !placed[r]) {
+        NotRead({records[runs[r].first].offset, records[runs[r].last - 1].end});
+        continue;
       }
-      Read(records[i], names[i], shift);
+      for (size_t i = runs[r].first; i < runs[r].last; ++i) {
+        if (context_.run_flag.Stopped()) {
+          findings_.cutShort = true;
+          return;
+        }
+        Read(records[i], names[i], shift);
+      }
     }
   }
 
@@ -93,7 +113,78 @@ class DirectoryReading {
         most = count;
       }
     }
+    // Bytes put inside the package (a cluster of another file) move only the headers after
+    // them: a shift that several entries agree on is where a header may be, too.
+    for (const auto& [candidate, count] : votes) {
+      if (candidate != shift && count >= 2) {
+        other_shifts_.push_back(candidate);
+      }
+    }
     return shift;
+  }
+
+  // Where the record's local header is: by the shift of most entries, or by another that
+  // several agree on, where a header of the record's name is there and not by the first.
+  int64_t LocalOf(const CentralRecord& record, int64_t shift) {
+    const int64_t local = static_cast<int64_t>(record.local_offset) + shift;
+    if (NamesAt(record, local)) {
+      return local;
+    }
+    for (int64_t other : other_shifts_) {
+      const int64_t moved = static_cast<int64_t>(record.local_offset) + other;
+      if (NamesAt(record, moved)) {
+        return moved;
+      }
+    }
+    return local;
+  }
+
+  bool NamesAt(const CentralRecord& record, int64_t local) {
+    if (local < 0) {
+      return false;
+    }
+    const std::optional<LocalHeader> there =
+        ReadLocalHeader(context_.source, static_cast<uint64_t>(local));
+    return there && there->name_bytes == record.name_bytes;
+  }
+
+  static std::vector<RecordRun> RunsOf(const std::vector<CentralRecord>& records) {
+    std::vector<RecordRun> runs;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (runs.empty() || records[i - 1].end != records[i].offset) {
+        runs.push_back({i, i});
+      }
+      runs.back().last = i + 1;
+    }
+    return runs;
+  }
+
+  // Whether the records of the run place their entries where this file holds them (where the
+  // scan found the part, or where a local header of its name is): two of them, or the one of a
+  // run of one. A run of the deck's directory does; one brought in with a cluster of another
+  // file names parts (as every deck does) at places that hold other things, but for its first
+  // part at the package's first byte, where a deck that follows the cluster has its own.
+  bool PlacesAnEntry(const std::vector<CentralRecord>& records,
+                     const std::vector<std::string>& names, const RecordRun& run, int64_t shift) {
+    const size_t needed = std::min<size_t>(2, run.last - run.first);
+    size_t placed = 0;
+    for (size_t i = run.first; i < run.last && placed < needed; ++i) {
+      const int64_t local = static_cast<int64_t>(records[i].local_offset) + shift;
+      if (local < 0) {
+        continue;
+      }
+      if (const PartFinding* found = FindingOf(names[i]);
+          found != nullptr && found->header == static_cast<uint64_t>(local)) {
+        ++placed;
+        continue;
+      }
+      const std::optional<LocalHeader> there =
+          ReadLocalHeader(context_.source, static_cast<uint64_t>(local));
+      if (there && there->name_bytes == records[i].name_bytes) {
+        ++placed;
+      }
+    }
+    return placed == needed;
   }
 
   PartFinding* FindingOf(const std::string& name) {
@@ -103,21 +194,27 @@ class DirectoryReading {
 
   void Read(const CentralRecord& record, const std::string& name, int64_t shift) {
     PartFinding* found = FindingOf(name);
-    if (found != nullptr && (IsWhole(found->check) || found->damage == Damage::NotWritten)) {
-      return;  // whole already, or refused by the machine rather than damaged
-    }
-    const int64_t local = static_cast<int64_t>(record.local_offset) + shift;
+    const int64_t local = LocalOf(record, shift);
     if (local < 0 || static_cast<uint64_t>(local) >= context_.source.Length()) {
       return;
     }
     const LocalHeader header = HeaderFromRecord(context_.source, record, local);
     std::optional<LocalHeader> there = ReadLocalHeader(context_.source, local);
+    const bool names_it = there && there->name_bytes == record.name_bytes;
+    // A whole part found under the name at another header than the directory places it (one of
+    // another file's, which a cluster of it brought in before the deck's own) gives way to the
+    // deck's own, where that is whole.
+    const bool placed_elsewhere =
+        found != nullptr && IsWhole(found->check) && names_it && found->header != header.offset;
+    if (found != nullptr && !placed_elsewhere &&
+        (IsWhole(found->check) || found->damage == Damage::NotWritten)) {
+      return;  // whole already, or refused by the machine rather than damaged
+    }
     if (found != nullptr && found->header == header.offset && there && SameFields(*there, header)) {
       return;  // the local header said what the directory says: nothing new to read by
     }
     // Where the header there no longer holds the entry's name, or a damaged part is kept, only
     // what the CRC-32 proves whole is taken.
-    const bool names_it = there && there->name_bytes == record.name_bytes;
     const ReadOptions options{Witness::Directory,
                               !names_it || (found != nullptr && IsKept(found->check))};
     EntryOutcome outcome = SalvageEntry(context_, header, options);
@@ -134,6 +231,8 @@ class DirectoryReading {
       // lost, and said.
       outcome.finding->check = EntryCheck::Lost;
       outcome.row->check = EntryCheck::Lost;
+    } else if (placed_elsewhere && IsWhole(outcome.finding->check)) {
+      LeaveOutAsCopy(*found);
     } else if (Worth(outcome.finding->check) <= (found != nullptr ? Worth(found->check) : -1)) {
       return;
     }
@@ -144,6 +243,29 @@ class DirectoryReading {
       }
     }
     Take(name, found, std::move(*outcome.finding), std::move(*outcome.row));
+  }
+
+  // Records of another package's directory, not read: said, but for those of a package inside
+  // the deck that the scan passed over (an embedded workbook's), which is said already.
+  void NotRead(const RecordSpan& span) {
+    const bool inner = std::any_of(findings_.inner.begin(), findings_.inner.end(),
+                                   [&](const InnerPackage& package) {
+                                     return package.start <= span.start && span.end <= package.end;
+                                   });
+    if (!inner) {
+      findings_.otherDirectories.push_back(span);
+    }
+  }
+
+  // The part found first under a name, which the directory's part replaces: a copy left out.
+  void LeaveOutAsCopy(const PartFinding& found) {
+    const auto before =
+        std::count_if(findings_.parts.begin(), findings_.parts.end(),
+                      [&](const PartFinding& part) { return part.header < found.header; });
+    SalvagedEntry row = found.row;
+    row.check = EntryCheck::Lost;
+    findings_.copies.push_back(
+        {found.name, found.header, std::move(row), found.listedName, static_cast<size_t>(before)});
   }
 
   static bool SameFields(const LocalHeader& a, const LocalHeader& b) {
@@ -169,6 +291,7 @@ class DirectoryReading {
   SalvageContext& context_;
   SalvageFindings& findings_;
   std::unordered_map<std::string, size_t> known_;  // index in findings_.parts of each name
+  std::vector<int64_t> other_shifts_;
 };
 
 }  // namespace

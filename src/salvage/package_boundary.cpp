@@ -51,12 +51,6 @@ std::vector<uint64_t> LocalOffsets(ScanSource& source, uint64_t directory, uint6
   return offsets;
 }
 
-bool LocalHeaderAt(ScanSource& source, uint64_t offset) {
-  unsigned char bytes[4];
-  return source.ReadAt(offset, bytes, sizeof bytes) == 4 &&
-         zip::ReadLe32(bytes) == zip::kLocalHeaderSignature;
-}
-
 // The nearest local header within kStartSlack bytes of `at` that carries the name the first
 // record of the directory at `directory` gives: another entry's header near there (the header of
 // the entry a package is stored in) is no start of that package.
@@ -82,6 +76,26 @@ std::optional<uint64_t> LocalHeaderNear(ScanSource& source, uint64_t at, uint64_
   return found;
 }
 
+// How many of the first `most` records of the directory at `directory` have a local header
+// carrying their name where they place it, for a package that begins at `start`. A signature
+// alone, where the records of a cluster of another file happen to point, says nothing.
+size_t HeadersNamed(ScanSource& source, uint64_t directory, uint64_t start, size_t most) {
+  size_t named = 0;
+  uint64_t at = directory;
+  for (size_t i = 0; i < most; ++i) {
+    const std::optional<CentralRecord> record = ReadCentralRecord(source, at);
+    if (!record)
+      break;
+    at = record->end;
+    if (start + record->local_offset >= directory)
+      continue;
+    const std::optional<LocalHeader> header = ReadLocalHeader(source, start + record->local_offset);
+    if (header && header->name_bytes == record->name_bytes)
+      ++named;
+  }
+  return named;
+}
+
 // The package of the valid end record at `offset`, when its directory's first central header
 // names a local header where the record puts the package's start. A byte lost or added inside
 // the package (a text-mode transfer, a damaged sector) moves the end record against the start:
@@ -100,17 +114,29 @@ std::optional<PackageExtent> ExtentOf(ScanSource& source, uint64_t offset) {
   if (locals.empty())
     return std::nullopt;
   const uint64_t first = *start + locals.front();
-  if (first < directory && LocalHeaderAt(source, first))
-    return PackageExtent{*start, extent_end, offset};
+  if (first < directory &&
+      HeadersNamed(source, directory, *start, 2) == std::min<size_t>(2, locals.size()))
+    return PackageExtent{*start, extent_end, offset, true};
   if (const std::optional<uint64_t> found =
           first < directory ? LocalHeaderNear(source, first, directory) : std::nullopt;
-      found && *found + *start >= first)
-    return PackageExtent{*found + *start - first, extent_end, offset};
-  for (uint64_t local : locals) {
-    if (*start + local < directory && LocalHeaderAt(source, *start + local))
-      return PackageExtent{*start, extent_end, offset};
-  }
+      found && *found + *start >= first &&
+      (locals.size() < 2 || HeadersNamed(source, directory, *found + *start - first, 2) == 2))
+    return PackageExtent{*found + *start - first, extent_end, offset, true};
+  // Where damage took the first header, a later one with the name its record gives will do.
+  if (HeadersNamed(source, directory, *start, locals.size()) > 0)
+    return PackageExtent{*start, extent_end, offset, false};
   return std::nullopt;
+}
+
+// Whether the end record at `offset` leaves its directory's place to ZIP64 records, which the
+// package extents do not read.
+bool PointsToZip64Records(ScanSource& source, uint64_t offset) {
+  namespace end = zip::end_record;
+  unsigned char record[end::kFixedSize];
+  if (source.ReadAt(offset, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return false;
+  return zip::ReadLe32(record + end::kDirectorySize) == zip::kZip64Marker ||
+         zip::ReadLe32(record + end::kDirectoryOffset) == zip::kZip64Marker;
 }
 
 }  // namespace
@@ -161,21 +187,39 @@ void PackageBoundary::NoteEntryPackage(uint64_t start, uint64_t end) {
   entry_packages_.emplace_back(start, end);
 }
 
-bool PackageBoundary::DeckDirectoryNames(uint64_t offset) {
-  if (!deck_headers_) {
-    deck_headers_.emplace();
-    if (const std::optional<PackageExtent> deck = DeckExtent()) {
-      unsigned char record[zip::end_record::kFixedSize];
-      if (source_.ReadAt(deck->end_record, record, sizeof record) ==
-          static_cast<ssize_t>(sizeof record)) {
-        const uint64_t directory =
-            deck->end_record - zip::ReadLe32(record + zip::end_record::kDirectorySize);
-        for (uint64_t local : LocalOffsets(source_, directory, deck->end_record, 1 << 20))
-          deck_headers_->insert(deck->start + local);
-      }
-    }
+void PackageBoundary::ReadDeckDirectory() {
+  if (deck_directory_read_)
+    return;
+  deck_directory_read_ = true;
+  const std::optional<PackageExtent> deck = DeckExtent();
+  unsigned char end[zip::end_record::kFixedSize];
+  if (!deck ||
+      source_.ReadAt(deck->end_record, end, sizeof end) != static_cast<ssize_t>(sizeof end))
+    return;
+  uint64_t at = deck->end_record - zip::ReadLe32(end + zip::end_record::kDirectorySize);
+  for (int i = 0; i < (1 << 20) && at < deck->end_record; ++i) {
+    const std::optional<CentralRecord> record = ReadCentralRecord(source_, at);
+    if (!record)
+      break;
+    at = record->end;
+    const uint64_t header = deck->start + record->local_offset;
+    deck_headers_.insert(header);
+    const uint64_t data =
+        header + zip::local::kFixedSize + record->name_bytes.size() + record->extra_length;
+    deck_entries_.emplace_back(data, data + record->compressed_size);
   }
-  return deck_headers_->count(offset) != 0;
+}
+
+bool PackageBoundary::DeckDirectoryNames(uint64_t offset) {
+  ReadDeckDirectory();
+  return deck_headers_.count(offset) != 0;
+}
+
+bool PackageBoundary::InsideADeckEntry(const PackageExtent& extent) {
+  ReadDeckDirectory();
+  return std::any_of(deck_entries_.begin(), deck_entries_.end(), [&](const auto& entry) {
+    return entry.first <= extent.start + kStartSlack && extent.end <= entry.second + kStartSlack;
+  });
 }
 
 void PackageBoundary::NoteDeckStart(uint64_t offset) {
@@ -208,7 +252,8 @@ bool PackageBoundary::IsInner(const PackageExtent& extent) const {
 std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) {
   std::optional<PackageExtent> found;
   for (const PackageExtent& e : extents_) {
-    if (e.start <= offset && offset < e.end && IsInner(e) && (!found || e.start < found->start))
+    if (e.start <= offset && offset < e.end && IsInner(e) && (!found || e.start < found->start) &&
+        (e.first_header_found || InsideADeckEntry(e)))
       found = e;
   }
   if (found) {
@@ -216,7 +261,7 @@ std::optional<PackageExtent> PackageBoundary::InnerPackageAt(uint64_t offset) {
   }
   for (const auto& [start, end] : entry_packages_) {
     if (start <= offset && offset < end && !DeckDirectoryNames(offset)) {
-      return PackageExtent{start, end, end};
+      return PackageExtent{start, end, end, true};
     }
   }
   return std::nullopt;
@@ -236,13 +281,16 @@ std::optional<PackageExtent> PackageBoundary::PackageStartingNear(uint64_t offse
 }
 
 void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {
-  for (const PackageExtent& e : extents_) {
-    if (e.end_record == offset && IsInner(e))
-      return;  // an embedded package's end is not the deck's
-  }
+  const auto extent =
+      std::find_if(extents_.begin(), extents_.end(),
+                   [offset](const PackageExtent& e) { return e.end_record == offset; });
+  if (extent != extents_.end() && IsInner(*extent))
+    return;  // an embedded package's end is not the deck's
   const std::optional<uint64_t> start = ImpliedStart(source, offset);
   if (start && deck_start_ && *start > *deck_start_)
     return;  // nor is the end of one that began inside the deck
+  if (extent == extents_.end() && !PointsToZip64Records(source, offset))
+    return;  // nor the end of one whose directory and headers are not where it says
   ended_ = parts_ > 0;
 }
 

@@ -27,6 +27,12 @@ struct PackageExtent {
   uint64_t start = 0;
   uint64_t end = 0;
   uint64_t end_record = 0;  // offset of the end record
+  // Whether its first two headers, with the names its first records give, are where its
+  // records place them (or a few bytes off, both). Where only a later header is (damage took
+  // the first), the package is one only inside the data of an entry of the deck's: the records
+  // of a cluster of another file, from a deck made like this one, may place a later header
+  // where this deck has one of the same name.
+  bool first_header_found = false;
 };
 
 // Every package of the file whose end record, central directory and first local header agree,
@@ -55,7 +61,8 @@ class PackageBoundary {
   std::optional<PackageExtent> PackageStartingNear(uint64_t offset) const;
 
   // A valid end record at `offset`: the deck's own ends it; one of a package that begins after
-  // the deck's first header (an embedded one) does not.
+  // the deck's first header (an embedded one) does not, nor one whose directory places no
+  // header of this file (brought in with a cluster of another file).
   void NoteEndRecord(ScanSource& source, uint64_t offset);
 
   // Whether the deck's own end record was met: every later header is another package's.
@@ -76,11 +83,19 @@ class PackageBoundary {
   // Whether the deck's own central directory names a local header at `offset`; false when the
   // deck's directory is not known.
   bool DeckDirectoryNames(uint64_t offset);
+  // Whether the deck's own central directory places an entry whose data holds `extent`.
+  bool InsideADeckEntry(const PackageExtent& extent);
+  // Reads the deck's central directory, once: where it places each entry's header and data.
+  void ReadDeckDirectory();
 
   ScanSource& source_;
   std::vector<PackageExtent> extents_;
   std::vector<std::pair<uint64_t, uint64_t>> entry_packages_;
-  std::optional<std::set<uint64_t>> deck_headers_;  // read when first asked
+  // The deck's central directory, read when first asked: each entry's header, and the span of
+  // its data.
+  bool deck_directory_read_ = false;
+  std::set<uint64_t> deck_headers_;
+  std::vector<std::pair<uint64_t, uint64_t>> deck_entries_;
   std::optional<uint64_t> deck_start_;
   int parts_ = 0;
   bool ended_ = false;

@@ -95,6 +95,12 @@ struct InnerPackage {
   uint64_t end = 0;
 };
 
+// Bytes of the file from `start` to `end` that hold central directory records.
+struct RecordSpan {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
 // A local header whose name holds control characters, which no part's name may hold: its part
 // is left out. The name is shown with each control character as '?'.
 struct UnusableName {
@@ -114,6 +120,9 @@ struct SalvageFindings {
   std::vector<LeftOutCopy> copies;
   std::vector<InnerPackage> inner;
   std::optional<uint64_t> otherPackageAt;  // where another package begins: its parts are left out
+  // Runs of central directory records, brought in with a cluster of another file, that place
+  // none of their entries where this file holds them: not read, as another package's.
+  std::vector<RecordSpan> otherDirectories;
   // Headers left out for their names, the first kMostUnusableNames of them; the rest counted.
   std::vector<UnusableName> unusableNames;
   int unusableNamesUnsaid = 0;

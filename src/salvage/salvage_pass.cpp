@@ -112,11 +112,13 @@ class DeepPass {
       findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
       return std::nullopt;
     }
-    // Inside the deck's own extent, or where deck parts follow it, a package is an entry's
-    // bytes (an embedded workbook whose header was lost), whatever its first part; beyond the
-    // deck, a package that starts with its own content types or relationships is another.
+    // Inside the deck's own extent, or where the deck's records follow it (its parts, or its
+    // directory), a package is an entry's bytes (an embedded workbook whose header was lost),
+    // whatever its first part. One that runs to the end of the file is the deck itself, whose
+    // own records put its start after bytes put before it; beyond the deck, a package that
+    // starts with its own content types or relationships is another.
     if (std::optional<PackageExtent> inner = boundary_.InnerPackageAt(hit.offset);
-        inner && (boundary_.InsideDeck(hit.offset) || HeaderAfter(inner->end)) &&
+        inner && (boundary_.InsideDeck(hit.offset) || RecordAfter(inner->end)) &&
         SkipsInnerPackage(hit.offset)) {
       return skip_to_;
     }
@@ -124,9 +126,6 @@ class DeepPass {
     if (boundary_.BeginsAnotherPackage(hit.offset, name)) {
       BeginOtherPackage(hit.offset, name);
       return std::nullopt;
-    }
-    if (SkipsInnerPackage(hit.offset)) {
-      return skip_to_;
     }
     boundary_.NoteDeckStart(hit.offset);
     EntryOutcome outcome = SalvageEntry(context_, *header);
@@ -152,8 +151,13 @@ class DeepPass {
     return outcome.next;
   }
 
-  bool HeaderAfter(uint64_t offset) {
-    return source_.FindRecord(offset, ScanSource::kLocalHeaders, run_flag_).has_value();
+  bool RecordAfter(uint64_t offset) {
+    return source_
+        .FindRecord(
+            offset,
+            ScanSource::kLocalHeaders | ScanSource::kCentralHeaders | ScanSource::kEndRecords,
+            run_flag_)
+        .has_value();
   }
 
   // Whether `offset` is inside a package of its own within the file: it is said once, and the

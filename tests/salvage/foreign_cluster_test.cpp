@@ -1,0 +1,92 @@
+// A cluster of another file inside the deck (a file carved from a disk image, or put back
+// together from the wrong sectors): the records it brings (local headers, central directory
+// records, an end record) are no evidence that the deck's own parts around it belong to another
+// package. Every part of the deck comes back whole, nothing of it is called lost, and no
+// boundary is drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "salvage/salvage_fixture.h"
+#include "support/files.h"
+#include "support/sample_package.h"
+#include "support/zip_builder.h"
+
+namespace zizo::testing {
+namespace {
+
+constexpr size_t kCluster = 4096;
+
+// Another deck, with pictures, so that its last cluster holds the data and local headers of its
+// last parts, its central directory and its end record.
+std::string OtherPackage() {
+  ZipBuilder other = BuildDeckPackage(5, 4);
+  other.Add("ppt/media/image1.png", Incompressible(9000, 7), Method::Stored)
+      .Add("docProps/app.xml", "<Properties>another deck's</Properties>");
+  return other.Finish();
+}
+
+ZipBuilder Deck() {
+  ZipBuilder deck = BuildDeckPackage(6, 3);
+  deck.Add("ppt/media/image2.png", Incompressible(6000, 3), Method::Stored)
+      .Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+  return deck;
+}
+
+void ExpectTheDeckWhole(const ZipBuilder& deck, const Salvaged& s) {
+  for (const auto& e : deck.Entries()) {
+    const PartFinding* part = s.Find(e.name);
+    ASSERT_NE(part, nullptr) << e.name << " not found";
+    EXPECT_EQ(part->check, EntryCheck::Good) << e.name;
+    ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+    EXPECT_EQ(*s.Kept(e.name), e.data) << e.name;
+  }
+  for (const PartFinding& part : s.findings.parts) {
+    EXPECT_NE(part.check, EntryCheck::Lost) << part.name << ": no part of the deck was lost";
+  }
+  EXPECT_TRUE(s.findings.inner.empty()) << "the deck's parts are no package inside it";
+}
+
+TEST(ForeignClusterTest, LastClusterOfAnotherPackageInsideTheDeckTakesNothingOfIt) {
+  const ZipBuilder deck = Deck();
+  const std::string bytes = deck.Finish();
+  const std::string other = OtherPackage();
+  ASSERT_GT(other.size(), 2 * kCluster);
+  const std::string cluster = other.substr(other.size() - kCluster);
+  struct Case {
+    const char* what;
+    size_t at;
+    bool after_the_deck;  // what follows the deck's end record is said to be another package's
+  };
+  const Case cases[] = {
+      {"at the start", 0, false},
+      {"in the middle, between two entries",
+       deck.Entries()[deck.Entries().size() / 2].header_offset, false},
+      {"before the deck's central directory", deck.LocalPart().size(), false},
+      {"after the deck's end record", bytes.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Salvaged s = SalvageBytes(bytes.substr(0, c.at) + cluster + bytes.substr(c.at));
+    ExpectTheDeckWhole(deck, s);
+    EXPECT_EQ(s.findings.otherPackageAt.has_value(), c.after_the_deck);
+  }
+}
+
+// The records of another package that a picture's bytes happen to hold, inside its data, are
+// the picture's bytes.
+TEST(ForeignClusterTest, RecordsOfAnotherPackageInsideAStoredPictureArePictureBytes) {
+  const std::string other = OtherPackage();
+  const std::string picture =
+      Incompressible(5000, 11) + other.substr(other.size() - kCluster) + Incompressible(5000, 12);
+  ZipBuilder deck = BuildDeckPackage(3, 2);
+  deck.Add("ppt/media/image1.png", picture, Method::Stored)
+      .Add("ppt/slides/slide4.xml", WordySlide(3000));
+  for (bool with_directory : {true, false}) {
+    SCOPED_TRACE(with_directory ? "with the deck's directory" : "the deck's directory lost");
+    ExpectTheDeckWhole(deck, SalvageBytes(with_directory ? deck.Finish() : deck.LocalPart()));
+  }
+}
+
+}  // namespace
+}  // namespace zizo::testing
