@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "completion/package_completion.h"
+#include "xml/part_names.h"
 #include "xml/xml_document.h"
 
 namespace zizo::completion {
@@ -55,18 +56,9 @@ struct PartList {
 
 PartList ListParts(const std::filesystem::path& folder);
 
-// The part a relationship target names, relative to the package root; `source` is the part
-// that owns the relationships ("ppt/presentation.xml", or "" for the package itself). A target
-// that is only a fragment names `source`.
-std::string ResolveTarget(const std::string& source, const std::string& target);
-
-// "ppt/slides/_rels/slide1.xml.rels" for "ppt/slides/slide1.xml".
-std::string RelsPartOf(const std::string& part);
 // "ppt/slides/slide1.xml" for "ppt/slides/_rels/slide1.xml.rels": the part whose relationships
 // a relationships part holds.
 std::string PartOfRels(const std::string& rels);
-// "ppt/slides/" for "ppt/slides/slide1.xml".
-std::string FolderOf(const std::string& part);
 // `target` written relative to the folder `from` ("ppt/slides/"): "../slideLayouts/x.xml".
 std::string RelativeTarget(const std::string& from, const std::string& target);
 
