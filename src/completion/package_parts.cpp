@@ -34,14 +34,6 @@ PartList ListParts(const fs::path& folder) {
   return parts;
 }
 
-std::string PartOfRels(const std::string& rels) {
-  // Part names match without regard to case: "_RELS/" is a relationships folder too.
-  const size_t folder = AsciiLower(rels).rfind("_rels/");
-  if (folder == std::string::npos || rels.size() < folder + 6 + 5)
-    return {};
-  return rels.substr(0, folder) + rels.substr(folder + 6, rels.size() - folder - 6 - 5);
-}
-
 std::string RelativeTarget(const std::string& from, const std::string& target) {
   const std::vector<std::string> a = SplitPath(from), b = SplitPath(target);
   size_t common = 0;

@@ -56,9 +56,6 @@ struct PartList {
 
 PartList ListParts(const std::filesystem::path& folder);
 
-// "ppt/slides/slide1.xml" for "ppt/slides/_rels/slide1.xml.rels": the part whose relationships
-// a relationships part holds.
-std::string PartOfRels(const std::string& rels);
 // `target` written relative to the folder `from` ("ppt/slides/"): "../slideLayouts/x.xml".
 std::string RelativeTarget(const std::string& from, const std::string& target);
 

@@ -51,6 +51,10 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   if (salvage.otherPackageAt) {
     Log(view, path, OtherPackageText(*salvage.otherPackageAt));
   }
+  if (salvage.otherPackageAt && salvage.keptAfterOtherPackage > 0) {
+    Log(view, path,
+        KeptAfterOtherPackageText(salvage.keptAfterOtherPackage, *salvage.otherPackageAt));
+  }
   const UnwrittenParts unwritten = UnwrittenOf(salvage.failures);
   for (const LogText& line : EditLines(findings.completion.edits, unwritten)) {
     Log(view, path, line);

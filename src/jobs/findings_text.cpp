@@ -238,6 +238,16 @@ LogText InnerPackageText(const InnerPackage& inner) {
               kRed);
 }
 
+LogText KeptAfterOtherPackageText(int count, uint64_t offset) {
+  return Line(" " + std::to_string(count) + (count == 1 ? " part" : " parts") +
+                  " found after byte " + std::to_string(offset) +
+                  ", where another package seems to begin, " + (count == 1 ? "is" : "are") +
+                  " kept as the deck's: by that package's relationships " +
+                  (count == 1 ? "it is" : "they are") +
+                  " not its own (a piece of another file inside the deck, as like as not)",
+              kRed);
+}
+
 LogText OtherDirectoryText(const RecordSpan& records) {
   return Line(" bytes " + std::to_string(records.start) + " to " + std::to_string(records.end) +
                   " hold central directory records that place no part where this file holds "

@@ -41,6 +41,8 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartN
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
 LogText CopyText(const LeftOutCopy& copy, PartNames names = PartNames::Stored);
 LogText InnerPackageText(const InnerPackage& inner);
+// Parts of new names found after another package began, kept as the deck's.
+LogText KeptAfterOtherPackageText(int count, uint64_t offset);
 // Records of another package's directory inside the file, which are not read.
 LogText OtherDirectoryText(const RecordSpan& records);
 LogText UnusableNameText(const UnusableName& unusable);

@@ -2,6 +2,7 @@
 #include "salvage/directory_witness.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -61,6 +62,9 @@ class DirectoryReading {
     const bool any_placed = std::find(placed.begin(), placed.end(), true) != placed.end();
     findings_.parts.reserve(findings_.parts.size() + records.size());
     for (size_t r = 0; r < runs.size(); ++r) {
+      if (IsTheOtherPackages(records, runs[r], shift)) {
+        continue;  // its parts are left out, as that package's
+      }
       if (any_placed && !placed[r]) {
         NotRead({records[runs[r].first].offset, records[runs[r].last - 1].end});
         continue;
@@ -74,6 +78,8 @@ class DirectoryReading {
       }
     }
   }
+
+  const std::set<uint64_t>& Placed() const { return placed_; }
 
  private:
   // Records of a directory: plausible, each followed by another record or the directory's end.
@@ -115,10 +121,16 @@ class DirectoryReading {
     }
     // Bytes put inside the package (a cluster of another file) move only the headers after
     // them: a shift that several entries agree on is where a header may be, too.
+    // Tried most agreed first.
+    std::vector<std::pair<int, int64_t>> others;
     for (const auto& [candidate, count] : votes) {
       if (candidate != shift && count >= 2) {
-        other_shifts_.push_back(candidate);
+        others.emplace_back(count, candidate);
       }
+    }
+    std::sort(others.begin(), others.end(), std::greater<>());
+    for (const auto& [count, candidate] : others) {
+      other_shifts_.push_back(candidate);
     }
     return shift;
   }
@@ -187,6 +199,26 @@ class DirectoryReading {
     return placed == needed;
   }
 
+  // Whether the run is the directory of another package that began inside the file: it
+  // places its entries after that package's start, where the deck's own directory places the
+  // deck's first parts before it.
+  bool IsTheOtherPackages(const std::vector<CentralRecord>& records, const RecordRun& run,
+                          int64_t shift) {
+    if (!findings_.otherPackageAt) {
+      return false;
+    }
+    // Two, as a package's first part (its content types) stands at its first byte in both.
+    const size_t needed = std::min<size_t>(2, run.last - run.first);
+    size_t before = 0;
+    for (size_t i = run.first; i < run.last && before < needed; ++i) {
+      const int64_t local = LocalOf(records[i], shift);
+      if (local >= 0 && static_cast<uint64_t>(local) < *findings_.otherPackageAt) {
+        ++before;
+      }
+    }
+    return before < needed;
+  }
+
   PartFinding* FindingOf(const std::string& name) {
     const auto found = known_.find(name);
     return found == known_.end() ? nullptr : &findings_.parts[found->second];
@@ -198,6 +230,7 @@ class DirectoryReading {
     if (local < 0 || static_cast<uint64_t>(local) >= context_.source.Length()) {
       return;
     }
+    placed_.insert(static_cast<uint64_t>(local));
     const LocalHeader header = HeaderFromRecord(context_.source, record, local);
     std::optional<LocalHeader> there = ReadLocalHeader(context_.source, local);
     const bool names_it = there && there->name_bytes == record.name_bytes;
@@ -252,7 +285,9 @@ class DirectoryReading {
                                    [&](const InnerPackage& package) {
                                      return package.start <= span.start && span.end <= package.end;
                                    });
-    if (!inner) {
+    // Those after another package began are as like as not its own directory.
+    const bool after_other = findings_.otherPackageAt && *findings_.otherPackageAt <= span.start;
+    if (!inner && !after_other) {
       findings_.otherDirectories.push_back(span);
     }
   }
@@ -292,15 +327,19 @@ class DirectoryReading {
   SalvageFindings& findings_;
   std::unordered_map<std::string, size_t> known_;  // index in findings_.parts of each name
   std::vector<int64_t> other_shifts_;
+  std::set<uint64_t> placed_;  // where the records read place their local headers
 };
 
 }  // namespace
 
-void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
-                     SalvageFindings& findings) {
-  if (!records.empty()) {
-    DirectoryReading(context, findings).Run(records);
+std::set<uint64_t> ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
+                                   SalvageFindings& findings) {
+  if (records.empty()) {
+    return {};
   }
+  DirectoryReading reading(context, findings);
+  reading.Run(records);
+  return reading.Placed();
 }
 
 }  // namespace zizo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "salvage/entry_salvage.h"
@@ -15,8 +16,9 @@
 namespace zizo {
 
 // Reads again, by the directory records whose signatures are at `records`, every part that
-// `findings` does not hold whole, updating `findings`.
-void ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
-                     SalvageFindings& findings);
+// `findings` does not hold whole, updating `findings`. Returns where the records of the deck's
+// directory place their local headers.
+std::set<uint64_t> ReadByDirectory(SalvageContext& context, const std::vector<uint64_t>& records,
+                                   SalvageFindings& findings);
 
 }  // namespace zizo

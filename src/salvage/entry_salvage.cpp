@@ -56,6 +56,9 @@ EntryReading EntrySalvager::Found(ReadEnd end, Shown shown, std::optional<Confli
 }
 
 void EntrySalvager::Decide(const EntryReading& reading) {
+  if (options_.hold_relationships && IsRelationshipsPartName(name_)) {
+    outcome_.relationships = XmlBytes();
+  }
   TextState text;
   if (is_xml_ && WeighsItsText(reading.end)) {
     text.parses = ParsesWhole();

@@ -65,6 +65,10 @@ struct ReadOptions {
   // Read by a second witness: only a part its CRC-32 proves whole is written, in place of any
   // kept under its name.
   bool only_whole = false;
+  // Another package's part: read only to learn where it ends, as a copy is.
+  bool left_out = false;
+  // A relationships part's text is returned with the outcome (EntryOutcome::relationships).
+  bool hold_relationships = false;
 };
 
 struct EntryOutcome {
@@ -76,6 +80,8 @@ struct EntryOutcome {
   uint64_t next = 0;     // where the scan goes on
   // errno of each failure of the file system while its part was written.
   std::vector<int> errors;
+  // The text of a relationships part as it came out, when ReadOptions asked for it.
+  std::optional<std::string> relationships;
 };
 
 // Whether deep salvage takes the header at all: a name of printable bytes, and a method it can

@@ -70,7 +70,7 @@ class EntrySalvager {
         sizes_(SizesWithZip64(context.source, header)),
         kind_(KindOfPart(name_)),
         is_xml_(kind_.xml),
-        copy_(!options.only_whole && context.kept.count(name_) != 0),
+        copy_(options.left_out || (!options.only_whole && context.kept.count(name_) != 0)),
         output_(Open()) {
     // With bit 3 set and no CRC-32 in the header, the header's CRC-32 says nothing.
     if ((header.flags & zip::kFlagDataDescriptor) == 0 || header.crc32 != 0) {

@@ -32,6 +32,20 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
+bool IsRelationshipsPartName(const std::string& entryName) {
+  return LowerExtension(entryName) == "rels";
+}
+
+std::string AsForwardSlashes(std::string entryName) {
+  std::replace(entryName.begin(), entryName.end(), '\\', '/');
+  return entryName;
+}
+
+std::string RelationshipKey(std::string entryName) {
+  std::transform(entryName.begin(), entryName.end(), entryName.begin(), AsciiLower);
+  return AsForwardSlashes(std::move(entryName));
+}
+
 PartKind KindOfPart(const std::string& name) {
   const std::string extension = LowerExtension(name);
   PartKind kind;

@@ -13,6 +13,16 @@ char AsciiLower(char c);
 // Whether `a` and `b` are the same name but for ASCII case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// `entryName` ('\\'-separated, as the entry table holds names) as its relationships write it:
+// '/'-separated, lower-cased (ASCII), to be matched against targets.
+std::string RelationshipKey(std::string entryName);
+
+// Whether the part `entryName` holds relationships: its name ends in ".rels".
+bool IsRelationshipsPartName(const std::string& entryName);
+
+// `entryName` '/'-separated, as relationships write part names.
+std::string AsForwardSlashes(std::string entryName);
+
 struct PartKind {
   bool xml = false;
   // A picture, sound or movie: damaged at one spot, it still shows most of itself.

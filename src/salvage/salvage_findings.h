@@ -123,6 +123,9 @@ struct SalvageFindings {
   // Runs of central directory records, brought in with a cluster of another file, that place
   // none of their entries where this file holds them: not read, as another package's.
   std::vector<RecordSpan> otherDirectories;
+  // Parts of names new to the deck found after another package began (`otherPackageAt`), which
+  // nothing of that package names: kept as the deck's.
+  int keptAfterOtherPackage = 0;
   // Headers left out for their names, the first kMostUnusableNames of them; the rest counted.
   std::vector<UnusableName> unusableNames;
   int unusableNamesUnsaid = 0;

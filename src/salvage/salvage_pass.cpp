@@ -2,10 +2,13 @@
 #include "salvage/salvage_pass.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "platform/os_error.h"
 #include "salvage/directory_witness.h"
 #include "salvage/entry_salvage.h"
+#include "salvage/other_package.h"
 #include "salvage/package_boundary.h"
 #include "salvage/part_kind.h"
 #include "salvage/text_mode_transfer.h"
@@ -21,6 +24,9 @@ namespace {
 constexpr int kCopiesThatBeginAPackage = 2;
 // A package holds at most this many entries without ZIP64 records; more records are not read.
 constexpr size_t kMostDirectoryRecords = 65535;
+// Entries of one name left out for a part kept after another package began, held to be read
+// again: a few, as copies are.
+constexpr size_t kMostShadowed = 4;
 
 class DeepPass {
  public:
@@ -57,7 +63,10 @@ class DeepPass {
       }
     }
     if (!findings_.cutShort) {
-      ReadByDirectory(context_, directory_, findings_);
+      const std::set<uint64_t> placed = ReadByDirectory(context_, directory_, findings_);
+      if (findings_.otherPackageAt) {
+        LeaveOutTheOtherPackagesParts(placed);
+      }
       ForgetNamesTheDirectoryRead();
     }
     return std::move(findings_);
@@ -109,7 +118,9 @@ class DeepPass {
       return hit.offset + 1;  // bytes that only look like a header, or a name no part may have
     }
     if (boundary_.Ended()) {
-      findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
+      if (!findings_.otherPackageAt) {
+        findings_.otherPackageAt = hit.offset;  // a header after the deck's end record
+      }
       return std::nullopt;
     }
     // Inside the deck's own extent, or where the deck's records follow it (its parts, or its
@@ -123,12 +134,17 @@ class DeepPass {
       return skip_to_;
     }
     const std::string name = EntryNameFrom(header->name_bytes);
+    if (findings_.otherPackageAt) {
+      return StepAfterOtherPackage(*header, name);
+    }
     if (boundary_.BeginsAnotherPackage(hit.offset, name)) {
       BeginOtherPackage(hit.offset, name);
-      return std::nullopt;
+      return StepAfterOtherPackage(*header, name);
     }
     boundary_.NoteDeckStart(hit.offset);
-    EntryOutcome outcome = SalvageEntry(context_, *header);
+    ReadOptions options;
+    options.hold_relationships = true;  // a copy's are another package's, if a run of them is
+    EntryOutcome outcome = SalvageEntry(context_, *header, options);
     if (outcome.stopped) {
       findings_.cutShort = true;
       return std::nullopt;
@@ -137,16 +153,122 @@ class DeepPass {
       return TakeCopy(hit.offset, name, std::move(outcome));
     }
     copies_in_a_row_ = 0;
-    if (outcome.finding) {
-      for (int error : outcome.errors) {
-        if (IsMachineFailure(error)) {
-          findings_.failures.push_back({outcome.finding->name, error});
+    run_relationships_.clear();
+    if (outcome.relationships && outcome.finding && IsKept(outcome.finding->check)) {
+      other_.NoteDeckRelationships(name, *outcome.relationships);
+    }
+    const uint64_t next = outcome.next;
+    Record(std::move(outcome), name);
+    return next;
+  }
+
+  // The parts the other package's relationships name go; an entry of the same name that was
+  // left out for one of them is read again, as the deck's.
+  void LeaveOutTheOtherPackagesParts(const std::set<uint64_t>& placed) {
+    const OtherPackageParts::LeftOut left_out =
+        other_.LeaveOutTheirs(findings_, placed, store_, context_.kept);
+    findings_.keptAfterOtherPackage = left_out.staying;
+    for (const std::string& name : left_out.names) {
+      found_names_.erase(name);
+      const auto shadowed = shadowed_.find(name);
+      if (shadowed == shadowed_.end()) {
+        continue;
+      }
+      for (const LocalHeader& header : shadowed->second) {
+        if (context_.kept.count(name) != 0) {
           break;
         }
+        EntryOutcome outcome = SalvageEntry(context_, header);
+        if (outcome.stopped) {
+          findings_.cutShort = true;
+          return;
+        }
+        if (!outcome.copy) {
+          Record(std::move(outcome), EntryNameFrom(header.name_bytes));
+        }
       }
+    }
+  }
+
+  // The part of the outcome, as found.
+  void Record(EntryOutcome&& outcome, const std::string& listed) {
+    if (!outcome.finding) {
+      return;
+    }
+    for (int error : outcome.errors) {
+      if (IsMachineFailure(error)) {
+        findings_.failures.push_back({outcome.finding->name, error});
+        break;
+      }
+    }
+    outcome.finding->row = std::move(*outcome.row);
+    outcome.finding->listedName = listed;
+    found_names_.insert(outcome.finding->name);
+    findings_.parts.push_back(std::move(*outcome.finding));
+  }
+
+  // After another package began with no end record of the deck's to bound the deck, the scan
+  // goes on: a part of a name the deck has already, or a root part, is the other package's
+  // (read only to learn where it ends); a part of a new name is kept as the deck's, and left out
+  // at the end when the other package's relationships name it (OtherPackageParts).
+  std::optional<uint64_t> StepAfterOtherPackage(const LocalHeader& header,
+                                                const std::string& name) {
+    const std::string canonical = context_.spelling.Canonical(name);
+    if (const auto earlier = kept_after_index_.find(canonical);
+        earlier != kept_after_index_.end() &&
+        !IsWholeCheck(findings_.parts[earlier->second].check)) {
+      return ReadInPlaceOfDamaged(header, name, earlier->second);
+    }
+    const bool theirs = found_names_.count(canonical) != 0 ||
+                        SameNameIgnoringCase(name, "[content_types].xml") ||
+                        SameNameIgnoringCase(name, "_rels\\.rels");
+    ReadOptions options;
+    options.left_out = theirs;
+    options.hold_relationships = true;
+    EntryOutcome outcome = SalvageEntry(context_, header, options);
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return std::nullopt;
+    }
+    if (outcome.relationships) {
+      other_.NoteRelationships(name, *outcome.relationships, theirs);
+    }
+    const uint64_t next = outcome.next;
+    if (theirs && other_.KeptAfter(canonical) && shadowed_[canonical].size() < kMostShadowed) {
+      shadowed_[canonical].push_back(header);  // read again if the part kept goes
+    }
+    if (!theirs && outcome.finding) {
+      other_.NoteKept(header.offset, outcome.finding->name);
+      kept_after_index_[outcome.finding->name] = findings_.parts.size();
+      Record(std::move(outcome), name);
+    }
+    return next;
+  }
+
+  static bool IsWholeCheck(EntryCheck check) {
+    return check == EntryCheck::Good || check == EntryCheck::Corrected;
+  }
+
+  // A part of this name kept after the other package began is damaged or lost (a cluster of
+  // another file cut it, say): this entry takes its place where its CRC-32 proves it whole.
+  std::optional<uint64_t> ReadInPlaceOfDamaged(const LocalHeader& header, const std::string& name,
+                                               size_t index) {
+    ReadOptions options;
+    options.only_whole = true;
+    options.hold_relationships = true;
+    EntryOutcome outcome = SalvageEntry(context_, header, options);
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return std::nullopt;
+    }
+    if (outcome.finding && outcome.row && IsWholeCheck(outcome.finding->check)) {
+      if (outcome.relationships) {
+        other_.NoteRelationships(name, *outcome.relationships, false);
+      }
+      other_.NoteKept(header.offset, outcome.finding->name);
       outcome.finding->row = std::move(*outcome.row);
       outcome.finding->listedName = name;
-      findings_.parts.push_back(std::move(*outcome.finding));
+      findings_.parts[index] = std::move(*outcome.finding);
     }
     return outcome.next;
   }
@@ -186,13 +308,20 @@ class DeepPass {
     }
     if (copies_in_a_row_++ == 0) {
       run_start_ = offset;
+      run_relationships_.clear();
+    }
+    if (outcome.relationships) {
+      run_relationships_.emplace_back(listed, std::move(*outcome.relationships));
     }
     if (copies_in_a_row_ < kCopiesThatBeginAPackage) {
       return outcome.next;
     }
     findings_.copies.resize(findings_.copies.size() - static_cast<size_t>(copies_in_a_row_));
     BeginOtherPackage(run_start_, name);
-    return std::nullopt;
+    for (const auto& [rels, text] : run_relationships_) {
+      other_.NoteRelationships(rels, text, true);
+    }
+    return outcome.next;
   }
 
   // Another package begins at `offset`, at the entry `name`. A package begins with its content
@@ -218,6 +347,7 @@ class DeepPass {
       }
       // The deck holds no such part now: the directory may still find the deck's own.
       context_.kept.erase(last.name);
+      found_names_.erase(last.name);
       findings_.otherPackageAt = last.header;
       findings_.parts.pop_back();
     }
@@ -230,6 +360,15 @@ class DeepPass {
   SalvageContext context_;
   SalvageFindings findings_;
   std::vector<uint64_t> directory_;  // central directory records the scan met, in file order
+  OtherPackageParts other_;
+  std::set<std::string> found_names_;  // of every part found, kept or lost
+  // Entries left out after the other package began for a part of their name kept after it.
+  std::map<std::string, std::vector<LocalHeader>> shadowed_;
+  // The index in findings_.parts of each part kept after the other package began.
+  std::map<std::string, size_t> kept_after_index_;
+  // The relationships parts among the copies in a row, which are the other package's when the
+  // run turns out to begin one.
+  std::vector<std::pair<std::string, std::string>> run_relationships_;
   uint64_t skip_to_ = 0;
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;

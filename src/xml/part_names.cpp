@@ -23,6 +23,14 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitPath(const std::string& path) {
@@ -69,6 +77,16 @@ std::string RelsPartOf(const std::string& part) {
   const size_t slash = part.rfind('/');
   const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
   return FolderOf(part) + "_rels/" + file + ".rels";
+}
+
+std::string PartOfRels(const std::string& rels) {
+  // Part names match without regard to case: "_RELS/" is a relationships folder too.
+  const std::string lower = Lower(rels);
+  const size_t folder = lower.rfind("_rels/");
+  if (folder == std::string::npos || rels.size() < folder + 6 + 5 ||
+      lower.compare(lower.size() - 5, 5, ".rels") != 0)
+    return {};
+  return rels.substr(0, folder) + rels.substr(folder + 6, rels.size() - folder - 6 - 5);
 }
 
 }  // namespace zizo

@@ -15,6 +15,9 @@ std::string ResolveTarget(const std::string& source, const std::string& target);
 
 // "ppt/slides/_rels/slide1.xml.rels" for "ppt/slides/slide1.xml".
 std::string RelsPartOf(const std::string& part);
+// "ppt/slides/slide1.xml" for "ppt/slides/_rels/slide1.xml.rels": the part whose relationships
+// a relationships part holds; empty for a name that is no relationships part.
+std::string PartOfRels(const std::string& rels);
 // "ppt/slides/" for "ppt/slides/slide1.xml".
 std::string FolderOf(const std::string& part);
 // The non-empty segments of a '/'-separated path.

@@ -73,6 +73,30 @@ TEST(ForeignClusterTest, LastClusterOfAnotherPackageInsideTheDeckTakesNothingOfI
   }
 }
 
+// The first cluster of another deck (its content types, its relationships and its first parts)
+// inside the deck: the other package seems to begin there, but the deck's parts after it are
+// the deck's by the deck's directory. Without the directory nothing tells the deck's parts of
+// the names the other package's relationships give from its own: none of the other's is taken
+// for the deck's.
+TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOfIt) {
+  const ZipBuilder deck = Deck();
+  const std::string other = OtherPackage();
+  const std::string cluster = other.substr(0, kCluster);
+  const size_t middle = deck.Entries()[deck.Entries().size() / 2].header_offset;
+  for (size_t at : {middle, deck.LocalPart().size()}) {
+    SCOPED_TRACE("at byte " + std::to_string(at));
+    const std::string bytes = deck.Finish();
+    ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at)));
+    const std::string local = deck.LocalPart();
+    const Salvaged s = SalvageBytes(local.substr(0, at) + cluster + local.substr(at));
+    for (const auto& e : deck.Entries()) {
+      if (const std::string* kept = s.Kept(e.name)) {
+        EXPECT_TRUE(*kept == e.data) << e.name << ": the other package's part was taken";
+      }
+    }
+  }
+}
+
 // The records of another package that a picture's bytes happen to hold, inside its data, are
 // the picture's bytes.
 TEST(ForeignClusterTest, RecordsOfAnotherPackageInsideAStoredPictureArePictureBytes) {
