@@ -15,10 +15,6 @@ namespace zizo {
 
 namespace {
 
-bool IsWhole(EntryCheck check) {
-  return check == EntryCheck::Good || check == EntryCheck::Corrected;
-}
-
 // What a part's reading is worth: whole over kept damaged over lost.
 int Worth(EntryCheck check) {
   if (IsWhole(check)) {
@@ -171,52 +167,45 @@ class DirectoryReading {
     return runs;
   }
 
+  // Whether two records of the run (or the one of a run of one) hold `holds`.
+  template <typename Holds>
+  static bool TwoOfTheRun(const RecordRun& run, Holds holds) {
+    const size_t needed = std::min<size_t>(2, run.last - run.first);
+    size_t count = 0;
+    for (size_t i = run.first; i < run.last && count < needed; ++i) {
+      count += holds(i) ? 1 : 0;
+    }
+    return count == needed;
+  }
+
   // Whether the records of the run place their entries where this file holds them (where the
-  // scan found the part, or where a local header of its name is): two of them, or the one of a
-  // run of one. A run of the deck's directory does; one brought in with a cluster of another
-  // file names parts (as every deck does) at places that hold other things, but for its first
-  // part at the package's first byte, where a deck that follows the cluster has its own.
+  // scan found the part, or where a local header of its name is). A run of the deck's
+  // directory does; one brought in with a cluster of another file names parts (as every deck
+  // does) at places that hold other things, but for its first part at the package's first
+  // byte, where a deck that follows the cluster has its own: two records must.
   bool PlacesAnEntry(const std::vector<CentralRecord>& records,
                      const std::vector<std::string>& names, const RecordRun& run, int64_t shift) {
-    const size_t needed = std::min<size_t>(2, run.last - run.first);
-    size_t placed = 0;
-    for (size_t i = run.first; i < run.last && placed < needed; ++i) {
+    return TwoOfTheRun(run, [&](size_t i) {
       const int64_t local = static_cast<int64_t>(records[i].local_offset) + shift;
-      if (local < 0) {
-        continue;
-      }
-      if (const PartFinding* found = FindingOf(names[i]);
-          found != nullptr && found->header == static_cast<uint64_t>(local)) {
-        ++placed;
-        continue;
-      }
-      const std::optional<LocalHeader> there =
-          ReadLocalHeader(context_.source, static_cast<uint64_t>(local));
-      if (there && there->name_bytes == records[i].name_bytes) {
-        ++placed;
-      }
-    }
-    return placed == needed;
+      const PartFinding* found = FindingOf(names[i]);
+      return (local >= 0 && found != nullptr && found->header == static_cast<uint64_t>(local)) ||
+             NamesAt(records[i], local);
+    });
   }
 
   // Whether the run is the directory of another package that began inside the file: it
   // places its entries after that package's start, where the deck's own directory places the
-  // deck's first parts before it.
+  // deck's first parts before it (two of them, as a package's content types stand at its first
+  // byte in both).
   bool IsTheOtherPackages(const std::vector<CentralRecord>& records, const RecordRun& run,
                           int64_t shift) {
     if (!findings_.otherPackageAt) {
       return false;
     }
-    // Two, as a package's first part (its content types) stands at its first byte in both.
-    const size_t needed = std::min<size_t>(2, run.last - run.first);
-    size_t before = 0;
-    for (size_t i = run.first; i < run.last && before < needed; ++i) {
+    return !TwoOfTheRun(run, [&](size_t i) {
       const int64_t local = LocalOf(records[i], shift);
-      if (local >= 0 && static_cast<uint64_t>(local) < *findings_.otherPackageAt) {
-        ++before;
-      }
-    }
-    return before < needed;
+      return local >= 0 && static_cast<uint64_t>(local) < *findings_.otherPackageAt;
+    });
   }
 
   PartFinding* FindingOf(const std::string& name) {

@@ -94,8 +94,7 @@ void EntrySalvager::Describe(Shown shown, std::optional<Conflict> conflict) {
 
 void EntrySalvager::Keep(EntryCheck check, const std::optional<std::string>& replacement) {
   described_ = true;
-  const bool whole = check == EntryCheck::Good || check == EntryCheck::Corrected;
-  if (copy_ || (options_.only_whole && !whole)) {
+  if (copy_ || (options_.only_whole && !IsWhole(check))) {
     output_->Discard();
     finding_.check = check;
     return;

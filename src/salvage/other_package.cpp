@@ -30,9 +30,12 @@ void OtherPackageParts::AddTargets(const std::string& key, const std::string& te
 OtherPackageParts::LeftOut OtherPackageParts::LeaveOutTheirs(
     SalvageFindings& findings, const std::set<uint64_t>& placed, PartStore& store,
     std::unordered_map<std::string, EntryCheck>& kept) {
-  std::set<std::string> theirs;
+  std::set<std::string> theirs, deck_names;
   for (const auto& [key, text] : their_relationships_) {
     AddTargets(key, text, theirs);
+  }
+  for (const auto& [key, text] : deck_relationships_) {
+    AddTargets(key, text, deck_names);
   }
   const auto is_theirs = [&](const PartFinding& part) {
     if (kept_after_.count(part.header) == 0 || placed.count(part.header) != 0) {
@@ -45,7 +48,7 @@ OtherPackageParts::LeftOut OtherPackageParts::LeaveOutTheirs(
     // of the same name (an embedded workbook's thumbnail beside the deck's): only the deck's
     // directory tells the deck's own apart. A part lost to damage that nothing of the deck
     // names is as like as not theirs too (the last of another file's cluster, cut by its end).
-    return theirs.count(named) != 0 || (!IsKept(part.check) && deck_names_.count(named) == 0);
+    return theirs.count(named) != 0 || (!IsKept(part.check) && deck_names.count(named) == 0);
   };
   LeftOut left_out;
   // What a part left out names is the other package's too: repeat until nothing more goes.

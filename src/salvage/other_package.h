@@ -26,23 +26,15 @@ class OtherPackageParts {
   void NoteRelationships(const std::string& entryName, const std::string& text, bool theirs);
 
   // The text of one of the deck's relationships parts, kept before the other package began: a
-  // part lost after it that the deck names may be the deck's.
-  void NoteDeckRelationships(const std::string& entryName, const std::string& text) {
-    AddTargets(RelationshipKey(entryName), text, deck_names_);
+  // part lost after it that the deck names may be the deck's. Read only if another package
+  // begins.
+  void NoteDeckRelationships(const std::string& entryName, std::string text) {
+    deck_relationships_[RelationshipKey(entryName)] = std::move(text);
   }
 
-  // The part `entryName` whose local header is at `header`, of a name new to the deck, kept
-  // after the other package began.
-  void NoteKept(uint64_t header, const std::string& entryName) {
-    kept_after_.insert(header);
-    kept_after_names_.insert(entryName);
-  }
-
-  // Whether a part of the name `entryName` was kept after the other package began: a later
-  // entry of its name is left out as theirs only for as long as that part stays the deck's.
-  bool KeptAfter(const std::string& entryName) const {
-    return kept_after_names_.count(entryName) != 0;
-  }
+  // The part whose local header is at `header`, of a name new to the deck, kept after the other
+  // package began.
+  void NoteKept(uint64_t header) { kept_after_.insert(header); }
 
   struct LeftOut {
     int staying = 0;                 // parts found after the other package began, kept
@@ -61,9 +53,10 @@ class OtherPackageParts {
                          std::set<std::string>& names);
 
   std::set<uint64_t> kept_after_;
-  std::set<std::string> kept_after_names_;
-  std::set<std::string> deck_names_;  // what the deck's own relationships name
-  std::map<std::string, std::string> their_relationships_;  // by RelationshipKey
+  // Relationships parts' text by RelationshipKey: the deck's, read before the other package
+  // began; the other package's; and those of parts kept after it began.
+  std::map<std::string, std::string> deck_relationships_;
+  std::map<std::string, std::string> their_relationships_;
   std::map<std::string, std::string> kept_relationships_;
 };
 

@@ -36,14 +36,15 @@ bool IsRelationshipsPartName(const std::string& entryName) {
   return LowerExtension(entryName) == "rels";
 }
 
-std::string AsForwardSlashes(std::string entryName) {
-  std::replace(entryName.begin(), entryName.end(), '\\', '/');
-  return entryName;
+bool IsRootPartName(std::string_view entryName) {
+  return SameNameIgnoringCase(entryName, "[content_types].xml") ||
+         SameNameIgnoringCase(entryName, "_rels\\.rels");
 }
 
 std::string RelationshipKey(std::string entryName) {
   std::transform(entryName.begin(), entryName.end(), entryName.begin(), AsciiLower);
-  return AsForwardSlashes(std::move(entryName));
+  std::replace(entryName.begin(), entryName.end(), '\\', '/');
+  return entryName;
 }
 
 PartKind KindOfPart(const std::string& name) {

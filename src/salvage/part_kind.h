@@ -20,8 +20,8 @@ std::string RelationshipKey(std::string entryName);
 // Whether the part `entryName` holds relationships: its name ends in ".rels".
 bool IsRelationshipsPartName(const std::string& entryName);
 
-// `entryName` '/'-separated, as relationships write part names.
-std::string AsForwardSlashes(std::string entryName);
+// Whether `entryName` is a package's own root part: its content types or its relationships.
+bool IsRootPartName(std::string_view entryName);
 
 struct PartKind {
   bool xml = false;

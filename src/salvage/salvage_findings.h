@@ -152,6 +152,11 @@ inline bool IsKept(EntryCheck check) {
   return check != EntryCheck::Lost;
 }
 
+// Whether the part is kept whole: its CRC-32 proves it, as found or set right.
+inline bool IsWhole(EntryCheck check) {
+  return check == EntryCheck::Good || check == EntryCheck::Corrected;
+}
+
 // Whether the part is kept damaged (in part, or as found).
 inline bool IsDamaged(EntryCheck check) {
   return check == EntryCheck::Partial || check == EntryCheck::CrcMismatch;

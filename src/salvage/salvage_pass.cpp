@@ -144,18 +144,18 @@ class DeepPass {
     boundary_.NoteDeckStart(hit.offset);
     ReadOptions options;
     options.hold_relationships = true;  // a copy's are another package's, if a run of them is
-    EntryOutcome outcome = SalvageEntry(context_, *header, options);
-    if (outcome.stopped) {
-      findings_.cutShort = true;
+    std::optional<EntryOutcome> read = ReadEntry(*header, options);
+    if (!read) {
       return std::nullopt;
     }
+    EntryOutcome& outcome = *read;
     if (outcome.copy) {
       return TakeCopy(hit.offset, name, std::move(outcome));
     }
     copies_in_a_row_ = 0;
     run_relationships_.clear();
     if (outcome.relationships && outcome.finding && IsKept(outcome.finding->check)) {
-      other_.NoteDeckRelationships(name, *outcome.relationships);
+      other_.NoteDeckRelationships(name, std::move(*outcome.relationships));
     }
     const uint64_t next = outcome.next;
     Record(std::move(outcome), name);
@@ -178,16 +178,25 @@ class DeepPass {
         if (context_.kept.count(name) != 0) {
           break;
         }
-        EntryOutcome outcome = SalvageEntry(context_, header);
-        if (outcome.stopped) {
-          findings_.cutShort = true;
+        std::optional<EntryOutcome> outcome = ReadEntry(header, {});
+        if (!outcome) {
           return;
         }
-        if (!outcome.copy) {
-          Record(std::move(outcome), EntryNameFrom(header.name_bytes));
+        if (!outcome->copy) {
+          Record(std::move(*outcome), EntryNameFrom(header.name_bytes));
         }
       }
     }
+  }
+
+  // The entry's part salvaged; nothing when the run flag stopped it, and the scan with it.
+  std::optional<EntryOutcome> ReadEntry(const LocalHeader& header, const ReadOptions& options) {
+    EntryOutcome outcome = SalvageEntry(context_, header, options);
+    if (outcome.stopped) {
+      findings_.cutShort = true;
+      return std::nullopt;
+    }
+    return outcome;
   }
 
   // The part of the outcome, as found.
@@ -215,38 +224,31 @@ class DeepPass {
                                                 const std::string& name) {
     const std::string canonical = context_.spelling.Canonical(name);
     if (const auto earlier = kept_after_index_.find(canonical);
-        earlier != kept_after_index_.end() &&
-        !IsWholeCheck(findings_.parts[earlier->second].check)) {
+        earlier != kept_after_index_.end() && !IsWhole(findings_.parts[earlier->second].check)) {
       return ReadInPlaceOfDamaged(header, name, earlier->second);
     }
-    const bool theirs = found_names_.count(canonical) != 0 ||
-                        SameNameIgnoringCase(name, "[content_types].xml") ||
-                        SameNameIgnoringCase(name, "_rels\\.rels");
+    const bool theirs = found_names_.count(canonical) != 0 || IsRootPartName(name);
     ReadOptions options;
     options.left_out = theirs;
     options.hold_relationships = true;
-    EntryOutcome outcome = SalvageEntry(context_, header, options);
-    if (outcome.stopped) {
-      findings_.cutShort = true;
+    std::optional<EntryOutcome> outcome = ReadEntry(header, options);
+    if (!outcome) {
       return std::nullopt;
     }
-    if (outcome.relationships) {
-      other_.NoteRelationships(name, *outcome.relationships, theirs);
+    if (outcome->relationships) {
+      other_.NoteRelationships(name, *outcome->relationships, theirs);
     }
-    const uint64_t next = outcome.next;
-    if (theirs && other_.KeptAfter(canonical) && shadowed_[canonical].size() < kMostShadowed) {
+    const uint64_t next = outcome->next;
+    if (theirs && kept_after_index_.count(canonical) != 0 &&
+        shadowed_[canonical].size() < kMostShadowed) {
       shadowed_[canonical].push_back(header);  // read again if the part kept goes
     }
-    if (!theirs && outcome.finding) {
-      other_.NoteKept(header.offset, outcome.finding->name);
-      kept_after_index_[outcome.finding->name] = findings_.parts.size();
-      Record(std::move(outcome), name);
+    if (!theirs && outcome->finding) {
+      other_.NoteKept(header.offset);
+      kept_after_index_[outcome->finding->name] = findings_.parts.size();
+      Record(std::move(*outcome), name);
     }
     return next;
-  }
-
-  static bool IsWholeCheck(EntryCheck check) {
-    return check == EntryCheck::Good || check == EntryCheck::Corrected;
   }
 
   // A part of this name kept after the other package began is damaged or lost (a cluster of
@@ -256,21 +258,20 @@ class DeepPass {
     ReadOptions options;
     options.only_whole = true;
     options.hold_relationships = true;
-    EntryOutcome outcome = SalvageEntry(context_, header, options);
-    if (outcome.stopped) {
-      findings_.cutShort = true;
+    std::optional<EntryOutcome> outcome = ReadEntry(header, options);
+    if (!outcome) {
       return std::nullopt;
     }
-    if (outcome.finding && outcome.row && IsWholeCheck(outcome.finding->check)) {
-      if (outcome.relationships) {
-        other_.NoteRelationships(name, *outcome.relationships, false);
+    if (outcome->finding && outcome->row && IsWhole(outcome->finding->check)) {
+      if (outcome->relationships) {
+        other_.NoteRelationships(name, *outcome->relationships, false);
       }
-      other_.NoteKept(header.offset, outcome.finding->name);
-      outcome.finding->row = std::move(*outcome.row);
-      outcome.finding->listedName = name;
-      findings_.parts[index] = std::move(*outcome.finding);
+      other_.NoteKept(header.offset);
+      outcome->finding->row = std::move(*outcome->row);
+      outcome->finding->listedName = name;
+      findings_.parts[index] = std::move(*outcome->finding);
     }
-    return outcome.next;
+    return outcome->next;
   }
 
   bool RecordAfter(uint64_t offset) {
@@ -335,8 +336,7 @@ class DeepPass {
     }
     for (int taken = 0; taken < 2 && findings_.parts.size() > 1; ++taken) {
       const PartFinding& last = findings_.parts.back();
-      if (!SameNameIgnoringCase(last.name, "[content_types].xml") &&
-          !SameNameIgnoringCase(last.name, "_rels\\.rels")) {
+      if (!IsRootPartName(last.name)) {
         return;
       }
       if (IsKept(last.check)) {
