@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "jobs/repair_job.h"
@@ -426,6 +427,65 @@ TEST_F(DeepDamageTest, SecondPackageInTheFileIsLeftOut) {
                            "; its parts are left out....\r\n",
                        kRed))
         << ::testing::PrintToString(FileLog());
+  }
+}
+
+// --- A cluster of another file inside the deck ------------------------------------------------
+
+// What the records a cluster of another deck brings in, and the parts the scan keeps after
+// another package seemed to begin, are said as, with every part of the deck kept as written.
+TEST_F(DeepDamageTest, ClusterOfAnotherDeckInsideTheDeckIsSaidAndTakesNothingOfIt) {
+  ZipBuilder deck = BuildDeckPackage(3, 2);
+  deck.Add("ppt/media/image1.png", Incompressible(6000, 3), Method::Stored);
+  ZipBuilder other = BuildDeckPackage(4, 3);
+  other.Add("ppt/media/image1.png", Incompressible(9000, 7), Method::Stored);
+  const std::string bytes = deck.Finish(), others = other.Finish();
+  const size_t index = deck.Entries().size() / 2;
+  const uint64_t middle = deck.Entries()[index].header_offset;
+  constexpr size_t kCluster = 4096;
+  // The one red line of the file that ends with `tail`, its start as the log gives it.
+  const auto line_ending = [&](const std::string& tail) -> std::optional<std::string> {
+    for (const LogLine& line : FileLog()) {
+      if (line.colour == kRed && line.text.size() > tail.size() &&
+          line.text.compare(line.text.size() - tail.size(), tail.size(), tail) == 0)
+        return line.text.substr(0, line.text.size() - tail.size());
+    }
+    return std::nullopt;
+  };
+
+  {
+    SCOPED_TRACE("the last cluster of another deck: its directory records");
+    const auto tree = Repair(bytes.substr(0, middle) + others.substr(others.size() - kCluster) +
+                             bytes.substr(middle));
+    ExpectPartsKept(deck, tree);
+    const std::optional<std::string> records = line_ending(
+        " hold central directory records that place no part where this file holds it (another "
+        "package's, or a piece of another file inside this one); they are not read....\r\n");
+    ASSERT_TRUE(records) << ::testing::PrintToString(FileLog());
+    unsigned long long from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(records->c_str(), " bytes %llu to %llu", &from, &to), 2) << *records;
+    EXPECT_LE(middle, from);
+    EXPECT_LT(from, to);
+    EXPECT_LE(to, middle + kCluster) << "the records said are the cluster's";
+  }
+  {
+    SCOPED_TRACE("the first cluster of another deck: another package seems to begin");
+    const auto tree =
+        Repair(bytes.substr(0, middle) + others.substr(0, kCluster) + bytes.substr(middle));
+    ExpectPartsKept(deck, tree);
+    EXPECT_TRUE(Logged(" another package begins at byte " + std::to_string(middle) +
+                           "; its parts are left out....\r\n",
+                       kRed));
+    const std::optional<std::string> kept = line_ending(
+        ", where another package seems to begin, are kept as the deck's: by that package's "
+        "relationships they are not its own (a piece of another file inside the deck, as like as "
+        "not)....\r\n");
+    ASSERT_TRUE(kept) << ::testing::PrintToString(FileLog());
+    unsigned long long parts = 0, after = 0;
+    ASSERT_EQ(std::sscanf(kept->c_str(), " %llu parts found after byte %llu", &parts, &after), 2)
+        << *kept;
+    EXPECT_EQ(after, middle);
+    EXPECT_GE(parts, deck.Entries().size() - index) << "every part of the deck after the cluster";
   }
 }
 
