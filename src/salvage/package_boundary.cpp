@@ -2,6 +2,7 @@
 #include "salvage/package_boundary.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "salvage/part_kind.h"
 #include "zip/central_record.h"
@@ -187,38 +188,49 @@ void PackageBoundary::NoteEntryPackage(uint64_t start, uint64_t end) {
   entry_packages_.emplace_back(start, end);
 }
 
-void PackageBoundary::ReadDeckDirectory() {
-  if (deck_directory_read_)
-    return;
-  deck_directory_read_ = true;
-  const std::optional<PackageExtent> deck = DeckExtent();
+const PackageBoundary::DirectoryPlaces& PackageBoundary::PlacesOf(const PackageExtent& package) {
+  const auto [read, added] = directories_.try_emplace(package.end_record);
+  DirectoryPlaces& places = read->second;
   unsigned char end[zip::end_record::kFixedSize];
-  if (!deck ||
-      source_.ReadAt(deck->end_record, end, sizeof end) != static_cast<ssize_t>(sizeof end))
-    return;
-  uint64_t at = deck->end_record - zip::ReadLe32(end + zip::end_record::kDirectorySize);
-  for (int i = 0; i < (1 << 20) && at < deck->end_record; ++i) {
+  if (!added ||
+      source_.ReadAt(package.end_record, end, sizeof end) != static_cast<ssize_t>(sizeof end))
+    return places;
+  uint64_t at = package.end_record - zip::ReadLe32(end + zip::end_record::kDirectorySize);
+  for (int i = 0; i < (1 << 20) && at < package.end_record; ++i) {
     const std::optional<CentralRecord> record = ReadCentralRecord(source_, at);
     if (!record)
       break;
     at = record->end;
-    const uint64_t header = deck->start + record->local_offset;
-    deck_headers_.insert(header);
+    const uint64_t header = package.start + record->local_offset;
+    places.headers.insert(header);
     const uint64_t data =
         header + zip::local::kFixedSize + record->name_bytes.size() + record->extra_length;
-    deck_entries_.emplace_back(data, data + record->compressed_size);
+    places.entries.emplace_back(data, data + record->compressed_size);
   }
+  return places;
 }
 
 bool PackageBoundary::DeckDirectoryNames(uint64_t offset) {
-  ReadDeckDirectory();
-  return deck_headers_.count(offset) != 0;
+  const std::optional<PackageExtent> deck = DeckExtent();
+  return deck && PlacesOf(*deck).headers.count(offset) != 0;
 }
 
 bool PackageBoundary::InsideADeckEntry(const PackageExtent& extent) {
-  ReadDeckDirectory();
-  return std::any_of(deck_entries_.begin(), deck_entries_.end(), [&](const auto& entry) {
-    return entry.first <= extent.start + kStartSlack && extent.end <= entry.second + kStartSlack;
+  // Before the deck's first header is known (damage took the start of the file), the deck is
+  // whichever package holds this one.
+  std::vector<PackageExtent> decks;
+  if (const std::optional<PackageExtent> deck = DeckExtent())
+    decks.push_back(*deck);
+  else
+    std::copy_if(extents_.begin(), extents_.end(), std::back_inserter(decks),
+                 [&](const PackageExtent& outer) {
+                   return outer.start < extent.start && outer.end >= extent.end;
+                 });
+  return std::any_of(decks.begin(), decks.end(), [&](const PackageExtent& deck) {
+    const std::vector<std::pair<uint64_t, uint64_t>>& entries = PlacesOf(deck).entries;
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+      return entry.first <= extent.start + kStartSlack && extent.end <= entry.second + kStartSlack;
+    });
   });
 }
 

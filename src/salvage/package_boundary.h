@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,22 +81,26 @@ class PackageBoundary {
   bool IsInner(const PackageExtent& extent) const;
   std::optional<PackageExtent> DeckExtent() const;
 
+  // Where a package's central directory places each entry's header, and the span of its data.
+  struct DirectoryPlaces {
+    std::set<uint64_t> headers;
+    std::vector<std::pair<uint64_t, uint64_t>> entries;
+  };
+
   // Whether the deck's own central directory names a local header at `offset`; false when the
   // deck's directory is not known.
   bool DeckDirectoryNames(uint64_t offset);
-  // Whether the deck's own central directory places an entry whose data holds `extent`.
+  // Whether the central directory of the deck, or before its first header is known of a package
+  // that holds `extent`, places an entry whose data holds `extent`.
   bool InsideADeckEntry(const PackageExtent& extent);
-  // Reads the deck's central directory, once: where it places each entry's header and data.
-  void ReadDeckDirectory();
+  // The places `package`'s central directory gives, read once.
+  const DirectoryPlaces& PlacesOf(const PackageExtent& package);
 
   ScanSource& source_;
   std::vector<PackageExtent> extents_;
   std::vector<std::pair<uint64_t, uint64_t>> entry_packages_;
-  // The deck's central directory, read when first asked: each entry's header, and the span of
-  // its data.
-  bool deck_directory_read_ = false;
-  std::set<uint64_t> deck_headers_;
-  std::vector<std::pair<uint64_t, uint64_t>> deck_entries_;
+  // Each package's directory places, by the offset of its end record, read when first asked.
+  std::map<uint64_t, DirectoryPlaces> directories_;
   std::optional<uint64_t> deck_start_;
   int parts_ = 0;
   bool ended_ = false;

@@ -346,6 +346,30 @@ TEST(DeepFindingsTest, WorkbookWhoseHeaderWasLostIsLeftOutAndNoBoundary) {
   }
 }
 
+// Damage that takes the start of the file into the workbook: the first header the scan meets is
+// the workbook's own, before the deck's first header is known. The deck's directory still bounds
+// the workbook, and the deck's own document properties are the deck's.
+TEST(DeepFindingsTest, StartLostIntoTheWorkbookLeavesTheWorkbooksPartsOut) {
+  const ZipBuilder zip = DeckWithWorkbook();
+  const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
+  std::string bytes = zip.Finish();
+  const size_t lost = book.data_offset + book.data.find("wwww") + 100;
+  std::fill(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lost), '\0');
+  const Salvaged s = SalvageBytes(bytes);
+  ExpectNoWorkbookPart(s);
+  const std::string* properties = s.Kept("docProps/app.xml");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(*properties, "<Properties>the deck's</Properties>");
+  for (const auto& entry : zip.Entries()) {
+    if (entry.header_offset > lost) {
+      ASSERT_NE(s.Kept(entry.name), nullptr) << entry.name;
+      EXPECT_TRUE(*s.Kept(entry.name) == entry.data) << entry.name;
+    }
+  }
+  ASSERT_EQ(s.findings.inner.size(), 1u);
+  EXPECT_EQ(s.findings.inner[0].start, book.data_offset);
+}
+
 TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
   const ZipBuilder zip = DeckWithWorkbook();
   const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
