@@ -6,6 +6,7 @@
 #include "completion/content_types_completion.h"
 #include "completion/design_completion.h"
 #include "completion/package_parts.h"
+#include "completion/parts_the_deck_had.h"
 #include "completion/presentation_rebuild.h"
 #include "completion/relationship_completion.h"
 #include "completion/slide_places.h"
@@ -31,12 +32,14 @@ PackageCompletion CompletePackage(const std::string& workFolder,
   using namespace completion;
   PackageCompletion result;
   FolderEdits folder{std::filesystem::path(workFolder), result};
+  const std::set<std::string> named = PartsNamedByTheFolder(folder);
   CompleteDesign(folder);
   KeepLostSlidePlaces(folder, lost);
   RebuildPresentation(folder);
   KeepSlidePlaces(folder);
   CompleteRelationships(folder);
   CompleteContentTypes(folder);
+  result.lostAndWrittenAnew = PartsLostAndWrittenAnew(result.edits, named);
   return result;
 }
 

@@ -55,6 +55,9 @@ struct PackageCompletion {
   // Every part completion wrote, whichever edit says why (a slide adopted changes the
   // presentation and its relationships too): none of them holds the bytes salvage found.
   std::set<std::string> written;
+  // The parts written anew that the deck had (its lists named them, or every deck has one):
+  // lost, whether or not the salvage found a trace of them.
+  std::set<std::string> lostAndWrittenAnew;
 
   // The parts of the edits of `kind`, in order.
   std::vector<std::string> PartsOf(EditKind kind) const;

@@ -12,11 +12,11 @@
 
 namespace zizo {
 
-namespace {
-
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
+
+namespace {
 
 std::string Hex(uint64_t value) {
   char text[16];
@@ -449,6 +449,10 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
     }
   }
   s.edited = static_cast<int>(edited.size());
+  s.rewritten = static_cast<int>(completion.lostAndWrittenAnew.size());
+  s.layoutsAnew =
+      std::any_of(completion.lostAndWrittenAnew.begin(), completion.lostAndWrittenAnew.end(),
+                  [](const std::string& part) { return part.rfind("ppt/slides/_rels/", 0) == 0; });
   return s;
 }
 
@@ -472,7 +476,7 @@ std::string DeepSummaryText(const DeepSummary& s) {
 }
 
 bool HasLosses(const DeepSummary& s) {
-  return s.lost + s.partial + s.mismatches + s.empty + s.dropped > 0;
+  return s.lost + s.partial + s.mismatches + s.empty + s.dropped + s.rewritten > 0;
 }
 
 std::optional<LogText> LossesText(const DeepSummary& s) {
@@ -489,6 +493,8 @@ std::optional<LogText> LossesText(const DeepSummary& s) {
   add(s.partial + s.mismatches, std::to_string(s.partial + s.mismatches) + " kept damaged");
   add(s.empty, Plural(s.empty, "slide", "slides") + " left empty");
   add(s.dropped, Plural(s.dropped, "relationship", "relationships") + " to parts that are gone");
+  add(s.rewritten, Plural(s.rewritten, "part", "parts") + " lost and written anew" +
+                       (s.layoutsAnew ? " (slides may show another layout than they had)" : ""));
   return Line(
       " lost to the damage:" + text + "; zizo-repair --list lists every part with its check", kRed);
 }

@@ -64,18 +64,23 @@ std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
                                const UnwrittenParts& unwritten = {});
 
 // The counts of the summary line.
+// "1 part", "2 parts": `count` with the word its number calls for.
+std::string Plural(int count, const char* one, const char* many);
+
 struct DeepSummary {
-  int found = 0;        // parts of the package the scan found
-  int recovered = 0;    // kept in the work folder, whole or not
-  int partial = 0;      // of those, damaged parts kept with what came before the damage
-  int corrected = 0;    // of those, parts whose flipped bit was found and set right
-  int mismatches = 0;   // of those, parts kept as found although damaged
-  int lost = 0;         // parts lost to the damage (or to their names)
-  int unwritten = 0;    // parts the machine could not write
-  int synthesised = 0;  // parts written anew
-  int empty = 0;        // of those, lost slides that keep their place as empty slides
-  int edited = 0;       // parts completion changed otherwise: edited, or relationships added
-  int dropped = 0;      // relationships removed because their part was lost
+  int found = 0;             // parts of the package the scan found
+  int recovered = 0;         // kept in the work folder, whole or not
+  int partial = 0;           // of those, damaged parts kept with what came before the damage
+  int corrected = 0;         // of those, parts whose flipped bit was found and set right
+  int mismatches = 0;        // of those, parts kept as found although damaged
+  int lost = 0;              // parts lost to the damage (or to their names)
+  int unwritten = 0;         // parts the machine could not write
+  int synthesised = 0;       // parts written anew
+  int empty = 0;             // of those, lost slides that keep their place as empty slides
+  int edited = 0;            // parts completion changed otherwise: edited, or relationships added
+  int dropped = 0;           // relationships removed because their part was lost
+  int rewritten = 0;         // parts the deck had, lost and written anew
+  bool layoutsAnew = false;  // among them a slide's relationships: the slide's layout may differ
 };
 
 DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& completion);
@@ -84,7 +89,8 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
 std::string DeepSummaryText(const DeepSummary& summary);
 
 // Whether the package lost anything to the damage: a part found and lost or kept damaged, a
-// slide that is empty now, a relationship to a part that is gone.
+// slide that is empty now, a relationship to a part that is gone, a part the deck had that is
+// written anew.
 bool HasLosses(const DeepSummary& summary);
 
 // The red line after the summary when the package lost anything; nothing when it did not.

@@ -14,6 +14,7 @@
 
 #include "cli/cli_options.h"
 #include "support/files.h"
+#include "support/sample_package.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 
@@ -79,7 +80,8 @@ TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
 TEST_F(CliTest, TmpdirThatIsNoFolderIsSaidBeforeTheSystemsIsUsed) {
   const std::string a = Package("a.zizo");
   const ToolRun run = RunToolAsIs(Quote(a), tmp_.path() / "missing");
-  EXPECT_EQ(run.status, 0) << run.err;
+  // Repaired, with the lists and the design every deck has written anew.
+  EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("zizo-repair: TMPDIR names " + (tmp_.path() / "missing").string() +
                          ", which is not a folder; work folders go into /tmp\n"),
             std::string::npos)
@@ -296,7 +298,8 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
 
   ToolRun deep =
       RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
-  EXPECT_EQ(deep.status, 0) << deep.err;
+  // Both parts are whole; the lists and the design every deck has are written anew.
+  EXPECT_EQ(deep.status, 3) << deep.err;
   EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 "
                               "lost, 12 synthesised, 0 edited, 0 relationships dropped....\n"),
             std::string::npos)
@@ -310,7 +313,7 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
 
   // Deep salvage is what the tool does when no mode is named.
   ToolRun plain_default = RunToolAsIs(Quote(a), tmp_.path());
-  EXPECT_EQ(plain_default.status, 0) << plain_default.err;
+  EXPECT_EQ(plain_default.status, 3) << plain_default.err;
   EXPECT_NE(plain_default.out.find(a + " deep salvage: 2 parts found, 2 recovered"),
             std::string::npos)
       << plain_default.out;
@@ -384,13 +387,12 @@ namespace {
 // Exit status 3 says "repaired, with parts lost to damage", with the red line after the summary;
 // 1 a file of which nothing of a presentation survived; 0 whole; 1 beats 3 in one run.
 TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
-  ZipBuilder whole;
-  whole.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
-      .Add("ppt/media/image1.png", Incompressible(20000, 5));
+  ZipBuilder whole = BuildDeckPackage(1, 1);
+  whole.Add("ppt/media/image1.png", Incompressible(20000, 5));
   const std::string good = inputs_ / "good.zizo";
   WriteFile(good, whole.LocalPart());
   std::string bytes = whole.LocalPart();
-  const auto& picture = whole.Entries()[1];
+  const auto& picture = whole.Entries().back();
   ASSERT_GT(picture.data_size, 200u);
   std::fill_n(
       bytes.begin() + static_cast<std::ptrdiff_t>(picture.data_offset + picture.data_size / 2), 20,

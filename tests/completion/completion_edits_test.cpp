@@ -243,6 +243,60 @@ TEST_F(CompletionEditsTest, PackageRelationshipsNeverNameAPresentationThatIsNotT
 
 // A part that cannot be written whole (here a file size limit) is a failure, and nothing of it
 // is left behind cut short.
+// A part written anew is one the deck lost when every deck has one, or when what survived of the
+// deck's own lists names it; a part nothing names (document properties a deck need not have) and
+// a lost slide's relationships (said with its empty slide) are not.
+TEST_F(CompletionEditsTest, PartsWrittenAnewThatTheDeckHadAreLost) {
+  const struct Case {
+    const char* what;
+    ZipBuilder deck;
+    std::set<std::string> missing;  // parts not in the folder
+    std::set<std::string> lost;     // of those, parts salvage found lost
+    std::set<std::string> expected;
+  } cases[] = {
+      {"a slide's relationships",
+       BuildDeckPackage(2, 1),
+       {"ppt/slides/_rels/slide2.xml.rels"},
+       {},
+       {"ppt/slides/_rels/slide2.xml.rels"}},
+      {"the package relationships, with properties the content types name",
+       BuildSamplePackage({}),
+       {"_rels/.rels", "docProps/app.xml"},
+       {},
+       {"_rels/.rels", "docProps/app.xml"}},
+      {"the package relationships of a deck without properties",
+       BuildDeckPackage(1, 1),
+       {"_rels/.rels"},
+       {},
+       {"_rels/.rels"}},
+      {"a lost slide and its relationships",
+       BuildDeckPackage(3, 1),
+       {"ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels"},
+       {"ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels"},
+       {}},
+      {"the design",
+       BuildDeckPackage(1, 1),
+       {"ppt/theme/theme1.xml", "ppt/slideMasters/slideMaster1.xml",
+        "ppt/slideMasters/_rels/slideMaster1.xml.rels"},
+       {},
+       {"ppt/theme/theme1.xml", "ppt/slideMasters/slideMaster1.xml",
+        "ppt/slideMasters/_rels/slideMaster1.xml.rels"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    WriteDeck(c.deck, c.missing);
+    const PackageCompletion result = Complete(c.lost);
+    for (const std::string& part : c.expected)
+      EXPECT_EQ(result.lostAndWrittenAnew.count(part), 1u) << part;
+    for (const std::string& part : result.lostAndWrittenAnew) {
+      EXPECT_EQ(c.expected.count(part), 1u) << part << " is said lost and written anew";
+      EXPECT_EQ(result.written.count(part), 1u) << part;
+    }
+  }
+}
+
 TEST_F(CompletionEditsTest, PartThatCannotBeWrittenIsAFailureNotAnEdit) {
   WriteDeck(BuildDeckPackage(2, 1),
             {"ppt/slideMasters/slideMaster1.xml", "ppt/slideMasters/_rels/slideMaster1.xml.rels",

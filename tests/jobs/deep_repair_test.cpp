@@ -10,6 +10,7 @@
 #include "jobs/repair_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
+#include "support/sample_package.h"
 #include "support/xml_values.h"
 #include "support/zip_builder.h"
 #include "xml/xml_document.h"
@@ -155,18 +156,50 @@ TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
       "/ppt/slideMasters/slideMaster1.xml and 3 more....\r\n",
       kBlack));
   // Theme, layout, master and their relationships, the empty slide and the relationships of
-  // all three slides, and both property parts; one part edited.
+  // all three slides, and both property parts; one part edited. All but the empty slide and its
+  // relationships are parts the deck had (every deck has them, or its package relationships name
+  // them): lost and written anew.
   EXPECT_TRUE(
       Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, 1 lost, "
              "11 synthesised, 1 edited, 0 relationships dropped....\r\n",
              kBlack))
       << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(
-      Logged(" lost to the damage: 1 of 8 parts found, 1 slide left empty; zizo-repair "
-             "--list lists every part with its check....\r\n",
-             kRed));
+      Logged(" lost to the damage: 1 of 8 parts found, 1 slide left empty, 9 parts lost and "
+             "written anew (slides may show another layout than they had); zizo-repair --list "
+             "lists every part with its check....\r\n",
+             kRed))
+      << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses) << "not the green tick";
+}
+
+// The start of a whole deck zeroed and its directory cut off: every part the scan finds is
+// whole, but the package's lists and the slides' relationships are written anew, and the deck
+// is no whole repair: the row is amber and the red line says what was written anew.
+TEST_F(DeepRepairTest, PartsTheDeckHadWrittenAnewAreARepairWithLosses) {
+  const ZipBuilder zip = BuildDeckPackage(3, 1);
+  std::string bytes = zip.LocalPart();
+  uint64_t zeroed = 0;
+  for (const auto& e : zip.Entries()) {
+    if (e.name.rfind("ppt/slides/slide", 0) == 0) {
+      zeroed = e.header_offset;  // every list before the first slide goes, and its relationships
+      break;
+    }
+  }
+  ASSERT_GT(zeroed, 0u);
+  std::fill_n(bytes.begin(), zeroed, '\0');
+  Repair(bytes);
+  EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses) << ::testing::PrintToString(view_.log);
+  const auto line = std::find_if(view_.log.begin(), view_.log.end(), [&](const LogLine& l) {
+    return l.text.find(" lost to the damage:") != std::string::npos;
+  });
+  ASSERT_NE(line, view_.log.end()) << ::testing::PrintToString(view_.log);
+  EXPECT_EQ(line->colour, kRed);
+  EXPECT_NE(line->text.find(" parts lost and written anew (slides may show another layout than "
+                            "they had)"),
+            std::string::npos)
+      << line->text;
 }
 
 TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
@@ -232,9 +265,13 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
                      kRed))
       << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(
-      Logged(" lost to the damage: 1 kept damaged; zizo-repair --list lists every part "
-             "with its check....\r\n",
-             kRed));
+      // The package's lists, its presentation and its design were never there: every deck
+      // has them, so they were lost as far as anything can tell.
+      Logged(" lost to the damage: 1 kept damaged, 11 parts lost and written anew (slides may "
+             "show another layout than they had); zizo-repair --list lists every part with its "
+             "check....\r\n",
+             kRed))
+      << ::testing::PrintToString(view_.log);
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 
