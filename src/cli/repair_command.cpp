@@ -148,6 +148,7 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   };
 
   bool all_repaired = true, any_repaired = false, save_ran = false;
+  int survivors = 0;  // files not repaired whose pictures and embedded files survived
   {
     InterruptStops interrupt(run_flag);
     RunJob([&](const std::function<void()>& start) { OnRepairFiles(params, start); },
@@ -155,9 +156,10 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
     for (int row = 0; row < view.RowCount(); ++row) {
       all_repaired = all_repaired && view.RowData(row) == kRowRepaired;
       any_repaired = any_repaired || view.RowData(row) == kRowRepaired;
+      survivors += view.RowData(row) == kRowSurvivorsOnly ? 1 : 0;
     }
     // After Ctrl+C nothing more is started, and a save of nothing is no save.
-    if (!options.out.empty() && !g_interrupted.load() && any_repaired) {
+    if (!options.out.empty() && !g_interrupted.load() && (any_repaired || survivors > 0)) {
       save_ran = true;
       view.SetSaveChoices(options.out, options.media);
       RunJob([&](const std::function<void()>& start) { OnSaveFiles(params, start); },
@@ -172,8 +174,17 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
                  : options.out.empty() ? "what the log does not call repaired is not"
                                        : "what the log does not call repaired is not, and "
                                          "nothing was saved");
+  } else if (!options.out.empty() && !any_repaired && survivors > 0) {
+    std::fprintf(err,
+                 "zizo-repair: no file was repaired, so no package was saved; the log says "
+                 "where what survived of them is\n");
   } else if (!options.out.empty() && !any_repaired) {
     std::fprintf(err, "zizo-repair: no file was repaired, so nothing was saved\n");
+  } else if (options.out.empty() && survivors > 0 && !options.keep_work) {
+    std::fprintf(err,
+                 "zizo-repair: what survived of the files not repaired is in their work "
+                 "folders, removed at the end of the run: --out DIR saves it, --keep-work "
+                 "keeps it\n");
   }
   if (options.mode == SalvageMode::Plain && worst == RepairOutcome::WithLosses) {
     std::fprintf(err,

@@ -3,6 +3,8 @@
 
 #include "jobs/findings_text.h"
 #include "jobs/log_text.h"
+#include "package/media_files.h"
+#include "platform/entry_path.h"
 #include "platform/os_error.h"
 #include "workspace/workspace.h"
 
@@ -103,15 +105,42 @@ void MarkRowRepaired(ViewOps& view, int row, const std::string& path, const std:
   view.SetRowData(row, kRowRepaired);
 }
 
+// "6 pictures, 1 sound or movie and 4 embedded files".
+std::string UsableFilesText(const UsableFiles& usable) {
+  std::vector<std::string> kinds;
+  if (usable.pictures > 0)
+    kinds.push_back(Plural(usable.pictures, "picture", "pictures"));
+  if (usable.soundsAndMovies > 0)
+    kinds.push_back(Plural(usable.soundsAndMovies, "sound or movie", "sounds and movies"));
+  if (usable.embedded > 0)
+    kinds.push_back(Plural(usable.embedded, "embedded file", "embedded files"));
+  std::string text;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  return text;
+}
+
 // Deep salvage that kept nothing of the presentation: parts written anew alone are no deck.
+// What survived that a user can still use without it stays for the save to copy out.
 void MarkRowWithoutPresentation(ViewOps& view, int row, const std::string& path,
                                 const std::string& folder) {
-  DeleteOwnFolder(folder);
+  const UsableFiles usable = CountUsableFiles(folder);
   view.ReplaceRow(row, path, kImageNotRepaired);
   view.AppendLog(path + " holds no slide or slide master that survived and is not repaired....\r\n",
                  kRed);
+  if (usable.Total() == 0) {
+    DeleteOwnFolder(folder);
+    view.AppendLog(kFileSeparator, kBlack);
+    view.SetRowData(row, kRowNotRepaired);
+    return;
+  }
+  view.SetRowWorkFolder(row, folder);
+  view.AppendLog(path + " " + UsableFilesText(usable) +
+                     " survived: saving copies them into the folder " + FileNamePart(path) +
+                     "_MediaContent of the destination....\r\n",
+                 kRed);
   view.AppendLog(kFileSeparator, kBlack);
-  view.SetRowData(row, kRowNotRepaired);
+  view.SetRowData(row, kRowSurvivorsOnly);
 }
 
 }  // namespace

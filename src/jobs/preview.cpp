@@ -43,8 +43,9 @@ int OnPreviewItem(ViewOps& view, int row, const std::string& workRoot, int32_t& 
   }
   // The folder the row was repaired into. A row never repaired, stopped or failed has none:
   // the preview says it is not repaired rather than that it holds no picture.
+  // One that was not repaired but keeps what survived has no presentation to show either.
   const std::string folder = view.RowWorkFolder(row);
-  if (folder.empty()) {
+  if (folder.empty() || view.RowData(row) == kRowSurvivorsOnly) {
     view.SetPreview(std::string(), kPreviewNotRepaired);
     return 0;
   }

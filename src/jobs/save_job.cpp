@@ -47,7 +47,13 @@ std::string DestinationLink(const std::string& typed) {
 }
 
 std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed,
-                              int saved) {
+                              int saved, int survivors_saved) {
+  if (saved == 0 && survivors_saved > 0) {
+    // No package, but what survived of a file that could not be repaired is there.
+    return std::string("File(s) saving process has been completed, but no file was repaired; ") +
+           "what survived of " + std::to_string(survivors_saved) + " file(s) is saved in:<br>" +
+           (failures.empty() ? "" : SaveFailureSummary(failures)) + DestinationLink(typed);
+  }
   if (saved == 0) {
     // Nothing was written there: no location to show.
     return failures.empty()
@@ -109,6 +115,9 @@ void SaveRows(SaveRun& run, int count) {
     } else {
       // Said in red already by the repair; not a failure of this save.
       view.AppendLog(name + " cannot be saved,as it is not Repaired.\r\n", kRed);
+      if (view.RowData(row) == kRowSurvivorsOnly && KeepsRunning(*params.run_flag)) {
+        SaveSurvivors(run, row, name);
+      }
     }
     view.AppendLog(kFileSeparator, kBlack);
     view.SetPos(ProgressBar::Total, row + 1);
@@ -189,7 +198,8 @@ int SaveWorker(const JobParams& params) {
     view.ShowProgressRows(false, false);
     run_flag.store(0);
     view.Relayout();
-    view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run.failures, typed, run.saved),
+    view.AppMessageBox(BoxOwner::MainView,
+                       CompletionMessage(run.failures, typed, run.saved, run.survivors_saved),
                        kBoxInformationOk);
   } catch (const std::exception&) {
     // The view could not take the closing lines (it is going away); the rows are saved all the

@@ -194,6 +194,43 @@ void SaveRow(SaveRun& run, int row, const std::string& name) {
   }
 }
 
+void SaveSurvivors(SaveRun& run, int row, const std::string& name) {
+  ViewOps& view = *run.params->view;
+  const std::string work_folder = view.RowWorkFolder(row);
+  const std::string media = MediaFolderPath(run.destination, name);
+  int error = 0;
+  UniqueFd folder = OpenMediaFolder(media, error);
+  if (!folder.Valid()) {
+    const std::string reason = MediaFolderReason(error);
+    view.AppendLog(
+        name + " what survived could not be saved: " + media + ": " + reason + "....\r\n", kRed);
+    run.failures.push_back(media + ": " + reason);
+    return;
+  }
+  const FilesCopied copied = CopyUsableFiles(work_folder, folder.Get());
+  for (const PartFailure& file : copied.failures) {
+    view.AppendLog(name + " file " + file.entryName +
+                       " could not be copied: " + OsErrorText(file.error) + "....\r\n",
+                   kRed);
+  }
+  if (!copied.failures.empty()) {
+    run.failures.push_back(name + ": file " + copied.failures.front().entryName +
+                           " could not be copied: " + OsErrorText(copied.failures.front().error));
+  }
+  if (copied.copied == 0) {
+    ::rmdir(media.c_str());
+    return;
+  }
+  view.AppendLog(name + " is not repaired; " + std::to_string(copied.copied) +
+                     (copied.copied == 1 ? " file that survived (a picture, sound, movie or "
+                                           "embedded file) is saved in "
+                                         : " files that survived (pictures, sounds, movies and "
+                                           "embedded files) are saved in ") +
+                     media + "....\r\n",
+                 kRed);
+  ++run.survivors_saved;
+}
+
 std::string SaveFailureSummary(const std::vector<std::string>& failures) {
   constexpr size_t kShown = 5;
   std::string summary;

@@ -18,13 +18,18 @@ struct SaveRun {
   SaveNames names;
   // "<file>: <what was lost>" for each row not saved in full, for the closing message.
   std::vector<std::string> failures;
-  int saved = 0;  // packages written, whole or not
+  int saved = 0;            // packages written, whole or not
+  int survivors_saved = 0;  // files not repaired whose surviving pictures and files were copied
 };
 
 // Packs row `row` (whose text is `name`) into the destination and, when asked, copies its
 // pictures; logs each step, says in red what could not be written and why, and reports the row
 // to on_saved (whole or not).
 void SaveRow(SaveRun& run, int row, const std::string& name);
+
+// Copies the pictures, sounds, movies and embedded files that survived of row `row`, which was
+// not repaired, into its media folder, and says in red how many and where.
+void SaveSurvivors(SaveRun& run, int row, const std::string& name);
 
 // The failure lines of the closing message, as markup.
 std::string SaveFailureSummary(const std::vector<std::string>& failures);

@@ -65,6 +65,9 @@ inline constexpr int kImageAdded = 2;
 inline constexpr int kImageRepairedWithLosses = 3;
 inline constexpr int32_t kRowNotRepaired = 0;
 inline constexpr int32_t kRowRepaired = 1;
+// Not repaired, but its work folder holds pictures, sounds, movies or embedded files that
+// survived: the save copies them into the file's media folder.
+inline constexpr int32_t kRowSurvivorsOnly = 2;
 
 // Message box styles and results.
 inline constexpr uint32_t kBoxInformationOk = 0x40;

@@ -63,17 +63,62 @@ int CopyFile(const std::string& from, int folder_fd, const std::string& name) {
   return copy->Commit(error) ? 0 : error.value();
 }
 
-}  // namespace
-
-bool IsPictureFile(std::string_view path) {
+// The extension of `path`'s file name in lower case; empty when it has none.
+std::string ExtensionOf(std::string_view path) {
   std::string name = FileNamePart(path);
-  size_t dot = name.rfind('.');
+  const size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
-    return false;
+    return {};
   }
   std::string extension = name.substr(dot + 1);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+bool IsSoundOrMovieFile(std::string_view path) {
+  const std::string extension = ExtensionOf(path);
+  for (const char* known : {"wav", "mp3", "m4a", "wma", "aif", "aiff", "mid", "midi", "mp4", "m4v",
+                            "mov", "avi", "wmv", "mpg", "mpeg"}) {
+    if (extension == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A file the deck embeds (a workbook, a document, an object) keeps its own folder.
+bool IsEmbeddedFile(std::string_view relativePath) {
+  constexpr std::string_view kEmbeddings = "ppt/embeddings/";
+  return relativePath.size() > kEmbeddings.size() &&
+         relativePath.substr(0, kEmbeddings.size()) == kEmbeddings;
+}
+
+// Copies every file below `sourceFolder` for which `wanted` holds into the folder open as
+// `folder_fd`, side by side.
+FilesCopied CopyFilesWhere(const std::string& sourceFolder, int folder_fd,
+                           const std::function<bool(std::string_view)>& wanted) {
+  FilesCopied copied;
+  WalkFiles(
+      sourceFolder,
+      [&](const std::string& path) {
+        if (!wanted(path)) {
+          return;
+        }
+        if (const int error = CopyFile(path, folder_fd, FileNamePart(path)); error != 0) {
+          copied.failures.push_back({path.substr(sourceFolder.size() + 1), error});
+        } else {
+          ++copied.copied;
+        }
+      },
+      [] { return true; });
+  return copied;
+}
+
+}  // namespace
+
+bool IsPictureFile(std::string_view path) {
+  const std::string extension = ExtensionOf(path);
   for (const char* known : {"jpg", "bmp", "png", "gif", "emf", "jpeg"}) {
     if (extension == known) {
       return true;
@@ -82,20 +127,36 @@ bool IsPictureFile(std::string_view path) {
   return false;
 }
 
+bool IsUsableWithoutTheDeck(std::string_view relativePath) {
+  return IsPictureFile(relativePath) || IsSoundOrMovieFile(relativePath) ||
+         IsEmbeddedFile(relativePath);
+}
+
 std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder, int mediaFolderFd) {
-  std::vector<PartFailure> failures;
+  return CopyFilesWhere(sourceFolder, mediaFolderFd, IsPictureFile).failures;
+}
+
+FilesCopied CopyUsableFiles(const std::string& sourceFolder, int mediaFolderFd) {
+  return CopyFilesWhere(sourceFolder, mediaFolderFd, [&](std::string_view path) {
+    return IsUsableWithoutTheDeck(path.substr(sourceFolder.size() + 1));
+  });
+}
+
+UsableFiles CountUsableFiles(const std::string& folder) {
+  UsableFiles found;
   WalkFiles(
-      sourceFolder,
+      folder,
       [&](const std::string& path) {
-        if (!IsPictureFile(path)) {
-          return;
-        }
-        if (const int error = CopyFile(path, mediaFolderFd, FileNamePart(path)); error != 0) {
-          failures.push_back({path.substr(sourceFolder.size() + 1), error});
-        }
+        const std::string_view relative = std::string_view(path).substr(folder.size() + 1);
+        if (IsPictureFile(relative))
+          ++found.pictures;
+        else if (IsSoundOrMovieFile(relative))
+          ++found.soundsAndMovies;
+        else if (IsEmbeddedFile(relative))
+          ++found.embedded;
       },
       [] { return true; });
-  return failures;
+  return found;
 }
 
 UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error) {

@@ -1,5 +1,6 @@
 // Pictures of a repaired presentation, found by file name below its work folder: copied into a
-// media folder on save, and the first of them offered for the preview.
+// media folder on save, and the first of them offered for the preview. Of a deck that is not
+// repaired, the pictures, sounds, movies and embedded files that survived, copied the same way.
 #pragma once
 
 #include <string>
@@ -14,6 +15,27 @@ namespace zizo {
 // A picture is a file whose extension is jpg, bmp, png, gif, emf or jpeg, in any case.
 bool IsPictureFile(std::string_view path);
 
+// A file a user can still use when the deck itself is lost: a picture, a sound or a movie (by
+// its extension), or a file the deck embeds (below ppt/embeddings/). `relativePath` is
+// '/'-separated, relative to the work folder.
+bool IsUsableWithoutTheDeck(std::string_view relativePath);
+
+// How many of each kind of such files a work folder holds.
+struct UsableFiles {
+  int pictures = 0;
+  int soundsAndMovies = 0;
+  int embedded = 0;
+  int Total() const { return pictures + soundsAndMovies + embedded; }
+};
+UsableFiles CountUsableFiles(const std::string& folder);
+
+// What a copy into a media folder did: how many files it copied, and those it could not (with
+// the reason).
+struct FilesCopied {
+  int copied = 0;
+  std::vector<PartFailure> failures;
+};
+
 // Makes the media folder `mediaFolder` (the umask decides its mode) unless it is there, and
 // opens it without following a link: a link planted there, or a file, is refused with the
 // reason in `error` (ELOOP, ENOTDIR).
@@ -24,6 +46,10 @@ UniqueFd OpenMediaFolder(const std::string& mediaFolder, int& error);
 // pictures that could not be copied (relative to `sourceFolder`) with the reason.
 [[nodiscard]] std::vector<PartFailure> CopyMediaFiles(const std::string& sourceFolder,
                                                       int mediaFolderFd);
+
+// Copies every file below `sourceFolder` a user can use without the deck into the folder open
+// as `mediaFolderFd`, as CopyMediaFiles copies pictures.
+[[nodiscard]] FilesCopied CopyUsableFiles(const std::string& sourceFolder, int mediaFolderFd);
 
 // The same into `mediaFolder`, opened as OpenMediaFolder does: 1 when every picture was
 // copied, 0 when the folder could not be opened or a picture could not be copied (the form

@@ -385,6 +385,32 @@ namespace zizo::testing {
 namespace {
 
 // Exit status 3 says "repaired, with parts lost to damage", with the red line after the summary;
+// A deck of which no slide or master survived: exit 1 and no package, but with --out its picture
+// is saved in its media folder; without, the tool says where it was and how to keep it.
+TEST_F(CliTest, PictureOfADeckNotRepairedIsSavedWithOut) {
+  ZipBuilder zip;
+  zip.Add("ppt/media/image1.png", Incompressible(5000, 4), Method::Stored)
+      .Add("ppt/slides/slide1.xml", "<p:sld>" + std::string(4000, 'x') + "</p:sld>");
+  std::string bytes = zip.LocalPart();
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(zip.Entries()[1].data_offset + 2), 30,
+              '\0');
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, bytes);
+  fs::create_directories(inputs_.path() / "out");
+  const ToolRun saved =
+      RunToolAsIs("--out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
+  EXPECT_EQ(saved.status, 1) << saved.out;
+  EXPECT_FALSE(fs::exists(inputs_ / "out/VORNEX_a.zizo"));
+  EXPECT_EQ(ReadFile(inputs_ / "out/a.zizo_MediaContent/image1.png"), zip.Entries()[0].data);
+  EXPECT_NE(saved.err.find("no file was repaired, so no package was saved"), std::string::npos)
+      << saved.err;
+  const ToolRun unsaved = RunToolAsIs(Quote(a), tmp_.path());
+  EXPECT_EQ(unsaved.status, 1);
+  EXPECT_NE(unsaved.err.find("--out DIR saves it, --keep-work keeps it"), std::string::npos)
+      << unsaved.err;
+  EXPECT_TRUE(fs::is_empty(tmp_.path())) << "the work folders go at the end of the run";
+}
+
 // 1 a file of which nothing of a presentation survived; 0 whole; 1 beats 3 in one run.
 TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
   ZipBuilder whole = BuildDeckPackage(1, 1);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "jobs/repair_job.h"
+#include "jobs/save_job.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/sample_package.h"
@@ -200,6 +201,53 @@ TEST_F(DeepRepairTest, PartsTheDeckHadWrittenAnewAreARepairWithLosses) {
                             "they had)"),
             std::string::npos)
       << line->text;
+}
+
+// A deck whose slides and masters are lost is not repaired and no package is saved, but the
+// pictures, sounds, movies and embedded files that survived are what a user can still use: the
+// save copies them into the file's media folder, whether or not media extraction is asked for,
+// and says how many and where.
+TEST_F(DeepRepairTest, WhatSurvivesOfADeckNotRepairedIsSavedInItsMediaFolder) {
+  ZipBuilder zip;
+  zip.Add("docProps/app.xml", "<Properties/>")
+      .Add("ppt/media/image1.png", Incompressible(5000, 1), Method::Stored)
+      .Add("ppt/media/media1.mp4", Incompressible(7000, 2), Method::Stored)
+      .Add("ppt/embeddings/Microsoft_Excel_Sheet1.xlsx", Incompressible(3000, 3), Method::Stored)
+      .Add("ppt/slides/slide1.xml", "<p:sld>" + std::string(4000, 'x') + "</p:sld>");
+  std::string bytes = zip.LocalPart();
+  const auto& slide = zip.Entries().back();
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(slide.data_offset + 2), 30, '\0');
+  Repair(bytes);
+  EXPECT_EQ(view_.rows[0].image, kImageNotRepaired);
+  EXPECT_EQ(view_.rows[0].data, kRowSurvivorsOnly);
+  EXPECT_TRUE(
+      Logged(" 1 picture, 1 sound or movie and 1 embedded file survived: saving copies "
+             "them into the folder deck.zizo_MediaContent of the destination....\r\n",
+             kRed))
+      << ::testing::PrintToString(view_.log);
+
+  TempDir out;
+  view_.destination = out.path().string();
+  view_.checked = false;  // not asked for: what survived is copied all the same
+  OnSaveFiles(params_, [this] { SaveWorker(params_); });
+  EXPECT_FALSE(fs::exists(out / "VORNEX_deck.zizo")) << "no package of a deck not repaired";
+  for (size_t i = 1; i < 4; ++i) {
+    const auto& part = zip.Entries()[i];
+    EXPECT_EQ(ReadFile(out / "deck.zizo_MediaContent" / fs::path(part.name).filename()), part.data)
+        << part.name;
+  }
+  EXPECT_FALSE(fs::exists(out / "deck.zizo_MediaContent/app.xml"));
+  EXPECT_TRUE(
+      Logged(" is not repaired; 3 files that survived (pictures, sounds, movies and "
+             "embedded files) are saved in " +
+                 (out / "deck.zizo_MediaContent") + "....\r\n",
+             kRed))
+      << ::testing::PrintToString(view_.log);
+  ASSERT_FALSE(view_.boxes.empty());
+  EXPECT_NE(view_.boxes.back().text.find("no file was repaired; what survived of 1 file(s) is "
+                                         "saved in"),
+            std::string::npos)
+      << view_.boxes.back().text;
 }
 
 TEST_F(DeepRepairTest, MissingOrBrokenContentTypesAreMadeFromThePartsPresent) {
