@@ -43,9 +43,11 @@ Parser NewCheckingParser() {
   return parser;
 }
 
+// Well-formed with namespaces too: a tag name the damage cut ("<a:schem:rPr>") is an error to a
+// reader of package XML.
 bool Feed(xmlParserCtxt* ctxt, std::string_view text, bool last) {
   return xmlParseChunk(ctxt, text.data(), static_cast<int>(text.size()), last ? 1 : 0) == 0 &&
-         ctxt->wellFormed != 0;
+         ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0;
 }
 
 // The end of the construct that starts at `at` ('<' there): one past its closing '>', or npos

@@ -13,8 +13,8 @@ namespace zizo {
 // Whether the part `name` (either separator) holds XML by its extension: .xml, .rels, .vml.
 bool IsXmlPartName(std::string_view name);
 
-// Whether `text` is a well-formed document. Only predefined entities and character references
-// count as known: package XML declares none of its own.
+// Whether `text` is a well-formed document, with namespaces. Only predefined entities and
+// character references count as known: package XML declares none of its own.
 bool IsWellFormedXml(std::string_view text);
 
 // The length of the longest start of `text` that holds no error yet (it may end inside an

@@ -572,6 +572,19 @@ TEST(DeepFindingsTest, RecoveryCutsShapesCopiedAgainAndImpossibleNesting) {
   EXPECT_LE(deepest, kDeepestXmlNesting);
 }
 
+// A tag name the damage cut and joined to what followed ("<a:schem:rPr>") parses as XML but not
+// as XML with namespaces, which is what a reader of a package reads: recovery cuts before it,
+// and a prefix no declaration gives is cut the same way.
+TEST(DeepFindingsTest, RecoveryKeepsTheNamespacesWhole) {
+  const std::string own = "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:sp><a:t>kept</a:t></p:sp>";
+  for (const char* damage : {"<a:schem:rPr>x</a:schem:rPr><<broken", "<q:sp>x</q:sp><<broken"}) {
+    SCOPED_TRACE(damage);
+    const std::optional<std::string> recovered = RecoverXml(own + damage);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(*recovered, own + "</p:sld>");
+  }
+}
+
 // Damaged XML larger than what is made whole is lost and said with the limit.
 TEST(DeepFindingsTest, DamagedXmlLargerThanTheLimitIsLostAndSaid) {
   LocalHeaderFields header;

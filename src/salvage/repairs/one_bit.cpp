@@ -86,8 +86,12 @@ std::optional<uint64_t> WhereDamageShows(const std::string& compressed, bool is_
   const size_t undamaged = UndamagedXmlLength(output);
   if (undamaged == output.size())
     return std::nullopt;  // well-formed as far as it goes: the damage does not show
+  // A namespace error shows where its tag starts, yet the damage may be in the tag's own
+  // attributes (a declaration of the prefix it uses): it shows by the tag's end at the latest.
+  const size_t tag_end = output.find('>', undamaged);
+  const size_t shows = tag_end == std::string::npos ? output.size() : tag_end;
   for (const auto& [input, produced] : progress) {
-    if (produced > undamaged)
+    if (produced > shows)
       return input;
   }
   return compressed.size() - 1;
