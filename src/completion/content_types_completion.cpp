@@ -68,6 +68,25 @@ std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
   return added;
 }
 
+// Takes out every Override whose part is not in the folder (it was lost): a reader holds an
+// Override of a part that is not there against the package. How many went.
+int RemoveOverridesOfMissingParts(xmlNode* root, const PartList& parts) {
+  int removed = 0;
+  for (xmlNode* node = root->children; node != nullptr;) {
+    xmlNode* next = node->next;
+    if (IsElement(node, "Override") &&
+        !parts.Has(ResolveTarget("", AttributeText(node, "PartName"))) &&
+        AsciiLower(AttributeText(node, "PartName")) !=
+            AsciiLower(std::string("/") + kContentTypesName)) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+      ++removed;
+    }
+    node = next;
+  }
+  return removed;
+}
+
 }  // namespace
 
 void CompleteContentTypes(FolderEdits& folder) {
@@ -75,8 +94,15 @@ void CompleteContentTypes(FolderEdits& folder) {
   XmlDoc doc = folder.Read(kContentTypesName);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root != nullptr && IsElement(root, "Types")) {
+    const int removed = RemoveOverridesOfMissingParts(root, parts);
     const std::vector<std::string> added = CoverParts(root, parts);
-    if (!added.empty() && folder.WriteChanged(doc.get(), kContentTypesName, std::string())) {
+    const std::string detail =
+        removed == 0
+            ? std::string()
+            : "it no longer gives the content types of " + std::to_string(removed) +
+                  (removed == 1 ? " part that is" : " parts that are") + " not in the package";
+    if ((removed > 0 || !added.empty()) &&
+        folder.WriteChanged(doc.get(), kContentTypesName, detail)) {
       for (const std::string& covered : added)
         folder.Note({EditKind::ContentTypeAdded, kContentTypesName, {}, covered});
     }

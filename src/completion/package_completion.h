@@ -26,6 +26,7 @@ enum class EditKind : uint8_t {
   RelationshipRepointed,  // `id` of `part` now points at `target` in place of `was`
   RelationshipDropped,    // `id` of `part` pointed at the lost part `target`
   ContentTypeAdded,       // "[Content_Types].xml" covers `target` ("/ppt/x.xml" or "*.png")
+  LeftOut,                // a part found whole that no reader may take: `detail` says why
 };
 
 struct CompletionEdit {

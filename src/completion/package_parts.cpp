@@ -20,6 +20,11 @@ void PartList::Add(const std::string& name) {
     names.push_back(name);
 }
 
+void PartList::Remove(const std::string& name) {
+  if (lower.erase(AsciiLower(name)) != 0)
+    std::erase_if(names, [&](const std::string& n) { return AsciiLower(n) == AsciiLower(name); });
+}
+
 PartList ListParts(const fs::path& folder) {
   PartList parts;
   std::error_code error;
@@ -141,6 +146,17 @@ bool FolderEdits::WriteNew(xmlDoc* doc, const std::string& part, EditKind kind,
   } else {
     Note({kind, part});
   }
+  return true;
+}
+
+bool FolderEdits::LeaveOut(const std::string& part, const std::string& why) {
+  std::error_code error;
+  if (!fs::remove(folder_ / part, error) && error) {
+    result_.failures.push_back({part, error.value()});
+    return false;
+  }
+  parts_.Remove(part);
+  Note({EditKind::LeftOut, part, {}, {}, {}, why});
   return true;
 }
 

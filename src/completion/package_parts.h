@@ -52,6 +52,7 @@ struct PartList {
   std::set<std::string> lower;
   bool Has(const std::string& name) const;
   void Add(const std::string& name);
+  void Remove(const std::string& name);
 };
 
 PartList ListParts(const std::filesystem::path& folder);
@@ -104,6 +105,10 @@ class FolderEdits {
   // Writes back a part that was read and changed. `detail` says how, for an Edited edit; an
   // empty one notes nothing (the change was noted already, relationship by relationship).
   bool WriteChanged(xmlDoc* doc, const std::string& part, const std::string& detail);
+
+  // Takes a part out of the folder, noted as left out because of `why`. False when it could
+  // not be removed (noted as a failure).
+  bool LeaveOut(const std::string& part, const std::string& why);
 
   void Note(CompletionEdit edit) { result_.edits.push_back(std::move(edit)); }
 

@@ -163,6 +163,11 @@ void CompleteRelationships(FolderEdits& folder) {
   for (const std::string& name : names) {
     if (!IsOtherRelationshipsPart(name))
       continue;
+    // The relationships of a part that is lost belong to nothing: a reader refuses them.
+    if (!folder.Parts().Has(PartOfRels(name))) {
+      folder.LeaveOut(name, "the part whose relationships it holds is lost");
+      continue;
+    }
     const std::set<std::string> dropped = PruneRelationships(folder, name);
     // A master's layout list names its layouts by relationship id: entries of lost ones go.
     const std::string owner = PartOfRels(name);

@@ -359,6 +359,8 @@ LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten) {
                   " is dropped");
     case EditKind::ContentTypeAdded:
       return Line(" " + edit.part + " now gives the content type of " + edit.target);
+    case EditKind::LeftOut:
+      return Line(" part " + edit.part + " is left out: " + edit.detail);
   }
   return {};
 }

@@ -297,6 +297,33 @@ TEST_F(CompletionEditsTest, PartsWrittenAnewThatTheDeckHadAreLost) {
   }
 }
 
+// A lost part's content type and relationships go with it: a reader refuses an Override of a
+// part that is not there, and a relationships part whose part is not there.
+TEST_F(CompletionEditsTest, ContentTypeAndRelationshipsOfALostPartGo) {
+  const ZipBuilder deck = BuildSamplePackage({});
+  WriteDeck(deck, {"ppt/presProps.xml", "ppt/slides/slide2.xml"});
+  WriteFile(Path("ppt/slides/_rels/slide9.xml.rels"),
+            DataOf(deck, "ppt/slides/_rels/slide1.xml.rels"));
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(Has(result, {EditKind::LeftOut,
+                           "ppt/slides/_rels/slide9.xml.rels",
+                           {},
+                           {},
+                           {},
+                           "the part whose relationships it holds is lost"}));
+  EXPECT_FALSE(fs::exists(Path("ppt/slides/_rels/slide9.xml.rels")));
+  const std::vector<std::string> overrides =
+      ChildAttributes(Path("[Content_Types].xml"), "Override", "PartName");
+  EXPECT_EQ(std::count(overrides.begin(), overrides.end(), "/ppt/presProps.xml"), 0);
+  EXPECT_TRUE(Has(result, {EditKind::Edited,
+                           "[Content_Types].xml",
+                           {},
+                           {},
+                           {},
+                           "it no longer gives the content types of 1 part that is not in the "
+                           "package"}));
+}
+
 TEST_F(CompletionEditsTest, PartThatCannotBeWrittenIsAFailureNotAnEdit) {
   WriteDeck(BuildDeckPackage(2, 1),
             {"ppt/slideMasters/slideMaster1.xml", "ppt/slideMasters/_rels/slideMaster1.xml.rels",

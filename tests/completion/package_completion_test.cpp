@@ -27,20 +27,21 @@ TEST(PackageCompletionTest, CompletePackageChangesNothingThatIsWhole) {
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
       "relationships/officeDocument\" Target=\"/ppt/presentation.xml\"/></Relationships>";
-  const std::string slide_rels =
+  const std::string item_rels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/image%201.png\"/>"
+      "<Relationship Id=\"rId1\" Type=\"t\" Target=\"../ppt/media/image%201.png\"/>"
       "<Relationship Id=\"rId2\" Type=\"t\" Target=\"https://example.org/x.png\" "
       "TargetMode=\"External\"/></Relationships>";
   fs::create_directories(folder.path() / "_rels");
-  fs::create_directories(folder.path() / "ppt/slides/_rels");
+  fs::create_directories(folder.path() / "customXml/_rels");
   fs::create_directories(folder.path() / "ppt/media");
   WriteFile(folder / "[Content_Types].xml", types);
   WriteFile(folder / "_rels/.rels", rels);
   WriteFile(folder / "ppt/presentation.xml", "<p/>");
   WriteFile(folder / "ppt/vbaProject.bin", "vba");
   WriteFile(folder / "ppt/media/image 1.png", "png");
-  WriteFile(folder / "ppt/slides/_rels/slide1.xml.rels", slide_rels);
+  WriteFile(folder / "customXml/_rels/item1.xml.rels", item_rels);
+  WriteFile(folder / "customXml/item1.xml", "<item/>");  // the part those relationships are of
 
   PackageCompletion result = CompletePackage(folder.path().string());
   EXPECT_EQ(result.edits, (std::vector<CompletionEdit>{
@@ -48,7 +49,7 @@ TEST(PackageCompletionTest, CompletePackageChangesNothingThatIsWhole) {
       << "nothing the package names was lost; escaped and external targets are not lost parts";
   EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(ReadFile(folder / "_rels/.rels"), rels);
-  EXPECT_EQ(ReadFile(folder / "ppt/slides/_rels/slide1.xml.rels"), slide_rels);
+  EXPECT_EQ(ReadFile(folder / "customXml/_rels/item1.xml.rels"), item_rels);
 }
 
 }  // namespace
