@@ -160,6 +160,14 @@ bool EditedByCompletion(const std::vector<LogLine>& log, const std::string& path
   return false;
 }
 
+// Whether the repair's log says completion left `name` out of the package.
+bool LeftOutByCompletion(const std::vector<LogLine>& log, const std::string& path,
+                         const std::string& name) {
+  return std::any_of(log.begin(), log.end(), [&](const LogLine& line) {
+    return line.text.rfind(path + " part " + name + " is left out: ", 0) == 0;
+  });
+}
+
 TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
   const std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
   if (corpus.empty()) {
@@ -217,7 +225,13 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
       std::string name = entry.entryName;
       std::replace(name.begin(), name.end(), '\\', '/');
       auto found = saved.find(name);
-      ASSERT_NE(found, saved.end()) << name << " called whole but not saved";
+      if (found == saved.end()) {
+        // Completion may leave out a whole part no reader takes (the relationships of a lost
+        // part), and says so.
+        EXPECT_TRUE(LeftOutByCompletion(repair_log, path, name))
+            << name << " called whole but not saved, and not said left out";
+        continue;
+      }
       auto written = original.find(name);
       ASSERT_NE(written, original.end()) << name << " called whole but no part of the deck";
       EXPECT_TRUE(found->second.data == written->second.data ||
