@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -220,46 +221,149 @@ bool PresentationListsSlides(const FolderEdits& folder) {
   return false;
 }
 
-}  // namespace
-
-void CompleteDesign(FolderEdits& folder) {
-  if (NumberedParts(folder.Parts(), "ppt/slides/", "slide").empty() &&
-      !PresentationListsSlides(folder))
+// The entries of the master's layout list whose relationship is gone (its relationships were
+// lost, or written anew): a reader refuses an id that names nothing, and a new relationship
+// may take the same id for another layout.
+void DropLayoutEntriesWithoutRelationship(FolderEdits& folder, const std::string& master) {
+  XmlDoc doc = folder.Read(master);
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (root == nullptr)
     return;
-  const std::vector<std::string> masters =
-      NumberedParts(folder.Parts(), "ppt/slideMasters/", "slideMaster");
-  if (masters.empty()) {
-    WriteMaster(folder);
-    return;
+  XmlDoc rels = folder.Read(RelsPartOf(master));
+  std::set<std::string> ids;
+  for (const Relationship& rel : RelationshipsOf(rels.get(), master))
+    ids.insert(rel.id);
+  int dropped = 0;
+  for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+    if (!IsElement(child, "sldLayoutIdLst"))
+      continue;
+    for (xmlNode* entry = child->children; entry != nullptr;) {
+      xmlNode* next = entry->next;
+      if (IsElement(entry, "sldLayoutId") && ids.count(AttributeText(entry, "id", kRNs)) == 0) {
+        xmlUnlinkNode(entry);
+        xmlFreeNode(entry);
+        ++dropped;
+      }
+      entry = next;
+    }
   }
-  for (const std::string& master : masters)
-    CompleteMaster(folder, master);
-  // A layout that no master lists and whose own master was lost joins the first master.
-  std::set<std::string> listed;
+  if (dropped > 0)
+    folder.WriteChanged(doc.get(), master,
+                        "its layout list no longer names " + std::to_string(dropped) +
+                            (dropped == 1 ? " layout" : " layouts") +
+                            " whose relationship is lost");
+}
+
+// The layouts the master's layout list names, in lower case, each with its relationship id.
+std::map<std::string, std::string> ListedLayouts(const FolderEdits& folder,
+                                                 const std::string& master) {
+  std::map<std::string, std::string> listed;
+  XmlDoc doc = folder.Read(master);
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (root == nullptr)
+    return listed;
+  XmlDoc rels = folder.Read(RelsPartOf(master));
+  std::map<std::string, std::string> targets;
+  for (const Relationship& rel : RelationshipsOf(rels.get(), master))
+    targets[rel.id] = rel.target;
+  for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+    if (!IsElement(child, "sldLayoutIdLst"))
+      continue;
+    for (xmlNode* entry = child->children; entry != nullptr; entry = entry->next) {
+      const std::string id = AttributeText(entry, "id", kRNs);
+      if (IsElement(entry, "sldLayoutId") && targets.count(id) != 0)
+        listed.emplace(AsciiLower(targets[id]), id);
+    }
+  }
+  return listed;
+}
+
+// Lists `layout` in `master`'s layout list under the master's relationship to it, made when
+// there is none.
+void ListIn(FolderEdits& folder, const std::string& master, const std::string& layout) {
+  XmlDoc doc = folder.Read(master);
+  if (!doc)
+    return;
+  RelationshipsPart rels(folder, master);
+  std::string rel_id;
+  for (const Relationship& rel : rels.All()) {
+    if (IsOfficeRel(rel.type, "slideLayout") && AsciiLower(rel.target) == AsciiLower(layout))
+      rel_id = rel.id;
+  }
+  if (rel_id.empty())
+    rel_id = rels.Add(OfficeRel("slideLayout"), layout);
+  if (rels.Save() && ListLayout(doc.get(), rel_id, NextDesignId(folder.Folder(), folder.Parts())))
+    folder.WriteChanged(doc.get(), master, "layout " + layout + " is added to its layout list");
+}
+
+// The master `layout`'s own relationships name, when it is one of `masters`; else the first.
+std::string OwnMaster(const FolderEdits& folder, const std::string& layout,
+                      const std::vector<std::string>& masters) {
+  XmlDoc rels = folder.Read(RelsPartOf(layout));
+  for (const Relationship& rel : RelationshipsOf(rels.get(), layout)) {
+    if (!IsOfficeRel(rel.type, "slideMaster"))
+      continue;
+    for (const std::string& master : masters) {
+      if (AsciiLower(master) == AsciiLower(rel.target))
+        return master;
+    }
+  }
+  return masters.front();
+}
+
+// Every layout is listed by one master and names that master: one whose relationships were
+// lost takes the master that lists it; one that no master lists joins the master whose
+// relationships name it, or else the one its own relationships name, or else the first.
+void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters) {
+  std::map<std::string, std::string> lister;  // layout, in lower case -> the master listing it
+  std::map<std::string, std::string> named_by;  // the same by the masters' relationships
   for (const std::string& master : masters) {
+    for (const auto& [layout, id] : ListedLayouts(folder, master))
+      lister.emplace(layout, master);
     XmlDoc rels = folder.Read(RelsPartOf(master));
     for (const Relationship& rel : RelationshipsOf(rels.get(), master)) {
       if (IsOfficeRel(rel.type, "slideLayout"))
-        listed.insert(AsciiLower(rel.target));
+        named_by.emplace(AsciiLower(rel.target), master);
     }
   }
-  const std::string& first = masters.front();
   for (const std::string& layout :
        NumberedParts(folder.Parts(), "ppt/slideLayouts/", "slideLayout")) {
-    if (listed.count(AsciiLower(layout)) != 0 || HasTarget(folder, layout, "slideMaster"))
-      continue;
-    RelationshipsPart layout_rels(folder, layout);
-    layout_rels.Point(OfficeRel("slideMaster"), first);
-    layout_rels.Save();
-    XmlDoc master = folder.Read(first);
-    if (!master)
-      continue;
-    RelationshipsPart master_rels(folder, first);
-    const std::string rel_id = master_rels.Add(OfficeRel("slideLayout"), layout);
-    if (master_rels.Save() &&
-        ListLayout(master.get(), rel_id, NextDesignId(folder.Folder(), folder.Parts())))
-      folder.WriteChanged(master.get(), first, "layout " + layout + " is added to its layout list");
+    const std::string lower = AsciiLower(layout);
+    std::string master;
+    if (const auto listed = lister.find(lower); listed != lister.end()) {
+      master = listed->second;
+    } else {
+      master = named_by.count(lower) != 0 ? named_by[lower] : OwnMaster(folder, layout, masters);
+      ListIn(folder, master, layout);
+    }
+    if (OwnMaster(folder, layout, masters) != master || !HasTarget(folder, layout, "slideMaster")) {
+      RelationshipsPart layout_rels(folder, layout);
+      layout_rels.Point(OfficeRel("slideMaster"), master);
+      layout_rels.Save();
+    }
   }
+}
+
+}  // namespace
+
+void CompleteDesign(FolderEdits& folder) {
+  const std::vector<std::string> masters =
+      NumberedParts(folder.Parts(), "ppt/slideMasters/", "slideMaster");
+  for (const std::string& master : masters)
+    DropLayoutEntriesWithoutRelationship(folder, master);
+  // A deck whose slides are all gone needs no design written for them, but the masters and
+  // layouts that survived still name each other.
+  if (!NumberedParts(folder.Parts(), "ppt/slides/", "slide").empty() ||
+      PresentationListsSlides(folder)) {
+    if (masters.empty()) {
+      WriteMaster(folder);
+      return;
+    }
+    for (const std::string& master : masters)
+      CompleteMaster(folder, master);
+  }
+  if (!masters.empty())
+    LinkLayouts(folder, masters);
 }
 
 }  // namespace zizo::completion
