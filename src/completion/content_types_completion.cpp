@@ -33,7 +33,8 @@ void AddType(xmlNode* root, const char* element, const char* key, const std::str
 // Adds a Default or Override to `root` for every part that nothing in it covers yet; returns
 // what was added. A part with a type of its own (a slide, say) is covered by a Default only
 // when that Default gives it the same type.
-std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
+std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts,
+                                    const std::optional<std::string>& presentation_type) {
   std::map<std::string, std::string> defaults;  // extension -> type
   std::set<std::string> overrides;
   for (xmlNode* node = root->children; node != nullptr; node = node->next) {
@@ -53,6 +54,8 @@ std::vector<std::string> CoverParts(xmlNode* root, const PartList& parts) {
       continue;
     const auto by_default = defaults.find(extension);
     std::optional<std::string> own = OverrideContentType(part_name, macro_enabled);
+    if (presentation_type && AsciiLower(part_name) == "/ppt/presentation.xml")
+      own = presentation_type;
     if (!own && extension.empty())
       own = DefaultContentType(extension);
     if (own && (by_default == defaults.end() || by_default->second != *own)) {
@@ -89,13 +92,14 @@ int RemoveOverridesOfMissingParts(xmlNode* root, const PartList& parts) {
 
 }  // namespace
 
-void CompleteContentTypes(FolderEdits& folder) {
+void CompleteContentTypes(FolderEdits& folder, const std::string& fileName) {
   const PartList& parts = folder.Parts();
   XmlDoc doc = folder.Read(kContentTypesName);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root != nullptr && IsElement(root, "Types")) {
     const int removed = RemoveOverridesOfMissingParts(root, parts);
-    const std::vector<std::string> added = CoverParts(root, parts);
+    const std::vector<std::string> added =
+        CoverParts(root, parts, PresentationTypeOfName(fileName));
     const std::string detail =
         removed == 0
             ? std::string()
@@ -113,7 +117,7 @@ void CompleteContentTypes(FolderEdits& folder) {
   root = xmlDocGetRootElement(doc.get());
   AddType(root, "Default", "Extension", "rels", DefaultContentType("rels"));
   AddType(root, "Default", "Extension", "xml", DefaultContentType("xml"));
-  CoverParts(root, parts);
+  CoverParts(root, parts, PresentationTypeOfName(fileName));
   folder.WriteNew(doc.get(), kContentTypesName);
 }
 

@@ -8,6 +8,7 @@
 
 namespace zizo::completion {
 
-void CompleteContentTypes(FolderEdits& folder);
+// `fileName` (of the file repaired, or empty) gives the presentation's type by its extension.
+void CompleteContentTypes(FolderEdits& folder, const std::string& fileName = {});
 
 }  // namespace zizo::completion

@@ -314,8 +314,8 @@ std::string OwnMaster(const FolderEdits& folder, const std::string& layout,
 // Every layout is listed by one master and names that master: one whose relationships were
 // lost takes the master that lists it; one that no master lists joins the master whose
 // relationships name it, or else the one its own relationships name, or else the first.
-void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters) {
-  std::map<std::string, std::string> lister;  // layout, in lower case -> the master listing it
+void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters, bool damaged) {
+  std::map<std::string, std::string> lister;    // layout, in lower case -> the master listing it
   std::map<std::string, std::string> named_by;  // the same by the masters' relationships
   for (const std::string& master : masters) {
     for (const auto& [layout, id] : ListedLayouts(folder, master))
@@ -330,13 +330,18 @@ void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters) {
        NumberedParts(folder.Parts(), "ppt/slideLayouts/", "slideLayout")) {
     const std::string lower = AsciiLower(layout);
     std::string master;
+    const bool has_master = HasTarget(folder, layout, "slideMaster");
+    // A deck that lost nothing keeps its own design, however it was made; in a damaged one a
+    // layout listed by none joins a master only when it has none of its own.
+    if (!damaged && (has_master || lister.count(lower) != 0))
+      continue;
     if (const auto listed = lister.find(lower); listed != lister.end()) {
       master = listed->second;
     } else {
       master = named_by.count(lower) != 0 ? named_by[lower] : OwnMaster(folder, layout, masters);
       ListIn(folder, master, layout);
     }
-    if (OwnMaster(folder, layout, masters) != master || !HasTarget(folder, layout, "slideMaster")) {
+    if (OwnMaster(folder, layout, masters) != master || !has_master) {
       RelationshipsPart layout_rels(folder, layout);
       layout_rels.Point(OfficeRel("slideMaster"), master);
       layout_rels.Save();
@@ -346,7 +351,7 @@ void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters) {
 
 }  // namespace
 
-void CompleteDesign(FolderEdits& folder) {
+void CompleteDesign(FolderEdits& folder, bool damaged) {
   const std::vector<std::string> masters =
       NumberedParts(folder.Parts(), "ppt/slideMasters/", "slideMaster");
   for (const std::string& master : masters)
@@ -363,7 +368,7 @@ void CompleteDesign(FolderEdits& folder) {
       CompleteMaster(folder, master);
   }
   if (!masters.empty())
-    LinkLayouts(folder, masters);
+    LinkLayouts(folder, masters, damaged);
 }
 
 }  // namespace zizo::completion

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "completion/package_parts.h"
 
 namespace zizo::completion {
 
-void CompleteDesign(FolderEdits& folder);
+// `damaged` says that salvage found parts damaged or lost: a deck that came through whole keeps
+// its own design as it was made.
+void CompleteDesign(FolderEdits& folder, bool damaged = false);
 
 }  // namespace zizo::completion

@@ -5,6 +5,7 @@
 
 #include "completion/content_types_completion.h"
 #include "completion/design_completion.h"
+#include "completion/lost_references.h"
 #include "completion/package_parts.h"
 #include "completion/parts_the_deck_had.h"
 #include "completion/presentation_rebuild.h"
@@ -27,18 +28,19 @@ int PackageCompletion::Count(EditKind kind) const {
       edits.begin(), edits.end(), [kind](const CompletionEdit& e) { return e.kind == kind; }));
 }
 
-PackageCompletion CompletePackage(const std::string& workFolder,
-                                  const std::set<std::string>& lost) {
+PackageCompletion CompletePackage(const std::string& workFolder, const std::set<std::string>& lost,
+                                  const std::string& fileName, bool damaged) {
   using namespace completion;
   PackageCompletion result;
   FolderEdits folder{std::filesystem::path(workFolder), result};
   const std::set<std::string> named = PartsNamedByTheFolder(folder);
-  CompleteDesign(folder);
+  CompleteDesign(folder, damaged || !lost.empty());
   KeepLostSlidePlaces(folder, lost);
   RebuildPresentation(folder);
   KeepSlidePlaces(folder);
   CompleteRelationships(folder);
-  CompleteContentTypes(folder);
+  KeepLostReferencesVisible(folder);
+  CompleteContentTypes(folder, fileName);
   result.lostAndWrittenAnew = PartsLostAndWrittenAnew(result.edits, named);
   return result;
 }

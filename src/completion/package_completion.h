@@ -69,7 +69,12 @@ struct PackageCompletion {
 // real parser; nothing outside the folder is touched.
 // `lost` names the parts salvage found and lost ('/'-separated): a lost slide keeps its place
 // as an empty slide even where no surviving part lists it.
+// `fileName`, when given, is the file repaired: its extension gives the presentation's content
+// type when the content types are written anew. `damaged` says that salvage found a part
+// damaged or lost (as `lost` not being empty does): a deck that came through whole keeps its
+// own design as it was made.
 PackageCompletion CompletePackage(const std::string& workFolder,
-                                  const std::set<std::string>& lost = {});
+                                  const std::set<std::string>& lost = {},
+                                  const std::string& fileName = {}, bool damaged = false);
 
 }  // namespace zizo

@@ -2,8 +2,11 @@
 #include "completion/package_parts.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "completion/part_content_types.h"
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
 #include "workspace/content_types.h"
 #include "xml/xml_document.h"
 
@@ -146,6 +149,28 @@ bool FolderEdits::WriteNew(xmlDoc* doc, const std::string& part, EditKind kind,
   } else {
     Note({kind, part});
   }
+  return true;
+}
+
+bool FolderEdits::WriteNewBytes(std::string_view bytes, const std::string& part) {
+  const fs::path path = folder_ / part;
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  std::unique_ptr<AtomicFile> file = error ? nullptr : AtomicFile::Create(path.string(), error);
+  int failure = 0;
+  if (!file)
+    failure = error ? error.value() : EIO;
+  else if (!WriteFully(file->Fd(), bytes.data(), bytes.size()))
+    failure = errno;
+  else if (!file->Commit(error))
+    failure = error.value();
+  if (failure != 0) {
+    result_.failures.push_back({part, failure});
+    return false;
+  }
+  result_.written.insert(part);
+  parts_.Add(part);
+  Note({EditKind::WrittenAnew, part});
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "completion/package_completion.h"
@@ -102,6 +103,9 @@ class FolderEdits {
   // be written (noted as a failure).
   bool WriteNew(xmlDoc* doc, const std::string& part, EditKind kind = EditKind::WrittenAnew,
                 const std::string& why = std::string());
+  // Writes a part made anew from `bytes` (a picture), noted as written anew. False when it
+  // could not be written (noted as a failure).
+  bool WriteNewBytes(std::string_view bytes, const std::string& part);
   // Writes back a part that was read and changed. `detail` says how, for an Edited edit; an
   // empty one notes nothing (the change was noted already, relationship by relationship).
   bool WriteChanged(xmlDoc* doc, const std::string& part, const std::string& detail);

@@ -113,6 +113,28 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
+std::optional<std::string> PresentationTypeOfName(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
+    return std::nullopt;
+  const std::string extension = AsciiLower(fileName.substr(dot + 1));
+  const std::string open = "application/vnd.openxmlformats-officedocument.presentationml.";
+  const std::string macro = "application/vnd.ms-powerpoint.";
+  if (extension == "pptx")
+    return open + "presentation.main+xml";
+  if (extension == "pptm")
+    return macro + "presentation.macroEnabled.main+xml";
+  if (extension == "potx")
+    return open + "template.main+xml";
+  if (extension == "potm")
+    return macro + "template.macroEnabled.main+xml";
+  if (extension == "ppsx")
+    return open + "slideshow.main+xml";
+  if (extension == "ppsm")
+    return macro + "slideshow.macroEnabled.main+xml";
+  return std::nullopt;
+}
+
 std::optional<std::string> OverrideContentType(const std::string& partName, bool macroEnabled) {
   const std::string name = AsciiLower(partName);
   if (name == "/ppt/presentation.xml") {

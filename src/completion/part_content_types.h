@@ -19,4 +19,9 @@ std::string DefaultContentType(const std::string& extension);
 // Lower-case ASCII copy.
 std::string AsciiLower(std::string text);
 
+// The presentation part's content type that a file name's extension calls for (.pptm a
+// macro-enabled presentation, .potx a template, .ppsx a show...); nothing for a name that does
+// not say, where the parts present decide.
+std::optional<std::string> PresentationTypeOfName(const std::string& fileName);
+
 }  // namespace zizo

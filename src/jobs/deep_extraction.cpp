@@ -56,14 +56,18 @@ SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
 }
 
 FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
-                                 SalvageFindings found) {
+                                 SalvageFindings found, const std::string& path) {
   FileFindings findings;
   findings.mode = SalvageMode::Deep;
   findings.salvage = std::move(found);
   findings.holdsPresentation = HoldsPresentation(findings.salvage);
   // Completion would make a package of synthesised parts alone: that is no repaired deck.
   if (findings.holdsPresentation) {
-    findings.completion = CompletePackage(workFolder, LostPartNames(findings.salvage));
+    const bool damaged = !findings.salvage.unusableNames.empty() ||
+                         std::any_of(findings.salvage.parts.begin(), findings.salvage.parts.end(),
+                                     [](const PartFinding& part) { return !IsWhole(part.check); });
+    findings.completion =
+        CompletePackage(workFolder, LostPartNames(findings.salvage), path, damaged);
   }
   view.SetPos(ProgressBar::File, kFileBarSteps);
   return findings;

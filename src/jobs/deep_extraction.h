@@ -17,8 +17,9 @@ namespace zizo {
 SalvageFindings DeepSalvageIntoFolder(ViewOps& view, ScanSource& source,
                                       const std::string& workFolder, const RunFlag& run_flag);
 
-// Completes the package in `workFolder` from what the pass found; the file bar ends full.
+// Completes the package in `workFolder` from what the pass found in the file `path`; the file
+// bar ends full.
 FileFindings CompleteDeepSalvage(ViewOps& view, const std::string& workFolder,
-                                 SalvageFindings found);
+                                 SalvageFindings found, const std::string& path = {});
 
 }  // namespace zizo

@@ -49,6 +49,7 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
   params.verified->Forget(folder);
   ExclusiveFile input;
   bool scan_whole = false;
+  strategy.Name(path);
   if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan_whole)) {
     return FileStep::NotOpened;
   }

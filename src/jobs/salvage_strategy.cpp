@@ -32,6 +32,7 @@ class PlainStrategy final : public SalvageStrategy {
 // damaged parts recovered where they can be, and the package completed so that it opens.
 class DeepStrategy final : public SalvageStrategy {
  public:
+  void Name(const std::string& path) override { path_ = path; }
   bool Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
             const RunFlag& run_flag) override {
     found_ = DeepSalvageIntoFolder(view, source, workFolder, run_flag);
@@ -39,12 +40,13 @@ class DeepStrategy final : public SalvageStrategy {
   }
   FileFindings Finish(ViewOps& view, const std::string& workFolder, const ExclusiveFile&,
                       const std::filesystem::path&, const RunFlag&) override {
-    return CompleteDeepSalvage(view, workFolder, std::move(found_));
+    return CompleteDeepSalvage(view, workFolder, std::move(found_), path_);
   }
   bool ListsAfterExtraction() const override { return true; }
 
  private:
   SalvageFindings found_;
+  std::string path_;
 };
 
 }  // namespace

@@ -25,6 +25,10 @@ class SalvageStrategy {
   virtual bool Scan(ViewOps& view, ScanSource& source, const std::string& workFolder,
                     const RunFlag& run_flag) = 0;
 
+  // The name of the file about to be scanned: its extension tells which presentation the
+  // package is (a macro-enabled one, a template, a show) where nothing inside it still does.
+  virtual void Name(const std::string& path) { (void)path; }
+
   // Completes `workFolder` from what the scan found, reading parts through the open `source`
   // with scratch files in `scratchFolder`, and drives the file bar. The file in hand is
   // finished after a Stop; only StopsFileInHand(run_flag) ends it at the next part. What

@@ -27,13 +27,23 @@ XmlDoc ReadXmlText(std::string_view text) {
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
 }
 
+namespace {
+
+using TextReader = std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)>;
+
+// A stream reader of the XML file at `path`, which parses as ReadXmlFile does.
+TextReader OpenTextReader(const std::string& path) {
+  return TextReader(xmlReaderForFile(path.c_str(), nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                    xmlFreeTextReader);
+}
+
+}  // namespace
+
 std::optional<std::vector<ElementAttributes>> ReadElements(const std::string& path,
                                                            const char* localName,
                                                            const std::vector<const char*>& names) {
-  std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)> reader(
-      xmlReaderForFile(path.c_str(), nullptr,
-                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-      xmlFreeTextReader);
+  TextReader reader = OpenTextReader(path);
   if (!reader)
     return std::nullopt;
   std::vector<ElementAttributes> found;
@@ -51,6 +61,31 @@ std::optional<std::vector<ElementAttributes>> ReadElements(const std::string& pa
       xmlFree(value);
     }
     found.push_back(std::move(values));
+  }
+  if (result != 0)
+    return std::nullopt;  // not well-formed
+  return found;
+}
+
+std::optional<std::vector<std::string>> ReadNamespaceAttributes(const std::string& path,
+                                                                const char* ns) {
+  TextReader reader = OpenTextReader(path);
+  if (!reader)
+    return std::nullopt;
+  std::vector<std::string> found;
+  int result = 0;
+  while ((result = xmlTextReaderRead(reader.get())) == 1) {
+    if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+      continue;
+    for (int more = xmlTextReaderMoveToFirstAttribute(reader.get()); more == 1;
+         more = xmlTextReaderMoveToNextAttribute(reader.get())) {
+      const xmlChar* uri = xmlTextReaderConstNamespaceUri(reader.get());
+      const xmlChar* value = xmlTextReaderConstValue(reader.get());
+      if (uri != nullptr && value != nullptr &&
+          std::strcmp(reinterpret_cast<const char*>(uri), ns) == 0)
+        found.emplace_back(reinterpret_cast<const char*>(value));
+    }
+    xmlTextReaderMoveToElement(reader.get());
   }
   if (result != 0)
     return std::nullopt;  // not well-formed

@@ -32,6 +32,12 @@ std::optional<std::vector<ElementAttributes>> ReadElements(const std::string& pa
                                                            const char* localName,
                                                            const std::vector<const char*>& names);
 
+// The values of every attribute in the namespace `ns` of the XML file at `path`, in document
+// order, read as a stream as ReadElements reads. Nothing when the file is missing or not
+// well-formed.
+std::optional<std::vector<std::string>> ReadNamespaceAttributes(const std::string& path,
+                                                                const char* ns);
+
 // A new document whose root element `name` is in the default namespace `ns`.
 XmlDoc NewXmlDocument(const char* name, const char* ns);
 
@@ -43,8 +49,7 @@ XmlDoc NewXmlDocument(const char* name, const char* ns);
 
 // `doc` as UTF-8 text with a standalone declaration, as WriteXmlFile writes it; empty when it
 // could not be made. A document type declaration and the entity references it alone could
-// define are left out: package XML has none. A document type declaration and the entity references
-// it alone could define are left out: package XML has none.
+// define are left out: package XML has none.
 std::string XmlText(xmlDoc* doc);
 
 // Helpers over libxml2's unsigned-char strings.

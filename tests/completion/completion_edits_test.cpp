@@ -11,6 +11,7 @@
 #include "completion/package_completion.h"
 #include "support/files.h"
 #include "support/sample_package.h"
+#include "support/strict_package.h"
 #include "support/xml_values.h"
 
 namespace zizo::testing {
@@ -34,9 +35,9 @@ class CompletionEditsTest : public ::testing::Test {
 
   // Completes the folder; every edit is said once, and every part whose bytes changed is
   // among those completion says it wrote.
-  PackageCompletion Complete(const std::set<std::string>& lost = {}) {
+  PackageCompletion Complete(const std::set<std::string>& lost = {}, bool damaged = false) {
     const std::map<std::string, std::string> before = ReadTree(folder_.path());
-    PackageCompletion result = CompletePackage(folder_.path().string(), lost);
+    PackageCompletion result = CompletePackage(folder_.path().string(), lost, {}, damaged);
     for (const auto& [part, bytes] : ReadTree(folder_.path())) {
       const auto was = before.find(part);
       if (was == before.end() || was->second != bytes) {
@@ -322,6 +323,91 @@ TEST_F(CompletionEditsTest, ContentTypeAndRelationshipsOfALostPartGo) {
                            {},
                            "it no longer gives the content types of 1 part that is not in the "
                            "package"}));
+}
+
+// References to lost parts hold again, and what a viewer could see keeps its place: the picture
+// whose image is lost shows a placeholder, the lost chart's frame becomes a placeholder picture
+// of its name, place and size, and the link to a lost part loses its link. The package then
+// keeps every rule of the strict check.
+TEST_F(CompletionEditsTest, ReferencesToLostPartsKeepWhatAViewerSees) {
+  ZipBuilder deck = BuildSamplePackage({});
+  WriteDeck(deck, {"ppt/media/image1.png"});
+  std::string slide = DataOf(deck, "ppt/slides/slide1.xml");
+  const std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"7\" name=\"Sales chart\"/>"
+      "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"100\" y=\"200\"/>"
+      "<a:ext cx=\"3000\" cy=\"4000\"/></p:xfrm><a:graphic><a:graphicData uri=\"c\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+      "</a:graphicData></a:graphic></p:graphicFrame>";
+  const size_t tree_end = slide.find("</p:spTree>");
+  ASSERT_NE(tree_end, std::string::npos);
+  slide.insert(tree_end, frame);
+  WriteFile(Path("ppt/slides/slide1.xml"), slide);
+  const PackageCompletion result = Complete();
+
+  EXPECT_EQ(ReadFile(Path("ppt/slides/slide1.xml")).find("graphicFrame"), std::string::npos);
+  EXPECT_EQ(ChildAttributes(Path("ppt/slides/slide1.xml"), "cNvPr", "name").back(), "Sales chart");
+  EXPECT_EQ(ChildAttributes(Path("ppt/slides/slide1.xml"), "off", "x").back(), "100");
+  EXPECT_EQ(ChildAttributes(Path("ppt/slides/slide1.xml"), "ext", "cy").back(), "4000");
+  EXPECT_TRUE(Has(result, {EditKind::Edited,
+                           "ppt/slides/slide1.xml",
+                           {},
+                           {},
+                           {},
+                           "1 chart or diagram that is lost keeps its place as a placeholder"}));
+  EXPECT_TRUE(Has(result, {EditKind::Edited,
+                           "ppt/slides/slide2.xml",
+                           {},
+                           {},
+                           {},
+                           "1 picture whose image is lost keeps its place as a placeholder"}));
+  EXPECT_TRUE(Has(result, {EditKind::WrittenAnew, "ppt/media/pictureLost.png"}));
+  EXPECT_TRUE(Has(result, {EditKind::WrittenAnew, "ppt/media/objectLost.png"}));
+  EXPECT_EQ(ReadFile(Path("ppt/media/pictureLost.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(result.lostAndWrittenAnew.count("ppt/media/pictureLost.png"), 0u)
+      << "a placeholder is no part the deck had";
+
+  std::map<std::string, ZipPart> saved;
+  for (const auto& [name, bytes] : ReadTree(folder_.path()))
+    saved[name] = ZipPart{0, 0, bytes};
+  EXPECT_EQ(StrictBreaksText(StrictBreaks(saved, "deck.zizo")), "");
+}
+
+// A hyperlink to a part that is lost keeps its text and loses its link.
+TEST_F(CompletionEditsTest, LinkToALostPartLosesItsLink) {
+  ZipBuilder deck = BuildSamplePackage({});
+  WriteDeck(deck);
+  std::string slide = DataOf(deck, "ppt/slides/slide1.xml");
+  const size_t text = slide.find("<a:t>");
+  ASSERT_NE(text, std::string::npos);
+  slide.insert(text, "<a:rPr lang=\"en-US\"><a:hlinkClick r:id=\"rId8\"/></a:rPr>");
+  WriteFile(Path("ppt/slides/slide1.xml"), slide);
+  const PackageCompletion result = Complete();
+  EXPECT_TRUE(Has(
+      result,
+      {EditKind::Edited, "ppt/slides/slide1.xml", {}, {}, {}, "1 link to a lost part is removed"}));
+  EXPECT_EQ(ChildAttributes(Path("ppt/slides/slide1.xml"), "hlinkClick", "id",
+                            "http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+            std::vector<std::string>{""});
+}
+
+// Each layout is listed by one master and names it, once the damage took the relationships of
+// either: a layout whose own were lost takes the master that lists it; a master whose own were
+// lost lists its layouts anew (its list's old entries named relationships that are gone).
+TEST_F(CompletionEditsTest, LayoutsAndMastersWhoseRelationshipsWereLostNameEachOtherAgain) {
+  for (const char* lost : {"ppt/slideLayouts/_rels/slideLayout2.xml.rels",
+                           "ppt/slideMasters/_rels/slideMaster1.xml.rels"}) {
+    SCOPED_TRACE(lost);
+    fs::remove_all(folder_.path());
+    fs::create_directories(folder_.path());
+    const ZipBuilder deck = BuildDeckPackage(2, 1);
+    WriteDeck(deck, {lost});
+    Complete({lost}, true);
+    std::map<std::string, ZipPart> saved;
+    for (const auto& [name, bytes] : ReadTree(folder_.path()))
+      saved[name] = ZipPart{0, 0, bytes};
+    EXPECT_EQ(StrictBreaksText(StrictBreaks(saved, "deck.pptx")), "");
+  }
 }
 
 TEST_F(CompletionEditsTest, PartThatCannotBeWrittenIsAFailureNotAnEdit) {
