@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "support/damage.h"
 #include "support/files.h"
 #include "support/recording_view.h"
+#include "support/strict_package.h"
 #include "support/zip_reader.h"
 #include "xml/xml_document.h"
 
@@ -46,45 +48,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The part a relationship of the relationships part `rels` names, lower case.
+// The part a relationship of the relationships part `rels` names, lower case, as the tests'
+// own strict check resolves it.
 std::string Resolve(const std::string& rels, const std::string& target) {
   const size_t folder = rels.rfind("_rels/");
-  std::string path = PercentDecoded(target.substr(0, target.find('#')));
-  path = !path.empty() && path[0] == '/' ? path.substr(1) : rels.substr(0, folder) + path;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos)
-      slash = path.size();
-    const std::string part = path.substr(start, slash - start);
-    if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = slash + 1;
-  }
-  std::string resolved;
-  for (const std::string& p : parts)
-    resolved += (resolved.empty() ? "" : "/") + p;
-  return Lower(resolved);
+  const std::string owner =
+      rels.substr(0, folder) + rels.substr(folder + 6, rels.size() - folder - 6 - 5);
+  return ResolvedTarget(owner, target);
 }
 
 // Every element `name` of the XML text, as its attributes.
@@ -169,7 +139,7 @@ bool LeftOutByCompletion(const std::vector<LogLine>& log, const std::string& pat
 }
 
 TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
-  const std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": saved-package property test skipped";
   }
@@ -183,14 +153,28 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
   RecordingView view;
   std::vector<Input> listed;
   const std::vector<DeckDamage> kinds = Kinds();
+  // The decks the presentation program wrote meet every other kind, so the run stays short;
+  // ZIZO_E2E_EVERY_DAMAGE=1 gives them every kind.
+  const size_t others_written = corpus.size();
+  for (const fs::path& deck : CorpusFiles(ZIZO_OFFICE_CORPUS_DIR))
+    corpus.push_back(deck);
+  static const bool every = std::getenv("ZIZO_E2E_EVERY_DAMAGE") != nullptr;
+  std::map<std::string, int> tried_per_kind;
   for (size_t i = 0; i < corpus.size(); ++i) {
     const std::string archive = ReadFile(corpus[i]);
     const std::string other = ReadFile(corpus[(i + 1) % corpus.size()]);
-    for (const DeckDamage& kind : kinds) {
-      const std::string path = inputs / (corpus[i].stem().string() + "-" + kind.tag + ".zizo");
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      const DeckDamage& kind = kinds[k];
+      if (i >= others_written && !every && (i + k) % 2 != 0)
+        continue;
+      // The deck's own extension, so that the saved copy is held to the main part's type it
+      // calls for.
+      const std::string path =
+          inputs / (corpus[i].stem().string() + "-" + kind.tag + corpus[i].extension().string());
       WriteFile(path, kind.apply(archive, other));
       view.AddFiles({path});
       listed.push_back({i, kind.tag});
+      ++tried_per_kind[kind.tag];
     }
   }
   std::map<std::string, EntryTable> tables;
@@ -240,6 +224,10 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
     }
     ExpectRelationshipsHold(saved);
     ExpectContentTypes(saved);
+    const std::vector<StrictBreak> breaks =
+        NewStrictBreaks(original, saved, package.filename().string());
+    EXPECT_TRUE(breaks.empty()) << "a strict reader would offer to repair it:\n"
+                                << StrictBreaksText(breaks);
     if (listed[row].tag == std::string("appended")) {
       const auto other = ReadZipParts(ReadFile(corpus[(listed[row].deck + 1) % corpus.size()]));
       for (const auto& [name, part] : saved) {
@@ -256,7 +244,7 @@ TEST(DeepSalvagePropertyTest, SavedPackagesHoldWhatTheRepairClaims) {
     }
   }
   for (const auto& [tag, count] : saved_per_kind) {
-    std::cout << "[ property ] " << tag << ": " << count << " of " << corpus.size()
+    std::cout << "[ property ] " << tag << ": " << count << " of " << tried_per_kind[tag]
               << " repaired and saved, every claim checked\n";
   }
 }

@@ -1,5 +1,6 @@
 // Real packages, damaged, repaired and saved by zizo-repair, then opened by a real office
-// suite: every saved package must convert to a PDF with the original's page count.
+// suite: every saved package must convert to a PDF with the original's page count and words.
+// Both corpora: decks written by other software, and decks the presentation program wrote.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,13 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
-  std::vector<fs::path> corpus;
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(ZIZO_CORPUS_DIR, error)) {
-    std::string ext = item.path().extension().string();
-    if (ext == ".pptx" || ext == ".pptm")
-      corpus.push_back(item.path());
-  }
+  std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
+  for (const fs::path& deck : CorpusFiles(ZIZO_OFFICE_CORPUS_DIR))
+    corpus.push_back(deck);
   if (corpus.empty()) {
     GTEST_SKIP() << "no corpus at " << ZIZO_CORPUS_DIR << ": real-client test skipped";
   }
@@ -60,6 +57,12 @@ TEST(RealClientTest, SavedPackagesOpenWithTheOriginalPageCount) {
     int got = PageCount(work.path() / "pdf-saved" / ("VORNEX_" + stem + ".pdf"), work.path());
     ASSERT_GT(expected, 0) << "the original itself must convert";
     EXPECT_EQ(got, expected) << "saved package did not open with the same page count";
+    const std::vector<std::string> words =
+        PdfWords(work.path() / "pdf-originals" / (stem + ".pdf"), work.path());
+    EXPECT_GE(WordRecall(words, PdfWords(work.path() / "pdf-saved" / ("VORNEX_" + stem + ".pdf"),
+                                         work.path())),
+              1.0)
+        << "saved package did not show the original's text";
     ++compared;
   }
   std::cout << "[ office   ] " << compared << " saved packages opened with their page counts\n";

@@ -455,6 +455,10 @@ std::vector<StrictBreak> NewStrictBreaks(const std::map<std::string, ZipPart>& o
   return breaks;
 }
 
+std::string ResolvedTarget(const std::string& source, const std::string& target) {
+  return Resolve(source, target);
+}
+
 std::string StrictBreaksText(const std::vector<StrictBreak>& breaks) {
   std::string text;
   for (const StrictBreak& b : breaks)

@@ -47,6 +47,10 @@ std::vector<StrictBreak> NewStrictBreaks(const std::map<std::string, ZipPart>& o
                                          const std::map<std::string, ZipPart>& saved,
                                          const std::string& fileName);
 
+// The part `target` names from the part `source` ("" for the package), in lower case: a
+// fragment alone names `source`, and escapes are decoded.
+std::string ResolvedTarget(const std::string& source, const std::string& target);
+
 // The breaks as lines, for a test's failure message.
 std::string StrictBreaksText(const std::vector<StrictBreak>& breaks);
 
