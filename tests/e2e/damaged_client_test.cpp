@@ -18,6 +18,7 @@
 #include "support/damage.h"
 #include "support/files.h"
 #include "support/office.h"
+#include "support/strict_package.h"
 #include "support/zip_reader.h"
 
 namespace zizo::testing {
@@ -102,6 +103,17 @@ TEST(DamagedClientTest, DeepSalvageOpensWhatOtherToolsLose) {
     const std::string input =
         (work.path() / "damaged" / saved[i].filename().string().substr(7)).string();
     EXPECT_EQ(fs::exists(saved[i]), not_repaired.count(input) == 0) << saved[i];
+  }
+  // A strict reader opens every copy wherever it opens the original.
+  for (size_t i = 0, row = 0; i < corpus.size(); ++i) {
+    for (size_t k = 0; k < DeckDamages().size(); ++k) {
+      if (!Sampled(i, k))
+        continue;
+      const fs::path& copy = saved[row++];
+      if (fs::exists(copy)) {
+        EXPECT_EQ(NewStrictBreaksOfFiles(corpus[i], copy), "") << copy.filename();
+      }
+    }
   }
   if (const std::string reason = OfficeUnavailableReason(); !reason.empty()) {
     GTEST_SKIP() << reason << ": packages repaired, but not opened";

@@ -11,6 +11,7 @@
 #include "support/damage.h"
 #include "support/files.h"
 #include "support/office.h"
+#include "support/strict_package.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 
@@ -77,8 +78,15 @@ TEST(DeepSalvageClientTest, StreamedAndTruncatedPackagesOpen) {
   const int cut_status = Shell(tool + cut_files + " > " + Quote(cut_log) + " 2>&1");
   EXPECT_TRUE(cut_status == 1 || cut_status == 3) << cut_status << "\n" << ReadFile(cut_log);
   const std::set<std::string> not_repaired = FilesNotRepaired(ReadFile(cut_log));
-  // Streamed packages come back whole, part for part.
+  // Streamed packages come back whole, part for part, and every copy opens in a strict reader
+  // wherever its original does.
   for (size_t i = 0; i < corpus.size(); ++i) {
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      const fs::path& copy = saved[i * std::size(kVariants) + v];
+      if (fs::exists(copy)) {
+        EXPECT_EQ(NewStrictBreaksOfFiles(corpus[i], copy), "") << copy.filename();
+      }
+    }
     const auto original = ReadZipParts(ReadFile(corpus[i]));
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       if (!kVariants[v].keeps_everything)

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "support/files.h"
+
 namespace zizo::testing {
 
 namespace {
@@ -453,6 +455,17 @@ std::vector<StrictBreak> NewStrictBreaks(const std::map<std::string, ZipPart>& o
   std::vector<StrictBreak> breaks = StrictBreaks(saved, fileName);
   std::erase_if(breaks, [&](const StrictBreak& b) { return broken_before.count(b.rule) != 0; });
   return breaks;
+}
+
+std::string NewStrictBreaksOfFiles(const std::filesystem::path& original,
+                                   const std::filesystem::path& saved) {
+  try {
+    return StrictBreaksText(NewStrictBreaks(ReadZipParts(ReadFile(original)),
+                                            ReadZipParts(ReadFile(saved)),
+                                            saved.filename().string()));
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::string ResolvedTarget(const std::string& source, const std::string& target) {

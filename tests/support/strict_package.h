@@ -7,6 +7,7 @@
 // the repair's, so that a fault of the repair is not checked by itself.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ std::vector<StrictBreak> StrictBreaks(const std::map<std::string, ZipPart>& part
 std::vector<StrictBreak> NewStrictBreaks(const std::map<std::string, ZipPart>& original,
                                          const std::map<std::string, ZipPart>& saved,
                                          const std::string& fileName);
+
+// The same for two package files, as text for a failure message: empty when the saved one
+// breaks no rule the original keeps (or cannot be read: the caller checks that on its own).
+std::string NewStrictBreaksOfFiles(const std::filesystem::path& original,
+                                   const std::filesystem::path& saved);
 
 // The part `target` names from the part `source` ("" for the package), in lower case: a
 // fragment alone names `source`, and escapes are decoded.
