@@ -57,8 +57,8 @@ bool EveryDeckHas(const std::string& part) {
   if (name == AsciiLower(kContentTypesName) || name == kRootRels || name == kPresentation ||
       name == AsciiLower(kPresentationRels))
     return true;
-  for (const char* folder : {"ppt/slides/_rels/", "ppt/slidelayouts/", "ppt/slidemasters/",
-                             "ppt/theme/"}) {
+  for (const char* folder :
+       {"ppt/slides/_rels/", "ppt/slidelayouts/", "ppt/slidemasters/", "ppt/theme/"}) {
     if (StartsWith(name, folder))
       return true;
   }
