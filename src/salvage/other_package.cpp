@@ -28,8 +28,9 @@ void OtherPackageParts::AddTargets(const std::string& key, const std::string& te
 }
 
 OtherPackageParts::LeftOut OtherPackageParts::LeaveOutTheirs(
-    SalvageFindings& findings, const std::set<uint64_t>& placed, PartStore& store,
-    std::unordered_map<std::string, EntryCheck>& kept) {
+    SalvageFindings& findings, const std::set<uint64_t>& placed,
+    const std::set<std::string>& shadowed, const std::function<bool(uint64_t)>& inside_theirs,
+    PartStore& store, std::unordered_map<std::string, EntryCheck>& kept) {
   std::set<std::string> theirs, deck_names;
   for (const auto& [key, text] : their_relationships_) {
     AddTargets(key, text, theirs);
@@ -44,11 +45,16 @@ OtherPackageParts::LeftOut OtherPackageParts::LeaveOutTheirs(
     const std::string key = RelationshipKey(part.name);
     const std::string owner = PartOfRels(key);
     const std::string& named = owner.empty() ? key : owner;
-    // What the other package's relationships name is theirs, even where the deck's name a part
-    // of the same name (an embedded workbook's thumbnail beside the deck's): only the deck's
-    // directory tells the deck's own apart. A part lost to damage that nothing of the deck
-    // names is as like as not theirs too (the last of another file's cluster, cut by its end).
-    return theirs.count(named) != 0 || (!IsKept(part.check) && deck_names.count(named) == 0);
+    // What the other package's relationships name is theirs where another entry of its name
+    // takes its place (an embedded workbook's thumbnail found before the deck's own), or where
+    // it lies inside that package as its end record bounds it. Otherwise only the deck's
+    // directory tells the deck's own apart, and a part the deck's own relationships name too
+    // stays: a cluster of another file brings that file's lists, not its parts. A part lost to
+    // damage that nothing of the deck names is as like as not theirs too (the last of another
+    // file's cluster, cut by its end).
+    if (theirs.count(named) != 0)
+      return deck_names.count(named) == 0 || shadowed.count(key) != 0 || inside_theirs(part.header);
+    return !IsKept(part.check) && deck_names.count(named) == 0;
   };
   LeftOut left_out;
   // What a part left out names is the other package's too: repeat until nothing more goes.

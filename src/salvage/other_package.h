@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,9 +43,15 @@ class OtherPackageParts {
   };
   // Leaves out the parts kept after the other package began that its relationships name (and
   // the relationships of those parts, and what they name), but for those the deck's central
-  // directory places at their header (`placed`).
+  // directory places at their header (`placed`), and for those the deck's own relationships
+  // name too when no other entry of their name (`shadowed`, as RelationshipKey gives them) was
+  // found to take their place and their header lies outside the other package's extent as its
+  // own end record gives it (`inside_theirs`): whose they are is then in doubt, and a whole part
+  // is not left out on a guess.
   LeftOut LeaveOutTheirs(SalvageFindings& findings, const std::set<uint64_t>& placed,
-                         PartStore& store, std::unordered_map<std::string, EntryCheck>& kept);
+                         const std::set<std::string>& shadowed,
+                         const std::function<bool(uint64_t)>& inside_theirs, PartStore& store,
+                         std::unordered_map<std::string, EntryCheck>& kept);
 
  private:
   // Adds the internal targets of the relationships part `key` (as RelationshipKey gives it)

@@ -306,6 +306,13 @@ void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {
   ended_ = parts_ > 0;
 }
 
+bool PackageBoundary::InsideAPackageFrom(uint64_t start, uint64_t offset) const {
+  return std::any_of(extents_.begin(), extents_.end(), [&](const PackageExtent& e) {
+    return e.start + kStartSlack >= start && e.start <= start + kStartSlack && e.start <= offset &&
+           offset < e.end;
+  });
+}
+
 bool PackageBoundary::InsideDeck(uint64_t offset) const {
   const std::optional<PackageExtent> deck = DeckExtent();
   return deck && offset < deck->end;

@@ -69,6 +69,10 @@ class PackageBoundary {
   // Whether the deck's own end record was met: every later header is another package's.
   bool Ended() const { return ended_; }
 
+  // Whether `offset` lies inside a package that begins at `start` (or a few bytes off) and
+  // whose end record gives its extent.
+  bool InsideAPackageFrom(uint64_t start, uint64_t offset) const;
+
   // Whether `offset` lies inside the deck's own extent as its end record gives it.
   bool InsideDeck(uint64_t offset) const;
 

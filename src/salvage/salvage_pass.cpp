@@ -165,8 +165,13 @@ class DeepPass {
   // The parts the other package's relationships name go; an entry of the same name that was
   // left out for one of them is read again, as the deck's.
   void LeaveOutTheOtherPackagesParts(const std::set<uint64_t>& placed) {
-    const OtherPackageParts::LeftOut left_out =
-        other_.LeaveOutTheirs(findings_, placed, store_, context_.kept);
+    const OtherPackageParts::LeftOut left_out = other_.LeaveOutTheirs(
+        findings_, placed, ShadowedKeys(),
+        [&](uint64_t header) {
+          return boundary_.InsideAPackageFrom(*findings_.otherPackageAt, header) ||
+                 InsideTheEntryItBeganIn(*findings_.otherPackageAt, header);
+        },
+        store_, context_.kept);
     findings_.keptAfterOtherPackage = left_out.staying;
     for (const std::string& name : left_out.names) {
       found_names_.erase(name);
@@ -187,6 +192,32 @@ class DeepPass {
         }
       }
     }
+  }
+
+  // Whether the other package, beginning at `start`, began where the data of an entry of the
+  // deck's begins (a stored workbook, cut short) whose header's size holds `offset`: its parts
+  // are that entry's bytes.
+  bool InsideTheEntryItBeganIn(uint64_t start, uint64_t offset) {
+    constexpr uint64_t kSlack = 64;
+    for (const PartFinding& part : findings_.parts) {
+      const std::optional<LocalHeader> header = ReadLocalHeader(source_, part.header);
+      if (!header || header->method != 0)
+        continue;
+      const uint64_t data = header->DataOffset();
+      if (data <= start + kSlack && start <= data + kSlack && start <= offset &&
+          offset < data + SizesWithZip64(source_, *header).compressed)
+        return true;
+    }
+    return false;
+  }
+
+  // The names of the entries held to be read again, as the other package's relationships parts
+  // name them.
+  std::set<std::string> ShadowedKeys() const {
+    std::set<std::string> keys;
+    for (const auto& [name, headers] : shadowed_)
+      keys.insert(RelationshipKey(name));
+    return keys;
   }
 
   // The entry's part salvaged; nothing when the run flag stopped it, and the scan with it.

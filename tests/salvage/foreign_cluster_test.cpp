@@ -75,9 +75,9 @@ TEST(ForeignClusterTest, LastClusterOfAnotherPackageInsideTheDeckTakesNothingOfI
 
 // The first cluster of another deck (its content types, its relationships and its first parts)
 // inside the deck: the other package seems to begin there, but the deck's parts after it are
-// the deck's by the deck's directory. Without the directory nothing tells the deck's parts of
-// the names the other package's relationships give from its own: none of the other's is taken
-// for the deck's.
+// the deck's by the deck's directory. Without the directory, the deck's parts of the names the
+// other package's relationships give stay the deck's when nothing else of their name is found:
+// every part of the deck is kept, and none of the other's is taken for the deck's.
 TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOfIt) {
   const ZipBuilder deck = Deck();
   const std::string other = OtherPackage();
@@ -89,10 +89,12 @@ TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOf
     ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at)));
     const std::string local = deck.LocalPart();
     const Salvaged s = SalvageBytes(local.substr(0, at) + cluster + local.substr(at));
+    // Parts that both packages' relationships name, with nothing else of their name found, are
+    // kept: whose they are is in doubt, and a whole part is not left out on a guess.
     for (const auto& e : deck.Entries()) {
-      if (const std::string* kept = s.Kept(e.name)) {
-        EXPECT_TRUE(*kept == e.data) << e.name << ": the other package's part was taken";
-      }
+      const std::string* kept = s.Kept(e.name);
+      ASSERT_NE(kept, nullptr) << e.name << " left out";
+      EXPECT_TRUE(*kept == e.data) << e.name << ": the other package's part was taken";
     }
   }
 }
