@@ -137,6 +137,9 @@ void SalvagePackAndReadBack(const std::string& input, uint64_t size, const fs::p
   std::set<std::string> edited;
   for (const std::string& part : found.completion.written)
     edited.insert(NarrowLatin1(part).value_or("?"));
+  // A part completion leaves out (the relationships of a lost part) is said as such.
+  for (const std::string& part : found.completion.PartsOf(EditKind::LeftOut))
+    edited.insert(NarrowLatin1(part).value_or("?"));
   // Packed as the save packs after a deep repair: what the repair verified copied from the input.
   const VerifiedStreams verified = VerifiedStreamsOf(input, fd.Get(), folder.string(), found);
   PackOptions options;
