@@ -329,19 +329,20 @@ void LinkLayouts(FolderEdits& folder, const std::vector<std::string>& masters, b
   for (const std::string& layout :
        NumberedParts(folder.Parts(), "ppt/slideLayouts/", "slideLayout")) {
     const std::string lower = AsciiLower(layout);
-    std::string master;
     const bool has_master = HasTarget(folder, layout, "slideMaster");
-    // A deck that lost nothing keeps its own design, however it was made; in a damaged one a
-    // layout listed by none joins a master only when it has none of its own.
+    // A deck that lost nothing keeps its design as it was made: only a layout that no master
+    // lists and that names no master of its own is given one.
     if (!damaged && (has_master || lister.count(lower) != 0))
       continue;
+    const std::string own = OwnMaster(folder, layout, masters);
+    std::string master;
     if (const auto listed = lister.find(lower); listed != lister.end()) {
       master = listed->second;
     } else {
-      master = named_by.count(lower) != 0 ? named_by[lower] : OwnMaster(folder, layout, masters);
+      master = named_by.count(lower) != 0 ? named_by[lower] : own;
       ListIn(folder, master, layout);
     }
-    if (OwnMaster(folder, layout, masters) != master || !has_master) {
+    if (own != master || !has_master) {
       RelationshipsPart layout_rels(folder, layout);
       layout_rels.Point(OfficeRel("slideMaster"), master);
       layout_rels.Save();

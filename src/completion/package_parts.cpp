@@ -2,11 +2,10 @@
 #include "completion/package_parts.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <functional>
 
 #include "completion/part_content_types.h"
 #include "platform/atomic_file.h"
-#include "platform/file_io.h"
 #include "workspace/content_types.h"
 #include "xml/xml_document.h"
 
@@ -125,10 +124,14 @@ XmlDoc FolderEdits::Read(const std::string& part) const {
 }
 
 bool FolderEdits::Write(xmlDoc* doc, const std::string& part) {
+  return Store(part, [doc](const fs::path& path) { return WriteXmlFile(doc, path.string()); });
+}
+
+bool FolderEdits::Store(const std::string& part, const std::function<int(const fs::path&)>& write) {
   const fs::path path = folder_ / part;
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
-  const int failure = error ? error.value() : WriteXmlFile(doc, path.string());
+  const int failure = error ? error.value() : write(path);
   if (failure != 0) {
     result_.failures.push_back({part, failure});
     return false;
@@ -153,22 +156,8 @@ bool FolderEdits::WriteNew(xmlDoc* doc, const std::string& part, EditKind kind,
 }
 
 bool FolderEdits::WriteNewBytes(std::string_view bytes, const std::string& part) {
-  const fs::path path = folder_ / part;
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  std::unique_ptr<AtomicFile> file = error ? nullptr : AtomicFile::Create(path.string(), error);
-  int failure = 0;
-  if (!file)
-    failure = error ? error.value() : EIO;
-  else if (!WriteFully(file->Fd(), bytes.data(), bytes.size()))
-    failure = errno;
-  else if (!file->Commit(error))
-    failure = error.value();
-  if (failure != 0) {
-    result_.failures.push_back({part, failure});
+  if (!Store(part, [bytes](const fs::path& path) { return WriteWholeFile(path, bytes); }))
     return false;
-  }
-  result_.written.insert(part);
   parts_.Add(part);
   Note({EditKind::WrittenAnew, part});
   return true;

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,6 +119,10 @@ class FolderEdits {
 
  private:
   bool Write(xmlDoc* doc, const std::string& part);
+  // Makes the part's folder and writes it through `write` (0, or its errno): noted as written,
+  // or as a failure.
+  bool Store(const std::string& part,
+             const std::function<int(const std::filesystem::path&)>& write);
 
   std::filesystem::path folder_;
   PartList parts_;

@@ -113,37 +113,43 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
+namespace {
+
+// The presentation part's content type by the extension of the file that holds the package.
+struct PresentationType {
+  std::string_view extension;
+  const char* type;
+};
+constexpr PresentationType kPresentationTypes[] = {
+    {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"},
+    {"pptm", "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml"},
+    {"potx", "application/vnd.openxmlformats-officedocument.presentationml.template.main+xml"},
+    {"potm", "application/vnd.ms-powerpoint.template.macroEnabled.main+xml"},
+    {"ppsx", "application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml"},
+    {"ppsm", "application/vnd.ms-powerpoint.slideshow.macroEnabled.main+xml"},
+};
+
+std::optional<std::string> PresentationTypeOf(std::string_view extension) {
+  for (const PresentationType& known : kPresentationTypes) {
+    if (known.extension == extension)
+      return known.type;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> PresentationTypeOfName(const std::string& fileName) {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
     return std::nullopt;
-  const std::string extension = AsciiLower(fileName.substr(dot + 1));
-  const std::string open = "application/vnd.openxmlformats-officedocument.presentationml.";
-  const std::string macro = "application/vnd.ms-powerpoint.";
-  if (extension == "pptx")
-    return open + "presentation.main+xml";
-  if (extension == "pptm")
-    return macro + "presentation.macroEnabled.main+xml";
-  if (extension == "potx")
-    return open + "template.main+xml";
-  if (extension == "potm")
-    return macro + "template.macroEnabled.main+xml";
-  if (extension == "ppsx")
-    return open + "slideshow.main+xml";
-  if (extension == "ppsm")
-    return macro + "slideshow.macroEnabled.main+xml";
-  return std::nullopt;
+  return PresentationTypeOf(AsciiLower(fileName.substr(dot + 1)));
 }
 
 std::optional<std::string> OverrideContentType(const std::string& partName, bool macroEnabled) {
   const std::string name = AsciiLower(partName);
-  if (name == "/ppt/presentation.xml") {
-    constexpr const char* kMacroEnabled =
-        "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml";
-    constexpr const char* kPlain =
-        "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml";
-    return macroEnabled ? kMacroEnabled : kPlain;
-  }
+  if (name == "/ppt/presentation.xml")
+    return PresentationTypeOf(macroEnabled ? "pptm" : "pptx");
   const size_t slash = name.rfind('/');
   const std::string_view folder = std::string_view(name).substr(0, slash + 1);
   const std::string_view file = std::string_view(name).substr(slash + 1);

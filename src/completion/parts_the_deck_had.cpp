@@ -27,10 +27,7 @@ void AddOverrides(const FolderEdits& folder, std::set<std::string>& named) {
   for (xmlNode* node = root->children; node != nullptr; node = node->next) {
     if (!IsElement(node, "Override"))
       continue;
-    std::string part = AttributeText(node, "PartName");
-    if (!part.empty() && part.front() == '/')
-      part.erase(0, 1);
-    if (!part.empty())
+    if (const std::string part = ResolveTarget("", AttributeText(node, "PartName")); !part.empty())
       named.insert(AsciiLower(part));
   }
 }
@@ -44,7 +41,7 @@ std::set<std::string> PartsNamedByTheFolder(const FolderEdits& folder) {
     if (!IsRelationshipsName(rels))
       continue;
     XmlDoc doc = folder.Read(rels);
-    for (const Relationship& rel : RelationshipsOf(doc.get(), FolderOf(PartOfRels(rels)))) {
+    for (const Relationship& rel : RelationshipsOf(doc.get(), PartOfRels(rels))) {
       if (!rel.target.empty())
         named.insert(AsciiLower(rel.target));
     }

@@ -63,10 +63,10 @@ LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten = {
 std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
                                const UnwrittenParts& unwritten = {});
 
-// The counts of the summary line.
 // "1 part", "2 parts": `count` with the word its number calls for.
 std::string Plural(int count, const char* one, const char* many);
 
+// The counts of the summary line.
 struct DeepSummary {
   int found = 0;             // parts of the package the scan found
   int recovered = 0;         // kept in the work folder, whole or not

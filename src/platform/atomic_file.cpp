@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/file_io.h"
+
 namespace zizo {
 
 namespace {
@@ -122,6 +124,16 @@ bool AtomicFile::Commit(std::error_code& error) {
   committed_ = true;
   error.clear();
   return true;
+}
+
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
+  if (!file)
+    return error ? error.value() : EIO;
+  if (!WriteFully(file->Fd(), bytes.data(), bytes.size()))
+    return errno;
+  return file->Commit(error) ? 0 : error.value();
 }
 
 }  // namespace zizo

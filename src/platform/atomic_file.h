@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/unique_fd.h"
@@ -46,5 +47,9 @@ class AtomicFile {
   std::string temp_name_;  // the hidden name, when the file system refused an unnamed file
   bool committed_ = false;
 };
+
+// Writes `bytes` as the whole of the file `path` through an AtomicFile: the file takes its name
+// only once every byte is written. 0, or the errno of what failed.
+[[nodiscard]] int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zizo

@@ -227,6 +227,8 @@ ShapeRead EntrySalvager::Stored() {
     // parts are not taken for the deck's.
     if (InFile(sizes_.uncompressed)) {
       context_.boundary.NoteEntryPackage(data_, data_ + sizes_.uncompressed);
+    } else {
+      context_.boundary.NoteCutEntryPackage(data_, source_.Length());
     }
   }
   // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is

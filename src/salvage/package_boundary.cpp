@@ -188,6 +188,10 @@ void PackageBoundary::NoteEntryPackage(uint64_t start, uint64_t end) {
   entry_packages_.emplace_back(start, end);
 }
 
+void PackageBoundary::NoteCutEntryPackage(uint64_t start, uint64_t end) {
+  cut_entry_packages_.emplace_back(start, end);
+}
+
 const PackageBoundary::DirectoryPlaces& PackageBoundary::PlacesOf(const PackageExtent& package) {
   const auto [read, added] = directories_.try_emplace(package.end_record);
   DirectoryPlaces& places = read->second;
@@ -307,10 +311,17 @@ void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {
 }
 
 bool PackageBoundary::InsideAPackageFrom(uint64_t start, uint64_t offset) const {
-  return std::any_of(extents_.begin(), extents_.end(), [&](const PackageExtent& e) {
-    return e.start + kStartSlack >= start && e.start <= start + kStartSlack && e.start <= offset &&
-           offset < e.end;
-  });
+  const auto holds = [&](uint64_t from, uint64_t to) {
+    return from + kStartSlack >= start && from <= start + kStartSlack && from <= offset &&
+           offset < to;
+  };
+  const auto holds_span = [&](const std::pair<uint64_t, uint64_t>& span) {
+    return holds(span.first, span.second);
+  };
+  return std::any_of(extents_.begin(), extents_.end(),
+                     [&](const PackageExtent& e) { return holds(e.start, e.end); }) ||
+         std::any_of(entry_packages_.begin(), entry_packages_.end(), holds_span) ||
+         std::any_of(cut_entry_packages_.begin(), cut_entry_packages_.end(), holds_span);
 }
 
 bool PackageBoundary::InsideDeck(uint64_t offset) const {

@@ -56,6 +56,9 @@ class PackageBoundary {
   // package's end record, or the header after it): the bytes from `start` to `end`, as its
   // size says, are that package's, but for a header the deck's central directory names.
   void NoteEntryPackage(uint64_t start, uint64_t end);
+  // The same for one the file ends inside (a stored workbook cut short): its bytes up to `end`,
+  // the end of the file, are that package's when another package seems to begin there.
+  void NoteCutEntryPackage(uint64_t start, uint64_t end);
 
   // The package whose first header is within a few bytes of `offset` (an entry's data that is
   // itself a package), if any.
@@ -70,7 +73,8 @@ class PackageBoundary {
   bool Ended() const { return ended_; }
 
   // Whether `offset` lies inside a package that begins at `start` (or a few bytes off) and
-  // whose end record gives its extent.
+  // whose end record gives its extent, or which begins an entry's data (NoteEntryPackage,
+  // NoteCutEntryPackage).
   bool InsideAPackageFrom(uint64_t start, uint64_t offset) const;
 
   // Whether `offset` lies inside the deck's own extent as its end record gives it.
@@ -103,6 +107,7 @@ class PackageBoundary {
   ScanSource& source_;
   std::vector<PackageExtent> extents_;
   std::vector<std::pair<uint64_t, uint64_t>> entry_packages_;
+  std::vector<std::pair<uint64_t, uint64_t>> cut_entry_packages_;
   // Each package's directory places, by the offset of its end record, read when first asked.
   std::map<uint64_t, DirectoryPlaces> directories_;
   std::optional<uint64_t> deck_start_;

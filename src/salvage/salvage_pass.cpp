@@ -168,8 +168,7 @@ class DeepPass {
     const OtherPackageParts::LeftOut left_out = other_.LeaveOutTheirs(
         findings_, placed, ShadowedKeys(),
         [&](uint64_t header) {
-          return boundary_.InsideAPackageFrom(*findings_.otherPackageAt, header) ||
-                 InsideTheEntryItBeganIn(*findings_.otherPackageAt, header);
+          return boundary_.InsideAPackageFrom(*findings_.otherPackageAt, header);
         },
         store_, context_.kept);
     findings_.keptAfterOtherPackage = left_out.staying;
@@ -192,23 +191,6 @@ class DeepPass {
         }
       }
     }
-  }
-
-  // Whether the other package, beginning at `start`, began where the data of an entry of the
-  // deck's begins (a stored workbook, cut short) whose header's size holds `offset`: its parts
-  // are that entry's bytes.
-  bool InsideTheEntryItBeganIn(uint64_t start, uint64_t offset) {
-    constexpr uint64_t kSlack = 64;
-    for (const PartFinding& part : findings_.parts) {
-      const std::optional<LocalHeader> header = ReadLocalHeader(source_, part.header);
-      if (!header || header->method != 0)
-        continue;
-      const uint64_t data = header->DataOffset();
-      if (data <= start + kSlack && start <= data + kSlack && start <= offset &&
-          offset < data + SizesWithZip64(source_, *header).compressed)
-        return true;
-    }
-    return false;
   }
 
   // The names of the entries held to be read again, as the other package's relationships parts

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
-#include "platform/file_io.h"
 
 namespace zizo {
 
@@ -106,13 +105,7 @@ int WriteXmlFile(xmlDoc* doc, const std::string& path) {
   const std::string text = XmlText(doc);
   if (text.empty())
     return ENOMEM;
-  std::error_code error;
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
-  if (!file)
-    return error.value();
-  if (!WriteFully(file->Fd(), text.data(), text.size()))
-    return errno;
-  return file->Commit(error) ? 0 : error.value();
+  return WriteWholeFile(path, text);
 }
 
 namespace {

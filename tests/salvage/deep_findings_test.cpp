@@ -370,6 +370,50 @@ TEST(DeepFindingsTest, StartLostIntoTheWorkbookLeavesTheWorkbooksPartsOut) {
   EXPECT_EQ(s.findings.inner[0].start, book.data_offset);
 }
 
+// A file cut inside a stored workbook, after the workbook's own document properties, in a deck
+// whose relationships name document properties of its own that came after the workbook: the
+// workbook's parts, up to the cut, are the workbook entry's bytes as its header's size gives
+// them, and none of them is kept as the deck's.
+TEST(DeepFindingsTest, WorkbookCutShortKeepsItsPartsToItself) {
+  const ZipBuilder sample = BuildSamplePackage({Incompressible(3000, 1), Incompressible(4000, 2)});
+  ZipBuilder zip;
+  for (const auto& e : sample.Entries()) {
+    if (e.name.rfind("docProps/", 0) != 0)
+      zip.Add(e.name, e.data,
+              e.name.rfind("ppt/media/", 0) == 0 ? Method::Stored : Method::Deflated);
+  }
+  // The workbook's relationships name its parts, as a real one's do.
+  ZipBuilder workbook;
+  workbook.Add("[Content_Types].xml", "<Types xmlns=\"urn:t\"/>")
+      .Add("_rels/.rels",
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"t\" Target=\"xl/workbook.xml\"/>"
+           "<Relationship Id=\"rId2\" Type=\"t\" Target=\"docProps/app.xml\"/></Relationships>")
+      .Add("xl/workbook.xml", "<workbook>" + std::string(3000, 'w') + "</workbook>", Method::Stored)
+      .Add("docProps/app.xml", "<Properties>the workbook's</Properties>", Method::Stored);
+  zip.Add("ppt/embeddings/Microsoft_Excel_Worksheet.xlsx", workbook.Finish(), Method::Stored);
+  for (const auto& e : sample.Entries()) {
+    if (e.name.rfind("docProps/", 0) == 0)
+      zip.Add(e.name, e.data, Method::Stored);
+  }
+  const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
+  ASSERT_NE(book.data.find("the workbook's"), std::string::npos);
+  const size_t cut = book.data_offset + book.data.find("the workbook's") + 64;
+  ASSERT_LT(cut, book.data_offset + book.data_size);
+  const Salvaged s = SalvageBytes(zip.LocalPart().substr(0, cut));
+  for (const PartFinding& part : s.findings.parts)
+    EXPECT_NE(part.name.rfind("xl\\", 0), 0u) << part.name << ": a workbook's part joined the deck";
+  const std::string* properties = s.Kept("docProps/app.xml");
+  EXPECT_TRUE(properties == nullptr || properties->find("the workbook's") == std::string::npos)
+      << "the workbook's document properties were kept as the deck's";
+  for (const auto& e : zip.Entries()) {
+    if (e.header_offset < book.header_offset) {
+      ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+      EXPECT_TRUE(*s.Kept(e.name) == e.data) << e.name;
+    }
+  }
+}
+
 TEST(DeepFindingsTest, WorkbookWhoseLengthChangedIsBoundedByItsEndRecord) {
   const ZipBuilder zip = DeckWithWorkbook();
   const auto& book = EntryOf(zip, "ppt/embeddings/Microsoft_Excel_Worksheet.xlsx");
