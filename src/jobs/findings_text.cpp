@@ -166,6 +166,11 @@ std::optional<LogText> PartTextByItsHeader(const PartFinding& part, PartNames na
       }
       return Line(name + " has no CRC-32 to be checked by and is kept as found");
     case EntryCheck::Corrected:
+      if (part.takenOut > 0) {
+        return Line(name + " held " + std::to_string(part.takenOut) +
+                    " bytes of another file inside its data, from byte " + std::to_string(part.at) +
+                    ", which its CRC-32 found and took out");
+      }
       if (part.restoredCrs > 0) {
         return Line(name + " lost " + std::to_string(part.restoredCrs) +
                     (part.restoredCrs == 1 ? " CR byte" : " CR bytes") +
@@ -213,6 +218,11 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names) {
 }
 
 LogText CopyText(const LeftOutCopy& copy, PartNames names) {
+  if (copy.insideOverrun) {
+    return Line(" part " + NameOf(copy.name, names) + " found at " + At(copy.header) +
+                " lies inside the data of a stored part before it, which runs on past it, and is "
+                "another file's; the copy found later is kept and this one is left out");
+  }
   return Line(" part " + NameOf(copy.name, names) + " appears again at " + At(copy.header) +
               "; the copy found first is kept and this one is left out");
 }

@@ -233,10 +233,23 @@ ShapeRead EntrySalvager::Stored() {
   }
   // Nothing fits: the data runs to the next record, and its CRC-32 decides whether it is
   // whole (a size field that lies) or damaged (data whose length changed).
+  // Records inside what its size gives may be another file's, brought in by a run of its bytes.
+  const std::optional<RepairAsk> run_inside =
+      InFile(sizes_.uncompressed) && sizes_.compressed == sizes_.uncompressed
+          ? std::optional<RepairAsk>(
+                RepairAsk{RepairAsk::Kind::TakeOutRun, sizes_.compressed, {}, {}})
+          : std::nullopt;
   if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
     claims_.size = Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
                             Witness::Data, next->offset - data_};
-    return CopyStored(next->offset - data_, next->offset);
+    ShapeRead read = CopyStored(next->offset - data_, next->offset);
+    if (read.reading && read.reading->end != ReadEnd::Whole) {
+      read.repair = run_inside;
+      if (run_inside && context_.overrun.size() < kMostOverruns) {
+        context_.overrun.push_back({next->offset, data_ + sizes_.uncompressed});
+      }
+    }
+    return read;
   }
   // A file cut inside the data leaves its start, which an XML part, a picture, a sound or a
   // movie can use, as when its deflated data is cut short; anything else is lost to the cut.

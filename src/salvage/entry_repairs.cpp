@@ -1,9 +1,12 @@
 // Deep salvage of one entry: the repairs tried where its data is damaged, and a mend kept once
 // its data gives what was expected.
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "deflate/deflate_resync.h"
 #include "salvage/entry_salvager.h"
+#include "salvage/repairs/inserted_run.h"
 #include "salvage/repairs/lost_cr_search.h"
 #include "salvage/repairs/repair_plan.h"
 #include "xml/xml_recovery.h"
@@ -11,9 +14,25 @@
 
 namespace zizo {
 
+namespace {
+
+uint32_t CrcOfBoth(uint32_t first, uint32_t second, uint64_t second_length) {
+  return static_cast<uint32_t>(
+      crc32_combine64(first, second, static_cast<z_off64_t>(second_length)));
+}
+
+}  // namespace
+
 std::optional<Mended> EntrySalvager::TryRepair(const RepairAsk& ask) {
-  return ask.kind == RepairAsk::Kind::PutBackCrs ? TryPutBackCrs()
-                                                 : TryCorrect(ask.length, ask.expected, ask.read);
+  switch (ask.kind) {
+    case RepairAsk::Kind::PutBackCrs:
+      return TryPutBackCrs();
+    case RepairAsk::Kind::TakeOutRun:
+      return TryTakeOutRun();
+    case RepairAsk::Kind::SetBitsRight:
+      break;
+  }
+  return TryCorrect(ask.length, ask.expected, ask.read);
 }
 
 std::optional<Mended> EntrySalvager::TryCorrect(uint64_t length, const ExpectedData& expected,
@@ -65,6 +84,52 @@ std::optional<Mended> EntrySalvager::TryPutBackCrs() {
     return mended;
   }
   return std::nullopt;
+}
+
+std::optional<Mended> EntrySalvager::TryTakeOutRun() {
+  const uint64_t size = sizes_.compressed;
+  if (copy_ || !claims_.CrcKnown() || !InFile(size) || !context_.repair_budget.Allows()) {
+    return std::nullopt;
+  }
+  const uint64_t declared_end = data_ + size;
+  const auto next = source_.FindRecord(declared_end, kRecordsAfterData, context_.run_flag);
+  if (next && !IsEntryEnd(next->offset)) {
+    return std::nullopt;
+  }
+  const uint64_t end = next ? next->offset : source_.Length();
+  const uint64_t run = end - declared_end;
+  if (run == 0 || run % kSector != 0) {
+    return std::nullopt;
+  }
+  context_.repair_budget.Spend(2 * (size + run));
+  const std::optional<uint64_t> at =
+      FindInsertedRun(source_, data_, size, run, claims_.Crc(), context_.run_flag);
+  if (!at) {
+    return std::nullopt;
+  }
+  std::unique_ptr<PartSink> mended = context_.store.Open(name_);
+  const DataRead before = CopyData(source_, data_, *at - data_, SinkOf(*mended), context_.run_flag);
+  const DataRead after =
+      before.ending == Ending::Complete
+          ? CopyData(source_, *at + run, end - *at - run, SinkOf(*mended), context_.run_flag)
+          : before;
+  if (after.ending != Ending::Complete ||
+      CrcOfBoth(before.crc32, after.crc32, after.consumed) != claims_.Crc()) {
+    for (int error : mended->Errors()) {
+      outcome_.errors.push_back(error);
+    }
+    mended->Discard();
+    return std::nullopt;
+  }
+  output_->Discard();
+  output_ = std::move(mended);
+  row_.compressedSize = size;
+  row_.uncompressedSize = size;
+  outcome_.next = end;
+  Mended taken;
+  taken.at = *at - data_;
+  taken.taken_out = run;
+  return taken;
 }
 
 bool EntrySalvager::SetRight(const std::string& data, const ExpectedData& expected) {

@@ -128,11 +128,18 @@ void EntrySalvager::KeepMended(const Mended& mended) {
   Decide(Found(ReadEnd::Corrected, {Damage::None, data_ + mended.at}));
   finding_.correctedBits = mended.corrected_bits;
   finding_.restoredCrs = mended.restored_crs;
+  finding_.takenOut = mended.taken_out;
 }
 
 void EntrySalvager::Abandon() {
   output_->Discard();
   outcome_.stopped = true;
+}
+
+bool SalvageContext::InsideOverrun(uint64_t offset) const {
+  return std::any_of(overrun.begin(), overrun.end(), [offset](const RecordSpan& span) {
+    return span.start <= offset && offset < span.end;
+  });
 }
 
 bool IsPlausibleButForItsName(const LocalHeader& header) {

@@ -56,6 +56,12 @@ struct SalvageContext {
   std::unordered_map<std::string, EntryCheck> kept;
   // Names that differ only in case are one part, under the first spelling.
   PartSpelling spelling;
+  // Where stored data ended at a record before its size did: from that record to where its size
+  // ends, the records may be another file's, brought in with a run of its bytes.
+  std::vector<RecordSpan> overrun;
+
+  // Whether `offset` lies where stored data's size says its data still runs.
+  bool InsideOverrun(uint64_t offset) const;
 };
 
 // How one entry is read.

@@ -31,6 +31,7 @@ struct RepairAsk {
   enum class Kind : uint8_t {
     SetBitsRight,  // a bit or two flipped in `length` bytes of deflated data
     PutBackCrs,    // CR bytes a text-mode transfer took from the data's end
+    TakeOutRun,    // bytes of another file inside stored data, which runs on past its size
   };
   Kind kind = Kind::SetBitsRight;
   uint64_t length = 0;
@@ -99,6 +100,8 @@ class EntrySalvager {
   static constexpr unsigned kRecordsAfterData =
       ScanSource::kLocalHeaders | ScanSource::kDataDescriptors | ScanSource::kCentralHeaders |
       ScanSource::kEndRecords;
+  // Spans of stored data measured short of its size that are held: a few, as copies are.
+  static constexpr size_t kMostOverruns = 64;
   using Ending = DataRead::Ending;
 
   // --- Reading: the four entry shapes, and their evidence (entry_reading.cpp) -----------
@@ -151,6 +154,10 @@ class EntrySalvager {
   // the data ends a byte or two before its header says, the CR bytes are put back where the
   // CRC-32 says.
   std::optional<Mended> TryPutBackCrs();
+  // Stored data whose size ends at no record may hold a run of another file's bytes: where the
+  // next record after its size begins whole sectors later, the run is taken out where the
+  // CRC-32 says, and the data ends at that record.
+  std::optional<Mended> TryTakeOutRun();
   // Writes what `data`, set right, inflates to in place of what was read, when it gives
   // `expected`.
   bool SetRight(const std::string& data, const ExpectedData& expected);

@@ -64,6 +64,7 @@ struct PartFinding {
   bool byDirectory = false;
   int correctedBits = 0;  // for Corrected: how many flipped bits were set right (1 or 2)
   int restoredCrs = 0;    // for Corrected: how many CR bytes a text-mode transfer took, put back
+  uint64_t takenOut = 0;  // for Corrected: bytes of another file inside its data, from `at`
   // For Partial: what was read past the damage and put back (whole shapes, and text runs of
   // others in a new text box, whole or the whole words of runs the damage cut), and the byte of
   // the file where reading was taken up again.
@@ -79,13 +80,16 @@ struct PartFinding {
   std::string listedName;
 };
 
-// A later entry of a part already kept: left out, the first copy stays.
+// A later entry of a part already kept: left out, the first copy stays. Or the first, which lay
+// inside a stored part's data that ran on past it (bytes of another file within it), left out
+// for a later one that its CRC-32 proves whole.
 struct LeftOutCopy {
   std::string name;
   uint64_t header = 0;
   SalvagedEntry row;       // as the table lists it,
   std::string listedName;  // under the name its header spells
   size_t partsBefore = 0;  // how many of the parts came before it in the file
+  bool insideOverrun = false;
 };
 
 // A package inside the file that is no part of the deck: the bytes of an entry (an embedded

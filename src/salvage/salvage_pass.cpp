@@ -142,6 +142,9 @@ class DeepPass {
       return StepAfterOtherPackage(*header, name);
     }
     boundary_.NoteDeckStart(hit.offset);
+    if (std::optional<size_t> earlier = KeptInsideOverrun(name, hit.offset)) {
+      return ReadInPlaceOfOverrun(*header, name, *earlier);
+    }
     ReadOptions options;
     options.hold_relationships = true;  // a copy's are another package's, if a run of them is
     std::optional<EntryOutcome> read = ReadEntry(*header, options);
@@ -283,6 +286,52 @@ class DeepPass {
       outcome->finding->row = std::move(*outcome->row);
       outcome->finding->listedName = name;
       findings_.parts[index] = std::move(*outcome->finding);
+    }
+    return outcome->next;
+  }
+
+  // The part kept under `name`, when its header lay where stored data before it still ran by its
+  // size, and the header at `offset` lies outside any such data.
+  std::optional<size_t> KeptInsideOverrun(const std::string& name, uint64_t offset) {
+    if (context_.overrun.empty() || context_.InsideOverrun(offset)) {
+      return std::nullopt;
+    }
+    const auto kept = context_.kept.find(context_.spelling.Canonical(name));
+    if (kept == context_.kept.end()) {
+      return std::nullopt;
+    }
+    for (size_t i = findings_.parts.size(); i-- > 0;) {
+      const PartFinding& part = findings_.parts[i];
+      if (part.name == kept->first && IsKept(part.check)) {
+        return context_.InsideOverrun(part.header) ? std::optional<size_t>(i) : std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The part kept at `index` lay inside stored data that ran on past the record it was measured
+  // to (a cluster of another file inside a picture): its header may be that file's. This entry,
+  // outside such data, takes its place where its CRC-32 proves it whole, and the one kept first
+  // is left out as a copy.
+  std::optional<uint64_t> ReadInPlaceOfOverrun(const LocalHeader& header, const std::string& name,
+                                               size_t index) {
+    ReadOptions options;
+    options.only_whole = true;
+    options.hold_relationships = true;
+    std::optional<EntryOutcome> outcome = ReadEntry(header, options);
+    if (!outcome) {
+      return std::nullopt;
+    }
+    if (outcome->finding && outcome->row && IsWhole(outcome->finding->check)) {
+      if (outcome->relationships) {
+        other_.NoteDeckRelationships(name, std::move(*outcome->relationships));
+      }
+      PartFinding& first = findings_.parts[index];
+      findings_.copies.push_back({first.name, first.header, std::move(first.row),
+                                  std::move(first.listedName), index, true});
+      outcome->finding->row = std::move(*outcome->row);
+      outcome->finding->listedName = name;
+      first = std::move(*outcome->finding);
     }
     return outcome->next;
   }

@@ -239,6 +239,40 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepaired,
        kRowRepaired,
        RepairOutcome::Whole},
+      {"a run of another file's bytes taken out of a picture",
+       [] {
+         PartFinding picture = Part("ppt\\media\\image1.png", EntryCheck::Corrected);
+         picture.takenOut = 4096;
+         picture.at = 16384;
+         return Deep({kSlide, kMaster, picture});
+       }(),
+       true,
+       {{" part ppt/media/image1.png held 4096 bytes of another file inside its data, from byte "
+         "16384, which its CRC-32 found and took out....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"a first copy inside a picture's data left out for a later one",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         LeftOutCopy copy;
+         copy.name = "docProps\\app.xml";
+         copy.header = 20480;
+         copy.insideOverrun = true;
+         f.salvage.copies.push_back(copy);
+         return f;
+       }(),
+       true,
+       {{" part docProps/app.xml found at byte 20480 lies inside the data of a stored part "
+         "before it, which runs on past it, and is another file's; the copy found later is kept "
+         "and this one is left out....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"CR bytes a transfer took, put back",
        [] {
          PartFinding slide = Part("ppt\\slides\\slide1.xml", EntryCheck::Corrected);

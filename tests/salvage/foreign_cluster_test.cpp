@@ -5,6 +5,7 @@
 // boundary is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "salvage/salvage_fixture.h"
@@ -111,6 +112,77 @@ TEST(ForeignClusterTest, RecordsOfAnotherPackageInsideAStoredPictureArePictureBy
   for (bool with_directory : {true, false}) {
     SCOPED_TRACE(with_directory ? "with the deck's directory" : "the deck's directory lost");
     ExpectTheDeckWhole(deck, SalvageBytes(with_directory ? deck.Finish() : deck.LocalPart()));
+  }
+}
+
+// The picture's bytes hold a part of a name the deck has too: the deck's own part, before or
+// after the picture, is the deck's, and the one inside the picture's data is picture bytes.
+TEST(ForeignClusterTest, APartOfTheDecksNameInsideAStoredPictureIsPictureBytes) {
+  const std::string other = OtherPackage();
+  const std::string picture =
+      Incompressible(5000, 11) + other.substr(other.size() - kCluster) + Incompressible(5000, 12);
+  for (bool properties_first : {true, false}) {
+    SCOPED_TRACE(properties_first ? "the deck's properties before the picture" : "after it");
+    ZipBuilder deck = BuildDeckPackage(3, 2);
+    if (properties_first)
+      deck.Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+    deck.Add("ppt/media/image1.png", picture, Method::Stored);
+    if (!properties_first)
+      deck.Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+    for (bool with_directory : {true, false}) {
+      SCOPED_TRACE(with_directory ? "with the deck's directory" : "the deck's directory lost");
+      ExpectTheDeckWhole(deck, SalvageBytes(with_directory ? deck.Finish() : deck.LocalPart()));
+    }
+  }
+}
+
+// A cluster of another deck inserted inside a stored picture: the picture's data runs on past
+// its size, and records of the other deck lie inside it, among them a part of a name the deck has
+// too. Inserted on a sector of the file, the cluster is found by the picture's CRC-32 and taken
+// out: the picture comes back whole, and the other deck's part is none of the deck's. Elsewhere
+// (half a sector on), the picture is damaged and never called whole, and the deck's own part of
+// that name is still the deck's.
+TEST(ForeignClusterTest, AClusterInsertedInsideAStoredPictureIsTakenOutWhereTheCrcSays) {
+  const std::string other = OtherPackage();
+  const std::string cluster = other.substr(other.size() - kCluster);
+  ZipBuilder deck = BuildDeckPackage(3, 2);
+  deck.Add("ppt/media/image1.png", Incompressible(40000, 21), Method::Stored)
+      .Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+  const auto& picture = deck.Entries()[deck.Entries().size() - 2];
+  const uint64_t sector = (picture.data_offset / 512 + 20) * 512;
+  for (uint64_t at : {sector, sector + 256}) {
+    for (bool with_directory : {true, false}) {
+      SCOPED_TRACE("inserted at byte " + std::to_string(at) +
+                   (with_directory ? ", with the deck's directory" : ", the directory lost"));
+      const std::string bytes = with_directory ? deck.Finish() : deck.LocalPart();
+      const Salvaged s = SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at));
+      const PartFinding* image = s.Find("ppt/media/image1.png");
+      ASSERT_NE(image, nullptr);
+      if (at == sector) {
+        EXPECT_EQ(image->check, EntryCheck::Corrected);
+        EXPECT_EQ(image->takenOut, kCluster);
+        EXPECT_EQ(image->at, at);
+        ASSERT_NE(s.Kept(picture.name), nullptr);
+        EXPECT_TRUE(*s.Kept(picture.name) == picture.data) << "the picture as it was written";
+      } else {
+        EXPECT_FALSE(IsWhole(image->check)) << "bytes of another file are no part of it";
+        const bool said = std::any_of(
+            s.findings.copies.begin(), s.findings.copies.end(), [](const LeftOutCopy& copy) {
+              return copy.name == EntryName("docProps/app.xml") && copy.insideOverrun;
+            });
+        EXPECT_TRUE(said) << "the other file's properties, left out, are said";
+      }
+      for (const auto& e : deck.Entries()) {
+        if (e.name == picture.name) {
+          continue;
+        }
+        const PartFinding* part = s.Find(e.name);
+        ASSERT_NE(part, nullptr) << e.name;
+        EXPECT_EQ(part->check, EntryCheck::Good) << e.name;
+        ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+        EXPECT_EQ(*s.Kept(e.name), e.data) << e.name << ": another file's part taken for it";
+      }
+    }
   }
 }
 

@@ -68,6 +68,7 @@ struct Mended {
   uint64_t at = 0;  // the byte of the data where the mend begins
   int corrected_bits = 0;
   int restored_crs = 0;
+  uint64_t taken_out = 0;                  // bytes of another file taken out of the data from `at`
   int shapes = 0, runs = 0, cut_runs = 0;  // read past the damage and put back
 };
 

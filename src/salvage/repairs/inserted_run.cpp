@@ -1,0 +1,95 @@
+// A run of another file's bytes inside stored data, found by the CRC-32: the CRC-32 of the data
+// without a run at each sector follows from the CRC-32 of what comes before the run and of what
+// comes after it (crc32_combine), so that the data is read twice, whatever the sectors tried.
+#include "salvage/repairs/inserted_run.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "zip/crc32.h"
+
+namespace zizo {
+
+namespace {
+
+uint32_t Combined(uint32_t before, uint32_t after, uint64_t after_length) {
+  return static_cast<uint32_t>(
+      crc32_combine64(before, after, static_cast<z_off64_t>(after_length)));
+}
+
+// The CRC-32 of each span of the file between consecutive `cuts` (ascending).
+std::optional<std::vector<uint32_t>> SpanCrcs(ScanSource& source, const std::vector<uint64_t>& cuts,
+                                              RunCheck run_flag) {
+  constexpr size_t kChunk = 1u << 16;
+  std::vector<uint32_t> crcs;
+  crcs.reserve(cuts.size() - 1);
+  std::string buffer(kChunk, '\0');
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    uint32_t crc = 0;
+    for (uint64_t at = cuts[i]; at < cuts[i + 1];) {
+      if (run_flag.Stopped()) {
+        return std::nullopt;
+      }
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, cuts[i + 1] - at));
+      if (source.ReadAt(at, buffer.data(), want) != static_cast<ssize_t>(want)) {
+        return std::nullopt;
+      }
+      crc = Crc32(crc, buffer.data(), want);
+      at += want;
+    }
+    crcs.push_back(crc);
+  }
+  return crcs;
+}
+
+}  // namespace
+
+std::optional<uint64_t> FindInsertedRun(ScanSource& source, uint64_t data, uint64_t size,
+                                        uint64_t run, uint32_t crc, RunCheck run_flag) {
+  if (run == 0 || run > kLongestInsertedRun || size > kLargestSearchedForRun ||
+      data > source.Length() || size + run > source.Length() - data) {
+    return std::nullopt;
+  }
+  const uint64_t end = data + size + run;
+  // The sectors a run may begin on, and the data's start before them.
+  std::vector<uint64_t> before = {data};
+  for (uint64_t at = (data + kSector - 1) / kSector * kSector; at <= data + size; at += kSector) {
+    if (at != data) {
+      before.push_back(at);
+    }
+  }
+  if (before.size() == 1) {
+    return std::nullopt;
+  }
+  // Where what follows each run begins, and the data's end after them.
+  std::vector<uint64_t> after;
+  for (size_t i = 1; i < before.size(); ++i) {
+    after.push_back(before[i] + run);
+  }
+  after.push_back(end);
+  const auto spans_before = SpanCrcs(source, before, run_flag);
+  const auto spans_after = spans_before ? SpanCrcs(source, after, run_flag) : std::nullopt;
+  if (!spans_after) {
+    return std::nullopt;
+  }
+  // From the end back: the CRC-32 of everything after each run.
+  std::vector<uint32_t> rest(after.size() - 1);
+  uint32_t tail = 0;
+  for (size_t i = rest.size(); i-- > 0;) {
+    tail = Combined((*spans_after)[i], tail, end - after[i + 1]);
+    rest[i] = tail;
+  }
+  uint32_t head = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    head = Combined(head, (*spans_before)[i], before[i + 1] - before[i]);
+    if (Combined(head, rest[i], end - after[i]) == crc) {
+      return before[i + 1];
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zizo
