@@ -56,6 +56,9 @@ class DirectoryReading {
       placed[r] = PlacesAnEntry(records, names, runs[r], shift);
     }
     const bool any_placed = std::find(placed.begin(), placed.end(), true) != placed.end();
+    for (size_t i = 0; i < findings_.parts.size(); ++i) {
+      scanned_at_.emplace(findings_.parts[i].header, i);
+    }
     findings_.parts.reserve(findings_.parts.size() + records.size());
     for (size_t r = 0; r < runs.size(); ++r) {
       if (IsTheOtherPackages(records, runs[r], shift)) {
@@ -73,6 +76,7 @@ class DirectoryReading {
         Read(records[i], names[i], shift);
       }
     }
+    ForgetSuperseded();
   }
 
   const std::set<uint64_t>& Placed() const { return placed_; }
@@ -264,7 +268,40 @@ class DirectoryReading {
         break;
       }
     }
+    const bool whole = IsWhole(outcome.finding->check);
     Take(name, found, std::move(*outcome.finding), std::move(*outcome.row));
+    if (whole) {
+      NoteSuperseded(record, name, shift);
+    }
+  }
+
+  // The header the record places, damaged in its name (a run of another file's bytes inside
+  // it, say), was read by the scan as a part of another name, lost: the part the record read
+  // whole is the one finding of that header.
+  void NoteSuperseded(const CentralRecord& record, const std::string& name, int64_t shift) {
+    std::vector<int64_t> shifts = {0, shift};
+    shifts.insert(shifts.end(), other_shifts_.begin(), other_shifts_.end());
+    for (int64_t moved : shifts) {
+      const int64_t at = static_cast<int64_t>(record.local_offset) + moved;
+      const auto scanned = at < 0 ? scanned_at_.end() : scanned_at_.find(static_cast<uint64_t>(at));
+      if (scanned == scanned_at_.end()) {
+        continue;
+      }
+      const PartFinding& part = findings_.parts[scanned->second];
+      if (part.check == EntryCheck::Lost && part.name != name) {
+        superseded_.insert(part.header);
+      }
+    }
+  }
+
+  void ForgetSuperseded() {
+    if (superseded_.empty()) {
+      return;
+    }
+    std::erase_if(findings_.parts, [&](const PartFinding& part) {
+      return !part.byDirectory && part.check == EntryCheck::Lost &&
+             superseded_.count(part.header) != 0;
+    });
   }
 
   // Records of another package's directory, not read: said, but for those of a package inside
@@ -317,6 +354,10 @@ class DirectoryReading {
   std::unordered_map<std::string, size_t> known_;  // index in findings_.parts of each name
   std::vector<int64_t> other_shifts_;
   std::set<uint64_t> placed_;  // where the records read place their local headers
+  // The parts the scan found, by their headers, and the headers of lost ones the directory's
+  // reading supersedes.
+  std::unordered_map<uint64_t, size_t> scanned_at_;
+  std::set<uint64_t> superseded_;
 };
 
 }  // namespace

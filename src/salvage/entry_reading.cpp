@@ -4,6 +4,7 @@
 
 #include "platform/run_flag.h"
 #include "salvage/entry_salvager.h"
+#include "salvage/repairs/inserted_run.h"
 #include "zip/record_boundary.h"
 #include "zip/zip_format.h"
 
@@ -44,6 +45,8 @@ ShapeRead EntrySalvager::StreamedDeflated() {
       claims_.StateCrc(Witness::Descriptor, found->crc32);
       outcome_.next = found->next;
       repair = SetBitsRight(found->compressed, {found->uncompressed, found->crc32}, read);
+    } else if (read.ending == Ending::Broken) {
+      repair = RunInsideStreamed(read);
     }
     return Judged(ReadEnd::BrokenOff, ShownBy(read), std::nullopt, repair);
   }
@@ -70,6 +73,13 @@ ShapeRead EntrySalvager::StreamedDeflated() {
   }
   if (!other) {
     outcome_.next = end;
+    // No descriptor follows where the stream ended: it may have run on into another file's
+    // bytes inside its data, and ended by chance.
+    if (std::optional<RepairAsk> ask = RunInsideStreamed(read);
+        ask && read.crc32 != claims_.Crc()) {
+      return Judged(ReadEnd::Damaged, {Damage::CrcMismatch, data_}, claims_.CrcAgainst(read.crc32),
+                    ask);
+    }
     return Judged(ReadEnd::Unchecked, {Damage::NoCrc, data_});
   }
   claims_.StateCrc(Witness::Descriptor, other->crc32);
@@ -82,8 +92,10 @@ ShapeRead EntrySalvager::StreamedDeflated() {
                                         other->uncompressed, Witness::Data, read.produced}
                              : Conflict{Field::CompressedSize, Witness::Descriptor,
                                         other->compressed, Witness::Data, read.consumed};
-  return Judged(ReadEnd::Damaged, {Damage::SizesDisagree, end}, sizes,
-                SetBitsRight(other->compressed, {other->uncompressed, other->crc32}, read));
+  return Judged(
+      ReadEnd::Damaged, {Damage::SizesDisagree, end}, sizes,
+      RunBefore(*other, read)
+          .value_or(SetBitsRight(other->compressed, {other->uncompressed, other->crc32}, read)));
 }
 
 ShapeRead EntrySalvager::StreamedStored() {
@@ -160,7 +172,7 @@ ShapeRead EntrySalvager::Deflated() {
   // transfer; data its entry's end bounds, a flipped bit or two.
   std::optional<RepairAsk> repair;
   if (!honest_extent) {
-    repair = RepairAsk{RepairAsk::Kind::PutBackCrs, 0, {}, {}};
+    repair = RepairAsk{RepairAsk::Kind::PutBackCrs, 0, {}, read};
   } else {
     LearnCrcFromDescriptor(data_ + sizes_.compressed, sizes_.compressed, sizes_.uncompressed);
     if (read.ending != Ending::OutOfInput) {
@@ -316,6 +328,42 @@ std::optional<StatedDescriptor> EntrySalvager::FindDescriptorAhead(bool stored) 
   auto found = DescriptorBeforeNextRecord(source_, data_, stored, context_.run_flag, searched);
   context_.budget.Spend(searched);
   return found;
+}
+
+std::optional<RepairAsk> EntrySalvager::RunInsideStreamed(const DataRead& read) {
+  if (!context_.budget.Allows()) {
+    return std::nullopt;
+  }
+  uint64_t searched = 0;
+  const std::optional<StatedDescriptor> past =
+      DescriptorPastRun(source_, data_, kSector, kLongestInsertedRun, context_.run_flag, searched);
+  context_.budget.Spend(searched);
+  if (!past) {
+    return std::nullopt;
+  }
+  claims_.StateCrc(Witness::Descriptor, past->crc32);
+  return RunBefore(*past, read);
+}
+
+std::optional<RepairAsk> EntrySalvager::RunBefore(const StatedDescriptor& descriptor,
+                                                  const DataRead& read) const {
+  const uint64_t distance = descriptor.offset - data_;
+  if (descriptor.offset < data_ || descriptor.compressed == 0 ||
+      descriptor.compressed >= distance) {
+    return std::nullopt;
+  }
+  const uint64_t run = distance - descriptor.compressed;
+  if (run % kSector != 0 || run > kLongestInsertedRun) {
+    return std::nullopt;
+  }
+  RepairAsk ask{RepairAsk::Kind::TakeOutRun,
+                descriptor.compressed,
+                {descriptor.uncompressed, descriptor.crc32},
+                read};
+  ask.run = run;
+  ask.end = descriptor.offset;
+  ask.next = descriptor.next;
+  return ask;
 }
 
 bool EntrySalvager::HeaderWithin(uint64_t end) {

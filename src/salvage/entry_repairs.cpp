@@ -11,6 +11,7 @@
 #include "salvage/repairs/repair_plan.h"
 #include "xml/xml_recovery.h"
 #include "zip/record_boundary.h"
+#include "zip/zip_format.h"
 
 namespace zizo {
 
@@ -26,9 +27,14 @@ uint32_t CrcOfBoth(uint32_t first, uint32_t second, uint64_t second_length) {
 std::optional<Mended> EntrySalvager::TryRepair(const RepairAsk& ask) {
   switch (ask.kind) {
     case RepairAsk::Kind::PutBackCrs:
-      return TryPutBackCrs();
+      // Data whose size ends at no record is shorter than its size says (a transfer took CR
+      // bytes), or longer (another file's bytes came into it).
+      if (std::optional<Mended> mended = TryPutBackCrs()) {
+        return mended;
+      }
+      return TryTakeOutRun(ask);
     case RepairAsk::Kind::TakeOutRun:
-      return TryTakeOutRun();
+      return TryTakeOutRun(ask);
     case RepairAsk::Kind::SetBitsRight:
       break;
   }
@@ -86,21 +92,49 @@ std::optional<Mended> EntrySalvager::TryPutBackCrs() {
   return std::nullopt;
 }
 
-std::optional<Mended> EntrySalvager::TryTakeOutRun() {
+std::optional<Mended> EntrySalvager::TryTakeOutRun(const RepairAsk& ask) {
+  const DataRead& read = ask.read;
+  if (ask.run != 0) {
+    std::optional<Mended> mended = copy_ ? std::nullopt
+                                         : TakeRunOutOfDeflated(ask.length, ask.expected, ask.run,
+                                                                ask.end, data_ + read.consumed);
+    if (mended) {
+      outcome_.next = ask.next;
+    }
+    return mended;
+  }
   const uint64_t size = sizes_.compressed;
-  if (copy_ || !claims_.CrcKnown() || !InFile(size) || !context_.repair_budget.Allows()) {
+  if (copy_ || !claims_.CrcKnown() || !InFile(size)) {
     return std::nullopt;
   }
+  // The run ends where a record begins, whole sectors after the data's size ends; the run's
+  // own bytes may hold records too (another package's directory), so a few such ends are tried.
   const uint64_t declared_end = data_ + size;
-  const auto next = source_.FindRecord(declared_end, kRecordsAfterData, context_.run_flag);
-  if (next && !IsEntryEnd(next->offset)) {
-    return std::nullopt;
+  int tried = 0;
+  for (uint64_t run = kSector; run <= kLongestInsertedRun && tried < kRunEndsTried;
+       run += kSector) {
+    if (!InFile(size + run) || !context_.repair_budget.Allows()) {
+      return std::nullopt;
+    }
+    const uint64_t end = declared_end + run;
+    if (end != source_.Length() && !IsEntryEnd(end)) {
+      continue;
+    }
+    ++tried;
+    std::optional<Mended> mended =
+        header_.method == zip::kMethodDeflated
+            ? TakeRunOutOfDeflated(size, {sizes_.uncompressed, claims_.Crc()}, run, end,
+                                   data_ + read.consumed)
+            : TakeRunOutOfStored(run, end);
+    if (mended) {
+      return mended;
+    }
   }
-  const uint64_t end = next ? next->offset : source_.Length();
-  const uint64_t run = end - declared_end;
-  if (run == 0 || run % kSector != 0) {
-    return std::nullopt;
-  }
+  return std::nullopt;
+}
+
+std::optional<Mended> EntrySalvager::TakeRunOutOfStored(uint64_t run, uint64_t end) {
+  const uint64_t size = sizes_.compressed;
   context_.repair_budget.Spend(2 * (size + run));
   const std::optional<uint64_t> at =
       FindInsertedRun(source_, data_, size, run, claims_.Crc(), context_.run_flag);
@@ -128,6 +162,40 @@ std::optional<Mended> EntrySalvager::TryTakeOutRun() {
   outcome_.next = end;
   Mended taken;
   taken.at = *at - data_;
+  taken.taken_out = run;
+  return taken;
+}
+
+std::optional<Mended> EntrySalvager::TakeRunOutOfDeflated(uint64_t size,
+                                                          const ExpectedData& expected,
+                                                          uint64_t run, uint64_t end,
+                                                          uint64_t broke_at) {
+  if (size > kLargestRepairable || broke_at < data_) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> data = DataBytes(size + run);
+  if (!data) {
+    return std::nullopt;
+  }
+  // The run begins on a sector before where the stream broke (or ended, reading the run).
+  std::vector<uint64_t> starts;
+  const uint64_t last = std::min(broke_at, data_ + size);
+  for (uint64_t at = (data_ / kSector + 1) * kSector; at <= last; at += kSector) {
+    starts.push_back(at - data_);
+  }
+  const std::optional<uint64_t> before =
+      FindRunInDeflated(*data, run, starts, expected, context_.repair_budget, context_.run_flag);
+  if (!before) {
+    return std::nullopt;
+  }
+  const std::string without = data->substr(0, static_cast<size_t>(*before)) +
+                              data->substr(static_cast<size_t>(*before + run));
+  if (!SetRight(without, expected)) {
+    return std::nullopt;
+  }
+  outcome_.next = end;
+  Mended taken;
+  taken.at = *before;
   taken.taken_out = run;
   return taken;
 }

@@ -37,6 +37,11 @@ struct RepairAsk {
   uint64_t length = 0;
   ExpectedData expected;
   DataRead read;  // the reading of the data as the file holds it
+  // For TakeOutRun of a streamed entry, as its descriptor tells: the run's length, where the
+  // data ends, and where the scan goes on after the descriptor.
+  uint64_t run = 0;
+  uint64_t end = 0;
+  uint64_t next = 0;
 };
 
 // What the reading of an entry's data by its shape came to.
@@ -102,6 +107,8 @@ class EntrySalvager {
       ScanSource::kEndRecords;
   // Spans of stored data measured short of its size that are held: a few, as copies are.
   static constexpr size_t kMostOverruns = 64;
+  // Ends of a run of another file's bytes tried in one entry's data: records a sector apart.
+  static constexpr int kRunEndsTried = 4;
   using Ending = DataRead::Ending;
 
   // --- Reading: the four entry shapes, and their evidence (entry_reading.cpp) -----------
@@ -157,7 +164,22 @@ class EntrySalvager {
   // Stored data whose size ends at no record may hold a run of another file's bytes: where the
   // next record after its size begins whole sectors later, the run is taken out where the
   // CRC-32 says, and the data ends at that record.
-  std::optional<Mended> TryTakeOutRun();
+  std::optional<Mended> TryTakeOutRun(const RepairAsk& ask);
+  // Stored data with a run of `run` bytes in it, ending at `end`: taken out where the CRC-32 of
+  // the rest is the data's.
+  std::optional<Mended> TakeRunOutOfStored(uint64_t run, uint64_t end);
+  // Deflated data with a run in it breaks (or ends) after the run begins, at `broke_at`: the run
+  // is taken out on each sector before, until the data inflates to its CRC-32.
+  std::optional<Mended> TakeRunOutOfDeflated(uint64_t size, const ExpectedData& expected,
+                                             uint64_t run, uint64_t end, uint64_t broke_at);
+  // A streamed entry's data may hold a run of another file's bytes, which its descriptor tells
+  // by a compressed size whole sectors short of where it lies: its CRC-32 is then known, and
+  // the run is asked to be taken out.
+  std::optional<RepairAsk> RunInsideStreamed(const DataRead& read);
+  // The run a streamed entry's descriptor tells, stating a compressed size whole sectors short
+  // of its distance from the data.
+  std::optional<RepairAsk> RunBefore(const StatedDescriptor& descriptor,
+                                     const DataRead& read) const;
   // Writes what `data`, set right, inflates to in place of what was read, when it gives
   // `expected`.
   bool SetRight(const std::string& data, const ExpectedData& expected);

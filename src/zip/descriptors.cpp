@@ -176,12 +176,16 @@ std::optional<StatedDescriptor> DescriptorNextTo(ScanSource& source, uint64_t of
   return std::nullopt;
 }
 
-std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, uint64_t data_offset,
-                                                           bool stored, RunCheck run_flag,
-                                                           uint64_t& searched) {
-  constexpr int kMostRecords = 8;
+namespace {
+
+// A descriptor just before one of the next `most_records` ZIP records after `data_offset` that
+// `fits`, by what it states and where it lies.
+template <typename Fits>
+std::optional<StatedDescriptor> DescriptorBeforeRecords(ScanSource& source, uint64_t data_offset,
+                                                        int most_records, RunCheck run_flag,
+                                                        uint64_t& searched, const Fits& fits) {
   uint64_t from = data_offset + 1;
-  for (int i = 0; i < kMostRecords && from <= source.Length(); ++i) {
+  for (int i = 0; i < most_records && from <= source.Length(); ++i) {
     auto hit = source.FindRecord(
         from, ScanSource::kLocalHeaders | ScanSource::kCentralHeaders | ScanSource::kEndRecords,
         run_flag);
@@ -196,8 +200,7 @@ std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, u
       if (source.ReadAt(at, bytes, length) != static_cast<ssize_t>(length))
         continue;
       auto stated = StatedBy(shape, bytes, length);
-      if (stated && stated->compressed == at - data_offset &&
-          (!stored || stated->uncompressed == stated->compressed))
+      if (stated && fits(*stated, at))
         return StatedDescriptor{at, stated->compressed, stated->uncompressed, stated->crc32,
                                 record};
     }
@@ -206,6 +209,35 @@ std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, u
     from = record + 1;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, uint64_t data_offset,
+                                                           bool stored, RunCheck run_flag,
+                                                           uint64_t& searched) {
+  constexpr int kMostRecords = 8;
+  return DescriptorBeforeRecords(source, data_offset, kMostRecords, run_flag, searched,
+                                 [&](const Stated& stated, uint64_t at) {
+                                   return stated.compressed == at - data_offset &&
+                                          (!stored || stated.uncompressed == stated.compressed);
+                                 });
+}
+
+std::optional<StatedDescriptor> DescriptorPastRun(ScanSource& source, uint64_t data_offset,
+                                                  uint64_t sector, uint64_t longest_run,
+                                                  RunCheck run_flag, uint64_t& searched) {
+  // A cluster of another file may hold many small entries' records.
+  constexpr int kMostRecords = 64;
+  return DescriptorBeforeRecords(source, data_offset, kMostRecords, run_flag, searched,
+                                 [&](const Stated& stated, uint64_t at) {
+                                   const uint64_t distance = at - data_offset;
+                                   if (stated.compressed >= distance || stated.compressed == 0) {
+                                     return false;
+                                   }
+                                   const uint64_t run = distance - stated.compressed;
+                                   return run % sector == 0 && run <= longest_run;
+                                 });
 }
 
 std::optional<StreamedEntry> StoredEntryMeasure::Measure(ScanSource& source, uint64_t data_offset,

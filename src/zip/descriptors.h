@@ -53,6 +53,13 @@ std::optional<StatedDescriptor> DescriptorBeforeNextRecord(ScanSource& source, u
                                                            bool stored, RunCheck run_flag,
                                                            uint64_t& searched);
 
+// The descriptor of a streamed entry whose data holds a run of another file's bytes: one just
+// before one of the next ZIP records that states a compressed size that is its distance from
+// `data_offset` less a run of whole sectors, `longest_run` at most.
+std::optional<StatedDescriptor> DescriptorPastRun(ScanSource& source, uint64_t data_offset,
+                                                  uint64_t sector, uint64_t longest_run,
+                                                  RunCheck run_flag, uint64_t& searched);
+
 // Stored streamed entries of one file, measured in file order. Each is looked for forwards
 // from its data; once a search has run to the end of the file in vain, one pass from there
 // resolves every later entry at once, so that no input costs more than a few passes over it.

@@ -186,5 +186,66 @@ TEST(ForeignClusterTest, AClusterInsertedInsideAStoredPictureIsTakenOutWhereTheC
   }
 }
 
+// The cluster inserted on a sector inside a part of each shape: deflated with its sizes in the
+// header, streamed with its descriptor after the data (whose compressed size tells the run), and
+// stored. However the stream reads the other file's bytes (it breaks, or ends by chance), the
+// run is taken out where the CRC-32 says and every part of the deck comes back as written.
+TEST(ForeignClusterTest, AClusterInsideAPartOfAnyShapeIsTakenOut) {
+  const std::string other = OtherPackage();
+  struct Case {
+    const char* what;
+    Method method;
+    Sizes sizes;
+  };
+  const Case cases[] = {
+      {"deflated", Method::Deflated, Sizes::InHeader},
+      {"deflated, streamed", Method::Deflated, Sizes::DescriptorWithSignature},
+      {"deflated, streamed with a bare descriptor", Method::Deflated,
+       Sizes::DescriptorWithoutSignature},
+      {"stored", Method::Stored, Sizes::InHeader},
+  };
+  for (const Case& c : cases) {
+    ZipBuilder deck = BuildDeckPackage(3, 2);
+    deck.Add("ppt/slides/slide4.xml", WordySlide(60000), c.method, c.sizes)
+        .Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+    const auto& slide = deck.Entries()[deck.Entries().size() - 2];
+    const uint64_t at = (slide.data_offset / kCluster + 2) * kCluster;
+    ASSERT_LT(at, slide.data_offset + slide.data_size);
+    for (const std::string& cluster :
+         {other.substr(0, kCluster), other.substr(other.size() - kCluster)}) {
+      for (bool with_directory : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) +
+                     (with_directory ? ", with the deck's directory" : ", the directory lost"));
+        const std::string bytes = with_directory ? deck.Finish() : deck.LocalPart();
+        const Salvaged s = SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at));
+        const PartFinding* found = s.Find(slide.name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->check, EntryCheck::Corrected);
+        EXPECT_EQ(found->takenOut, kCluster);
+        for (const auto& e : deck.Entries()) {
+          ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+          EXPECT_TRUE(*s.Kept(e.name) == e.data) << e.name;
+        }
+      }
+    }
+  }
+}
+
+// The cluster inserted inside a local header's name: the scan reads a part of the damaged name,
+// lost, and the directory reads the deck's part whole after the cluster. That one finding tells
+// what became of the header: nothing is said lost.
+TEST(ForeignClusterTest, AClusterInsideAHeadersNameLeavesNoPartOfThatNameLost) {
+  const ZipBuilder deck = Deck();
+  const std::string bytes = deck.Finish();
+  const std::string other = OtherPackage();
+  // Early in the file, so that the directory's records place most parts a cluster on.
+  const auto& entry = deck.Entries()[2];
+  const uint64_t at = entry.header_offset + 30 + entry.name.size() / 2;
+  // The run begins with letters, so that the damaged name is one a part may have.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string run = letters + other.substr(other.size() - kCluster + letters.size());
+  ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + run + bytes.substr(at)));
+}
+
 }  // namespace
 }  // namespace zizo::testing

@@ -8,9 +8,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/unique_fd.h"
+#include "salvage/salvage_fixture.h"
 #include "support/files.h"
+#include "support/zip_builder.h"
 
 namespace zizo::testing {
 namespace {
@@ -52,6 +55,27 @@ TEST(InsertedRunTest, FindsTheRunOnTheSectorWhereTheCrcSays) {
               std::nullopt);
     EXPECT_EQ(FindInsertedRun(source, kData, data.size(), run.size() - 512, Crc(data), flag),
               std::nullopt);
+  }
+}
+
+// Deflated data: the run is found from the stream's state before each start, on the start
+// where it begins and on no other; a start past where the stream breaks is never reached.
+TEST(InsertedRunTest, FindsTheRunInDeflatedDataWhereTheStreamInflatesToItsCrc) {
+  const std::string text = WordySlide(50000);
+  const std::string deflated = DeflateRaw(text, 6);
+  const std::string run = DeflateRaw(WordySlide(9000), 6).substr(0, 1024);  // deflate bytes too
+  const ExpectedData expected{text.size(), Crc(text)};
+  std::vector<uint64_t> starts;
+  for (uint64_t at = 512; at < deflated.size(); at += 512)
+    starts.push_back(at);
+  for (uint64_t inside : {uint64_t{512}, uint64_t{4096}, starts.back()}) {
+    SCOPED_TRACE("run at byte " + std::to_string(inside));
+    const std::string data = deflated.substr(0, inside) + run + deflated.substr(inside);
+    WorkBudget budget(64u << 20);
+    RunFlag flag{1};
+    EXPECT_EQ(FindRunInDeflated(data, run.size(), starts, expected, budget, flag), inside);
+    const std::string off = deflated.substr(0, inside + 7) + run + deflated.substr(inside + 7);
+    EXPECT_EQ(FindRunInDeflated(off, run.size(), starts, expected, budget, flag), std::nullopt);
   }
 }
 

@@ -147,6 +147,14 @@ std::string WithAppended(const std::string& archive, const std::string& other) {
   return archive + other;
 }
 
+std::string WithForeignCluster(const std::string& archive, const std::string& other) {
+  constexpr size_t kCluster = 4096;
+  if (other.size() < kCluster)
+    return archive;
+  const size_t at = archive.size() / 2 / kCluster * kCluster;
+  return archive.substr(0, at) + other.substr(other.size() - kCluster) + archive.substr(at);
+}
+
 std::string WithTextModeTransfer(const std::string& archive) {
   std::string out;
   out.reserve(archive.size() + archive.size() / 128);
@@ -177,6 +185,8 @@ const std::vector<DeckDamage>& DeckDamages() {
       {"blank-in-slide",
        [](const std::string& a, const std::string&) { return WithBlankSpanInSlide(a); }},
       {"stored-cut", [](const std::string& a, const std::string&) { return WithStoredPartCut(a); }},
+      {"foreign-cluster",
+       [](const std::string& a, const std::string& o) { return WithForeignCluster(a, o); }},
   };
   return kDamages;
 }

@@ -46,10 +46,14 @@ std::string WithStoredPartCut(const std::string& archive);
 // `archive` followed by another whole package.
 std::string WithAppended(const std::string& archive, const std::string& other);
 
+// The last 4 KiB cluster of `other` inserted on the cluster nearest the middle of `archive`, as
+// a file carved from a disk image with a foreign cluster in it is.
+std::string WithForeignCluster(const std::string& archive, const std::string& other);
+
 // The damage above as the end-to-end tests apply it to each deck, by tag: "lying-size",
 // "zeroed-sectors", "bit-flips", "zeroed-start", "appended" (`other` is the package appended),
 // "text-mode", "two-bit-flips", "hidden-headers", "crlf-folded", "blank-in-slide",
-// "stored-cut".
+// "stored-cut", "foreign-cluster" (`other` gives the cluster).
 struct DeckDamage {
   const char* tag;
   std::function<std::string(const std::string& archive, const std::string& other)> apply;

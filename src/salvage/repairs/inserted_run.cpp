@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zip/crc32.h"
+#include "zip/raw_inflater.h"
 
 namespace zizo {
 
@@ -45,7 +46,88 @@ std::optional<std::vector<uint32_t>> SpanCrcs(ScanSource& source, const std::vec
   return crcs;
 }
 
+// What a stream has inflated to so far.
+struct Inflated {
+  uint32_t crc = 0;
+  uint64_t produced = 0;
+};
+
+enum class Fed : uint8_t { More, Ended, Broken };
+
+// Inflates `data` from `from` to `to` into nothing but the CRC-32 and count of `so_far`,
+// which may not pass `most`.
+Fed Feed(z_stream& z, const std::string& data, uint64_t from, uint64_t to, uint64_t most,
+         Inflated& so_far) {
+  constexpr size_t kChunk = 1u << 16;
+  unsigned char out[kChunk];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + from));
+  z.avail_in = static_cast<uInt>(to - from);
+  for (;;) {
+    z.next_out = out;
+    z.avail_out = kChunk;
+    const int ret = inflate(&z, Z_NO_FLUSH);
+    const size_t got = kChunk - z.avail_out;
+    so_far.crc = Crc32(so_far.crc, out, got);
+    so_far.produced += got;
+    if (so_far.produced > most) {
+      return Fed::Broken;
+    }
+    if (ret == Z_STREAM_END) {
+      return Fed::Ended;
+    }
+    if (ret != Z_OK && ret != Z_BUF_ERROR) {
+      return Fed::Broken;
+    }
+    if (z.avail_in == 0 && z.avail_out != 0) {
+      return Fed::More;
+    }
+    if (ret == Z_BUF_ERROR) {
+      return Fed::Broken;  // no progress with input left: nothing more comes of it
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<uint64_t> FindRunInDeflated(const std::string& data, uint64_t run,
+                                          const std::vector<uint64_t>& starts,
+                                          const ExpectedData& expected, WorkBudget& budget,
+                                          RunCheck run_flag) {
+  RawInflater before;
+  if (!before.ok() || data.size() > UINT32_MAX) {
+    return std::nullopt;
+  }
+  Inflated so_far;
+  uint64_t fed = 0;
+  for (uint64_t start : starts) {
+    if (start < fed || start + run > data.size()) {
+      continue;
+    }
+    // The stream before the run must not end or break: no later start can then hold it.
+    if (Feed(before.z(), data, fed, start, expected.uncompressed, so_far) != Fed::More) {
+      return std::nullopt;
+    }
+    budget.Spend(start - fed);
+    fed = start;
+    if (!budget.Allows() || run_flag.Stopped()) {
+      return std::nullopt;
+    }
+    z_stream trial{};
+    if (inflateCopy(&trial, &before.z()) != Z_OK) {
+      return std::nullopt;
+    }
+    Inflated whole = so_far;
+    const Fed ended = Feed(trial, data, start + run, data.size(), expected.uncompressed, whole);
+    // What the trial inflated past the run, and the copy of the window it began with.
+    budget.Spend(data.size() - (start + run) - trial.avail_in + (32u << 10));
+    inflateEnd(&trial);
+    if (ended == Fed::Ended && whole.produced == expected.uncompressed &&
+        whole.crc == expected.crc32) {
+      return start;
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<uint64_t> FindInsertedRun(ScanSource& source, uint64_t data, uint64_t size,
                                         uint64_t run, uint32_t crc, RunCheck run_flag) {

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/run_flag.h"
+#include "platform/work_budget.h"
+#include "salvage/repairs/bit_repair.h"
 #include "zip/scan_source.h"
 
 namespace zizo {
@@ -24,5 +28,14 @@ inline constexpr uint64_t kLargestSearchedForRun = 16u << 20;
 // does, or when the file cannot give the bytes.
 std::optional<uint64_t> FindInsertedRun(ScanSource& source, uint64_t data, uint64_t size,
                                         uint64_t run, uint32_t crc, RunCheck run_flag);
+
+// Where, in `data` (deflated data with a run of `run` bytes in it), the run begins: the first of
+// `starts` (ascending bytes of `data`) whose taking out leaves a stream that inflates to
+// `expected`. The stream before each start is inflated once, and each trial goes on from a copy
+// of its state, so that a trial costs only what it inflates past the run; `budget` bounds it.
+std::optional<uint64_t> FindRunInDeflated(const std::string& data, uint64_t run,
+                                          const std::vector<uint64_t>& starts,
+                                          const ExpectedData& expected, WorkBudget& budget,
+                                          RunCheck run_flag);
 
 }  // namespace zizo
