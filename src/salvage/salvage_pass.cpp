@@ -271,23 +271,38 @@ class DeepPass {
   // another file cut it, say): this entry takes its place where its CRC-32 proves it whole.
   std::optional<uint64_t> ReadInPlaceOfDamaged(const LocalHeader& header, const std::string& name,
                                                size_t index) {
-    ReadOptions options;
-    options.only_whole = true;
-    options.hold_relationships = true;
-    std::optional<EntryOutcome> outcome = ReadEntry(header, options);
+    std::optional<EntryOutcome> outcome = ReadToTakeAPlace(header);
     if (!outcome) {
       return std::nullopt;
     }
-    if (outcome->finding && outcome->row && IsWhole(outcome->finding->check)) {
+    if (TakesAPlace(*outcome)) {
       if (outcome->relationships) {
         other_.NoteRelationships(name, *outcome->relationships, false);
       }
       other_.NoteKept(header.offset);
-      outcome->finding->row = std::move(*outcome->row);
-      outcome->finding->listedName = name;
-      findings_.parts[index] = std::move(*outcome->finding);
+      PutInPlace(std::move(*outcome), name, findings_.parts[index]);
     }
     return outcome->next;
+  }
+
+  // An entry read to take the place of a part kept before it: only a part its CRC-32 proves
+  // whole is written, in place of the one kept. Nothing when the run flag stopped it.
+  std::optional<EntryOutcome> ReadToTakeAPlace(const LocalHeader& header) {
+    ReadOptions options;
+    options.only_whole = true;
+    options.hold_relationships = true;
+    return ReadEntry(header, options);
+  }
+
+  static bool TakesAPlace(const EntryOutcome& outcome) {
+    return outcome.finding && outcome.row && IsWhole(outcome.finding->check);
+  }
+
+  // The outcome's part, found under `name`, as the finding at `place`.
+  static void PutInPlace(EntryOutcome&& outcome, const std::string& name, PartFinding& place) {
+    outcome.finding->row = std::move(*outcome.row);
+    outcome.finding->listedName = name;
+    place = std::move(*outcome.finding);
   }
 
   // The part kept under `name`, when its header lay where stored data before it still ran by its
@@ -315,23 +330,18 @@ class DeepPass {
   // is left out as a copy.
   std::optional<uint64_t> ReadInPlaceOfOverrun(const LocalHeader& header, const std::string& name,
                                                size_t index) {
-    ReadOptions options;
-    options.only_whole = true;
-    options.hold_relationships = true;
-    std::optional<EntryOutcome> outcome = ReadEntry(header, options);
+    std::optional<EntryOutcome> outcome = ReadToTakeAPlace(header);
     if (!outcome) {
       return std::nullopt;
     }
-    if (outcome->finding && outcome->row && IsWhole(outcome->finding->check)) {
+    if (TakesAPlace(*outcome)) {
       if (outcome->relationships) {
         other_.NoteDeckRelationships(name, std::move(*outcome->relationships));
       }
       PartFinding& first = findings_.parts[index];
       findings_.copies.push_back({first.name, first.header, std::move(first.row),
                                   std::move(first.listedName), index, true});
-      outcome->finding->row = std::move(*outcome->row);
-      outcome->finding->listedName = name;
-      first = std::move(*outcome->finding);
+      PutInPlace(std::move(*outcome), name, first);
     }
     return outcome->next;
   }
