@@ -156,6 +156,11 @@ std::optional<LogText> PartTextByItsHeader(const PartFinding& part, PartNames na
   const std::string name = " part " + NameOf(part.name, names);
   switch (part.check) {
     case EntryCheck::Good:
+      if (part.takenOut > 0) {
+        return Line(name + " had its local header split by " + std::to_string(part.takenOut) +
+                    " bytes of another file, from byte " + std::to_string(part.at) +
+                    ", which were taken out; its CRC-32 proves it whole");
+      }
       if (part.conflict) {
         return Line(name + " is whole by its CRC-32, though " + ConflictText(*part.conflict));
       }

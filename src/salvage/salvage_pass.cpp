@@ -11,6 +11,8 @@
 #include "salvage/other_package.h"
 #include "salvage/package_boundary.h"
 #include "salvage/part_kind.h"
+#include "salvage/repairs/inserted_run.h"
+#include "salvage/split_header.h"
 #include "salvage/text_mode_transfer.h"
 #include "zip/local_header.h"
 #include "zip/zip_format.h"
@@ -27,6 +29,11 @@ constexpr size_t kMostDirectoryRecords = 65535;
 // Entries of one name left out for a part kept after another package began, held to be read
 // again: a few, as copies are.
 constexpr size_t kMostShadowed = 4;
+// Headers a split one may have been, read to find the one its part's CRC-32 proves.
+constexpr size_t kHeadersAcrossRunTried = 4;
+// Split headers put back together in one file, each read on both sides of a run of a sector
+// to a megabyte: a few, as clusters of another file in one deck are.
+constexpr int kMostSplitHeaders = 64;
 
 class DeepPass {
  public:
@@ -93,6 +100,38 @@ class DeepPass {
     });
   }
 
+  // A header whose name runs on into bytes no name may hold may have been split by a run of
+  // another file's bytes: put back together from both sides of it, the part its CRC-32 proves
+  // whole is kept. Where the scan goes on after it; nothing when no header it may have been is.
+  std::optional<uint64_t> ReadAcrossRun(const LocalHeader& split) {
+    if (splits_tried_ >= kMostSplitHeaders) {
+      return std::nullopt;
+    }
+    ++splits_tried_;
+    for (const LocalHeader& header : HeadersAcrossRun(source_, split, kHeadersAcrossRunTried)) {
+      const std::string name = EntryNameFrom(header.name_bytes);
+      if (context_.kept.count(context_.spelling.Canonical(name)) != 0) {
+        continue;
+      }
+      std::optional<EntryOutcome> outcome = ReadToTakeAPlace(header);
+      if (!outcome) {
+        return std::nullopt;
+      }
+      if (!TakesAPlace(*outcome)) {
+        continue;
+      }
+      if (outcome->relationships) {
+        other_.NoteDeckRelationships(name, std::move(*outcome->relationships));
+      }
+      outcome->finding->takenOut = header.offset - split.offset;
+      outcome->finding->at = (split.offset / kSector + 1) * kSector;
+      const uint64_t next = outcome->next;
+      Record(std::move(*outcome), name);
+      return next;
+    }
+    return std::nullopt;
+  }
+
   // Takes the record at `hit`; where the scan goes on, or nothing when it ends here.
   std::optional<uint64_t> Step(const ScanSource::Hit& hit) {
     if (hit.signature == zip::kCentralHeaderSignature) {
@@ -113,6 +152,9 @@ class DeepPass {
     }
     if (!IsPlausibleHeader(*header)) {
       if (IsPlausibleButForItsName(*header) && !boundary_.Ended()) {
+        if (std::optional<uint64_t> next = ReadAcrossRun(*header)) {
+          return next;
+        }
         NoteUnusableName(hit.offset, *header);
       }
       return hit.offset + 1;  // bytes that only look like a header, or a name no part may have
@@ -444,6 +486,7 @@ class DeepPass {
   uint64_t skip_to_ = 0;
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;
+  int splits_tried_ = 0;
 };
 
 }  // namespace

@@ -254,6 +254,21 @@ std::vector<VerdictCase> VerdictCases() {
        kImageRepaired,
        kRowRepaired,
        RepairOutcome::Whole},
+      {"a header split by a run of another file's bytes, put back together",
+       [] {
+         PartFinding layout = Part("ppt\\slideLayouts\\slideLayout2.xml", EntryCheck::Good);
+         layout.takenOut = 4096;
+         layout.at = 126976;
+         return Deep({kSlide, kMaster, layout});
+       }(),
+       true,
+       {{" part ppt/slideLayouts/slideLayout2.xml had its local header split by 4096 bytes of "
+         "another file, from byte 126976, which were taken out; its CRC-32 proves it whole....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
       {"a first copy inside a picture's data left out for a later one",
        [] {
          FileFindings f = Deep({kSlide, kMaster});
