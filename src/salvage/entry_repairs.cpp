@@ -1,7 +1,5 @@
 // Deep salvage of one entry: the repairs tried where its data is damaged, and a mend kept once
 // its data gives what was expected.
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "deflate/deflate_resync.h"
@@ -10,19 +8,11 @@
 #include "salvage/repairs/lost_cr_search.h"
 #include "salvage/repairs/repair_plan.h"
 #include "xml/xml_recovery.h"
+#include "zip/crc32.h"
 #include "zip/record_boundary.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
-
-namespace {
-
-uint32_t CrcOfBoth(uint32_t first, uint32_t second, uint64_t second_length) {
-  return static_cast<uint32_t>(
-      crc32_combine64(first, second, static_cast<z_off64_t>(second_length)));
-}
-
-}  // namespace
 
 std::optional<Mended> EntrySalvager::TryRepair(const RepairAsk& ask) {
   switch (ask.kind) {
@@ -148,7 +138,7 @@ std::optional<Mended> EntrySalvager::TakeRunOutOfStored(uint64_t run, uint64_t e
           ? CopyData(source_, *at + run, end - *at - run, SinkOf(*mended), context_.run_flag)
           : before;
   if (after.ending != Ending::Complete ||
-      CrcOfBoth(before.crc32, after.crc32, after.consumed) != claims_.Crc()) {
+      Crc32Combine(before.crc32, after.crc32, after.consumed) != claims_.Crc()) {
     for (int error : mended->Errors()) {
       outcome_.errors.push_back(error);
     }

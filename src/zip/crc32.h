@@ -10,4 +10,7 @@ namespace zizo {
 // The CRC-32 of `size` bytes at `data`, continuing from `crc` (0 to start).
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
+// The CRC-32 of two spans one after the other, from the CRC-32 of each and the second's length.
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint64_t second_length);
+
 }  // namespace zizo

@@ -1,6 +1,6 @@
 // A run of another file's bytes inside stored data, found by the CRC-32: the CRC-32 of the data
 // without a run at each sector follows from the CRC-32 of what comes before the run and of what
-// comes after it (crc32_combine), so that the data is read twice, whatever the sectors tried.
+// comes after it (Crc32Combine), so that the data is read twice, whatever the sectors tried.
 #include "salvage/repairs/inserted_run.h"
 
 #include <zlib.h>
@@ -15,11 +15,6 @@
 namespace zizo {
 
 namespace {
-
-uint32_t Combined(uint32_t before, uint32_t after, uint64_t after_length) {
-  return static_cast<uint32_t>(
-      crc32_combine64(before, after, static_cast<z_off64_t>(after_length)));
-}
 
 // The CRC-32 of each span of the file between consecutive `cuts` (ascending).
 std::optional<std::vector<uint32_t>> SpanCrcs(ScanSource& source, const std::vector<uint64_t>& cuts,
@@ -161,13 +156,13 @@ std::optional<uint64_t> FindInsertedRun(ScanSource& source, uint64_t data, uint6
   std::vector<uint32_t> rest(after.size() - 1);
   uint32_t tail = 0;
   for (size_t i = rest.size(); i-- > 0;) {
-    tail = Combined((*spans_after)[i], tail, end - after[i + 1]);
+    tail = Crc32Combine((*spans_after)[i], tail, end - after[i + 1]);
     rest[i] = tail;
   }
   uint32_t head = 0;
   for (size_t i = 0; i < rest.size(); ++i) {
-    head = Combined(head, (*spans_before)[i], before[i + 1] - before[i]);
-    if (Combined(head, rest[i], end - after[i]) == crc) {
+    head = Crc32Combine(head, (*spans_before)[i], before[i + 1] - before[i]);
+    if (Crc32Combine(head, rest[i], end - after[i]) == crc) {
       return before[i + 1];
     }
   }
