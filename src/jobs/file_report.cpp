@@ -44,6 +44,9 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   for (const LeftOutCopy& copy : salvage.copies) {
     Log(view, path, CopyText(copy, names));
   }
+  if (salvage.leadingRunEnd) {
+    Log(view, path, LeadingRunText(*salvage.leadingRunEnd));
+  }
   for (const InnerPackage& inner : salvage.inner) {
     Log(view, path, InnerPackageText(inner));
   }

@@ -304,6 +304,14 @@ LogText OtherPackageText(uint64_t offset) {
   return Line(" another package begins at " + At(offset) + "; its parts are left out", kRed);
 }
 
+LogText LeadingRunText(uint64_t deck_start) {
+  return Line(" bytes 0 to " + std::to_string(deck_start) +
+                  " come before the package and hold parts of another file: the package's "
+                  "central directory counts from " +
+                  At(deck_start) + " and places every part after it; those parts are left out",
+              kRed);
+}
+
 UnwrittenParts UnwrittenOf(const std::vector<PartFailure>& failures) {
   UnwrittenParts unwritten;
   for (const PartFailure& failure : failures) {

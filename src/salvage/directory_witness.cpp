@@ -197,14 +197,20 @@ class DirectoryReading {
     });
   }
 
-  // Whether the run is the directory of another package that began inside the file: it
-  // places its entries after that package's start, where the deck's own directory places the
-  // deck's first parts before it (two of them, as a package's content types stand at its first
-  // byte in both).
+  // Whether the run is the directory of another package that began inside the file: the
+  // package its end record bounds begins there, or it places its entries after that package's
+  // start, where the deck's own directory places the deck's first parts before it (two of
+  // them, as a package's content types stand at its first byte in both). A second package made
+  // like the deck has parts of the same names and sizes, which the shift most entries agree on
+  // may place at the deck's own headers.
   bool IsTheOtherPackages(const std::vector<CentralRecord>& records, const RecordRun& run,
                           int64_t shift) {
     if (!findings_.otherPackageAt) {
       return false;
+    }
+    if (context_.boundary.InsideAPackageFrom(*findings_.otherPackageAt,
+                                             records[run.first].offset)) {
+      return true;
     }
     return !TwoOfTheRun(run, [&](size_t i) {
       const int64_t local = LocalOf(records[i], shift);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "salvage/part_kind.h"
+#include "salvage/repairs/inserted_run.h"
 #include "zip/central_record.h"
 #include "zip/local_header.h"
 #include "zip/zip_format.h"
@@ -138,6 +139,18 @@ bool PointsToZip64Records(ScanSource& source, uint64_t offset) {
     return false;
   return zip::ReadLe32(record + end::kDirectorySize) == zip::kZip64Marker ||
          zip::ReadLe32(record + end::kDirectoryOffset) == zip::kZip64Marker;
+}
+
+// Whether every record of the directory of the end record at `end_record` has a local header
+// carrying its name where it places it, for a package that begins at `start`.
+bool PlacesEveryHeader(ScanSource& source, uint64_t end_record, uint64_t start) {
+  namespace end = zip::end_record;
+  unsigned char record[end::kFixedSize];
+  if (source.ReadAt(end_record, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+    return false;
+  const size_t entries = zip::ReadLe16(record + end::kEntries);
+  const uint64_t directory = end_record - zip::ReadLe32(record + end::kDirectorySize);
+  return HeadersNamed(source, directory, start, entries) == entries;
 }
 
 }  // namespace
@@ -294,6 +307,22 @@ std::optional<PackageExtent> PackageBoundary::PackageStartingNear(uint64_t offse
     }
   }
   return found;
+}
+
+std::optional<PackageExtent> PackageBoundary::PackageAfterLeadingRun() {
+  if (extents_.empty())
+    return std::nullopt;
+  const PackageExtent& last = extents_.back();
+  if (last.end != source_.Length() || !last.first_header_found || last.start == 0 ||
+      last.start % kSector != 0 || last.start > kLongestInsertedRun)
+    return std::nullopt;
+  // A package that ends before it is a second one, whose bytes are no cluster of another file.
+  if (std::any_of(extents_.begin(), extents_.end() - 1,
+                  [&](const PackageExtent& e) { return e.end <= last.start; }))
+    return std::nullopt;
+  if (!PlacesEveryHeader(source_, last.end_record, last.start))
+    return std::nullopt;
+  return last;
 }
 
 void PackageBoundary::NoteEndRecord(ScanSource& source, uint64_t offset) {

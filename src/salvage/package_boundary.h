@@ -69,6 +69,12 @@ class PackageBoundary {
   // header of this file (brought in with a cluster of another file).
   void NoteEndRecord(ScanSource& source, uint64_t offset);
 
+  // The package whose end record ends the file, when whole sectors of another file come before
+  // it (a cluster put in at the very start of the deck): its directory counts its offsets from
+  // the end of those bytes and places every header where one of the name it gives lies, and no
+  // package of its own ends among them. The deck is that package; nothing otherwise.
+  std::optional<PackageExtent> PackageAfterLeadingRun();
+
   // Whether the deck's own end record was met: every later header is another package's.
   bool Ended() const { return ended_; }
 

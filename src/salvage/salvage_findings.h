@@ -124,6 +124,10 @@ struct SalvageFindings {
   std::vector<LeftOutCopy> copies;
   std::vector<InnerPackage> inner;
   std::optional<uint64_t> otherPackageAt;  // where another package begins: its parts are left out
+  // Where the package begins, when local headers of another file lie before it (a cluster put in
+  // at the very start): the package's own records count from there, and the bytes before are
+  // not read.
+  std::optional<uint64_t> leadingRunEnd;
   // Runs of central directory records, brought in with a cluster of another file, that place
   // none of their entries where this file holds them: not read, as another package's.
   std::vector<RecordSpan> otherDirectories;

@@ -45,7 +45,7 @@ class DeepPass {
         context_(source, run_flag, store, boundary_) {}
 
   SalvageFindings Run(const std::function<void(uint64_t)>& progress) {
-    uint64_t position = 0;
+    uint64_t position = StartOfTheDeck();
     while (position < source_.Length()) {
       if (run_flag_.Stopped()) {
         findings_.cutShort = true;
@@ -80,6 +80,22 @@ class DeepPass {
   }
 
  private:
+  // Where the scan begins: the start of the file, or the start of the package the file's own
+  // records give, when a run of another file's sectors with local headers of its own comes
+  // before it. That file's parts are not the deck's, whatever their names.
+  uint64_t StartOfTheDeck() {
+    const std::optional<PackageExtent> deck = boundary_.PackageAfterLeadingRun();
+    if (!deck) {
+      return 0;
+    }
+    const auto header = source_.FindRecord(0, ScanSource::kLocalHeaders, run_flag_);
+    if (!header || header->offset >= deck->start) {
+      return 0;  // bytes before the package that hold no part (a stub, a server's headers)
+    }
+    findings_.leadingRunEnd = deck->start;
+    return deck->start;
+  }
+
   void NoteUnusableName(uint64_t offset, const LocalHeader& header) {
     if (findings_.unusableNames.size() >= kMostUnusableNames) {
       ++findings_.unusableNamesUnsaid;

@@ -487,6 +487,17 @@ TEST_F(DeepDamageTest, ClusterOfAnotherDeckInsideTheDeckIsSaidAndTakesNothingOfI
     EXPECT_EQ(after, middle);
     EXPECT_GE(parts, deck.Entries().size() - index) << "every part of the deck after the cluster";
   }
+  {
+    SCOPED_TRACE("the first cluster of another deck at the very start");
+    const auto tree = Repair(others.substr(0, kCluster) + bytes);
+    ExpectPartsKept(deck, tree);
+    EXPECT_TRUE(
+        Logged(" bytes 0 to 4096 come before the package and hold parts of another file: "
+               "the package's central directory counts from byte 4096 and places every "
+               "part after it; those parts are left out....\r\n",
+               kRed))
+        << ::testing::PrintToString(FileLog());
+  }
 }
 
 // --- One name twice -------------------------------------------------------------------------

@@ -250,6 +250,12 @@ TEST(DeepFindingsTest, SecondPackageNeverReplacesOrJoinsTheFirsts) {
        first_without_types,
        {"[Content_Types].xml", "_rels/.rels"},
        second.LocalPart()},
+      // The first is no run of whole sectors: the second's own records, which end the file, do
+      // not make it the deck.
+      {"the first lost its directory and the second is whole",
+       first.LocalPart(),
+       {},
+       second.Finish()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

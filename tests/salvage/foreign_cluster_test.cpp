@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "salvage/salvage_fixture.h"
@@ -97,6 +98,36 @@ TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOf
       ASSERT_NE(kept, nullptr) << e.name << " left out";
       EXPECT_TRUE(*kept == e.data) << e.name << ": the other package's part was taken";
     }
+  }
+}
+
+// Sectors of another file put in at the very start of the deck, its first cluster or its last:
+// the deck's end record ends the file and its directory counts from the end of those sectors,
+// so the package begins there and nothing before it is the deck's. Bytes before the package
+// that hold no part (a stub) are read as ever, with no line; a whole package before it is a
+// second package, as ever.
+TEST(ForeignClusterTest, ClusterAtTheVeryStartOfTheDeckComesBeforeThePackage) {
+  const ZipBuilder deck = Deck();
+  const std::string bytes = deck.Finish();
+  const std::string other = OtherPackage();
+  struct Case {
+    const char* what;
+    std::string before;
+    std::optional<uint64_t> leading;
+  };
+  const Case cases[] = {
+      {"another deck's first cluster", other.substr(0, kCluster), kCluster},
+      {"another deck's last cluster", other.substr(other.size() - kCluster), kCluster},
+      {"two sectors of its first cluster", other.substr(0, 1024), 1024},
+      {"a sector that holds no part", std::string(512, 'x'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Salvaged s = SalvageBytes(c.before + bytes);
+    ExpectTheDeckWhole(deck, s);
+    EXPECT_EQ(s.findings.leadingRunEnd, c.leading);
+    EXPECT_FALSE(s.findings.otherPackageAt.has_value());
+    EXPECT_TRUE(s.findings.copies.empty()) << "nothing before the package is read";
   }
 }
 
