@@ -223,10 +223,16 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names) {
 }
 
 LogText CopyText(const LeftOutCopy& copy, PartNames names) {
-  if (copy.insideOverrun) {
+  if (copy.gaveWay == GaveWay::InsideOverrun) {
     return Line(" part " + NameOf(copy.name, names) + " found at " + At(copy.header) +
                 " lies inside the data of a stored part before it, which runs on past it, and is "
                 "another file's; the copy found later is kept and this one is left out");
+  }
+  if (copy.gaveWay == GaveWay::BeforeOtherEnd) {
+    return Line(" part " + NameOf(copy.name, names) + " found at " + At(copy.header) +
+                " lies before the end record at " + At(copy.otherEnd) +
+                " of another package, which the deck goes on after, and is that package's; the "
+                "copy found later is kept and this one is left out");
   }
   return Line(" part " + NameOf(copy.name, names) + " appears again at " + At(copy.header) +
               "; the copy found first is kept and this one is left out");

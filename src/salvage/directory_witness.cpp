@@ -60,9 +60,21 @@ class DirectoryReading {
       scanned_at_.emplace(findings_.parts[i].header, i);
     }
     findings_.parts.reserve(findings_.parts.size() + records.size());
+    const std::set<uint64_t> other_ends = EndsPartsGaveWayBefore();
     for (size_t r = 0; r < runs.size(); ++r) {
       if (IsTheOtherPackages(records, runs[r], shift)) {
         continue;  // its parts are left out, as that package's
+      }
+      if (other_ends.count(records[runs[r].last - 1].end) != 0) {
+        // The directory of an end record that parts before it were left out by, as another
+        // package's: its records are that package's too.
+        NotRead({records[runs[r].first].offset, records[runs[r].last - 1].end});
+        continue;
+      }
+      if (!placed[r] && IsEndOfALargerFile(context_.source, records[runs[r].last - 1].end)) {
+        // The end of another file, its last records with it: they place nothing here.
+        NotRead({records[runs[r].first].offset, records[runs[r].last - 1].end});
+        continue;
       }
       if (any_placed && !placed[r]) {
         NotRead({records[runs[r].first].offset, records[runs[r].last - 1].end});
@@ -197,6 +209,17 @@ class DirectoryReading {
     });
   }
 
+  // The end records of other packages that parts kept before them gave way to later copies by.
+  std::set<uint64_t> EndsPartsGaveWayBefore() const {
+    std::set<uint64_t> ends;
+    for (const LeftOutCopy& copy : findings_.copies) {
+      if (copy.gaveWay == GaveWay::BeforeOtherEnd) {
+        ends.insert(copy.otherEnd);
+      }
+    }
+    return ends;
+  }
+
   // Whether the run is the directory of another package that began inside the file: the
   // package its end record bounds begins there, or it places its entries after that package's
   // start, where the deck's own directory places the deck's first parts before it (two of
@@ -242,6 +265,9 @@ class DirectoryReading {
         (IsWhole(found->check) || found->damage == Damage::NotWritten)) {
       return;  // whole already, or refused by the machine rather than damaged
     }
+    if (found == nullptr && !names_it && HoldsAWholePart(header.offset)) {
+      return;  // a part of another name stands there, whole: the record is not this file's
+    }
     if (found != nullptr && found->header == header.offset && there && SameFields(*there, header)) {
       return;  // the local header said what the directory says: nothing new to read by
     }
@@ -279,6 +305,12 @@ class DirectoryReading {
     if (whole) {
       NoteSuperseded(record, name, shift);
     }
+  }
+
+  // Whether the scan found a part at the header at `offset` and kept it whole.
+  bool HoldsAWholePart(uint64_t offset) const {
+    const auto scanned = scanned_at_.find(offset);
+    return scanned != scanned_at_.end() && IsWhole(findings_.parts[scanned->second].check);
   }
 
   // The header the record places, damaged in its name (a run of another file's bytes inside

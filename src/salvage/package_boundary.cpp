@@ -142,15 +142,29 @@ bool PointsToZip64Records(ScanSource& source, uint64_t offset) {
 }
 
 // Whether every record of the directory of the end record at `end_record` has a local header
-// carrying its name where it places it, for a package that begins at `start`.
+// where it places it, for a package that begins at `start`, that carries its name, and its
+// CRC-32 and compressed size but where a descriptor gives them. Another deck made from the same
+// template may hold headers of the same names at the same places: its parts differ.
 bool PlacesEveryHeader(ScanSource& source, uint64_t end_record, uint64_t start) {
   namespace end = zip::end_record;
-  unsigned char record[end::kFixedSize];
-  if (source.ReadAt(end_record, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+  unsigned char fields[end::kFixedSize];
+  if (source.ReadAt(end_record, fields, sizeof fields) != static_cast<ssize_t>(sizeof fields))
     return false;
-  const size_t entries = zip::ReadLe16(record + end::kEntries);
-  const uint64_t directory = end_record - zip::ReadLe32(record + end::kDirectorySize);
-  return HeadersNamed(source, directory, start, entries) == entries;
+  const size_t entries = zip::ReadLe16(fields + end::kEntries);
+  uint64_t at = end_record - zip::ReadLe32(fields + end::kDirectorySize);
+  for (size_t i = 0; i < entries; ++i) {
+    const std::optional<CentralRecord> record = ReadCentralRecord(source, at);
+    if (!record)
+      return false;
+    at = record->end;
+    const std::optional<LocalHeader> header = ReadLocalHeader(source, start + record->local_offset);
+    if (!header || header->name_bytes != record->name_bytes)
+      return false;
+    if ((header->flags & zip::kFlagDataDescriptor) == 0 &&
+        (header->crc32 != record->crc32 || header->compressed_size != record->compressed_size))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -176,6 +190,11 @@ bool IsEndRecordAt(ScanSource& source, uint64_t offset) {
           (directory_size <= offset &&
            directory_size >= uint64_t{entries} * zip::kCentralHeaderSize)) &&
          source.Length() - offset - end::kFixedSize >= comment;
+}
+
+bool IsEndOfALargerFile(ScanSource& source, uint64_t offset) {
+  return IsEndRecordAt(source, offset) && !PointsToZip64Records(source, offset) &&
+         !ImpliedStart(source, offset);
 }
 
 std::vector<PackageExtent> FindPackageExtents(ScanSource& source, RunCheck run_flag) {

@@ -22,6 +22,11 @@ namespace zizo {
 // comment that fits in the file.
 bool IsEndRecordAt(ScanSource& source, uint64_t offset);
 
+// Whether the valid end record at `offset` belongs to a larger file: its directory's size and
+// offset put the package's start before the start of this file (the end of another file, which
+// a cluster of it brought in). Never for one that leaves those fields to ZIP64 records.
+bool IsEndOfALargerFile(ScanSource& source, uint64_t offset);
+
 // The bytes of one package as its end record tells them: from its first local header (the
 // record's directory offset counts from there) to the end of the record and its comment.
 struct PackageExtent {

@@ -80,16 +80,23 @@ struct PartFinding {
   std::string listedName;
 };
 
-// A later entry of a part already kept: left out, the first copy stays. Or the first, which lay
-// inside a stored part's data that ran on past it (bytes of another file within it), left out
-// for a later one that its CRC-32 proves whole.
+// Why the copy found first gave way to a later one that its CRC-32 proves whole.
+enum class GaveWay : uint8_t {
+  No,             // a later copy, left out: the first stays
+  InsideOverrun,  // it lay inside a stored part's data that ran on past it
+  BeforeOtherEnd  // it lay before the end record of a package that is not the deck (`otherEnd`)
+};
+
+// A later entry of a part already kept: left out, the first copy stays. Or the first, which
+// gave way to a later one (another file's bytes brought it in).
 struct LeftOutCopy {
   std::string name;
   uint64_t header = 0;
   SalvagedEntry row;       // as the table lists it,
   std::string listedName;  // under the name its header spells
   size_t partsBefore = 0;  // how many of the parts came before it in the file
-  bool insideOverrun = false;
+  GaveWay gaveWay = GaveWay::No;
+  uint64_t otherEnd = 0;
 };
 
 // A package inside the file that is no part of the deck: the bytes of an entry (an embedded

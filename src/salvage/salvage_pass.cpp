@@ -34,6 +34,8 @@ constexpr size_t kHeadersAcrossRunTried = 4;
 // Split headers put back together in one file, each read on both sides of a run of a sector
 // to a megabyte: a few, as clusters of another file in one deck are.
 constexpr int kMostSplitHeaders = 64;
+// End records held to tell another package's parts by: a few, as packages in one file are.
+constexpr size_t kMostEndRecordsHeld = 16;
 
 class DeepPass {
  public:
@@ -159,6 +161,9 @@ class DeepPass {
     if (hit.signature == zip::kEndRecordSignature) {
       if (IsEndRecordAt(source_, hit.offset)) {
         boundary_.NoteEndRecord(source_, hit.offset);
+        if (end_records_.size() < kMostEndRecordsHeld) {
+          end_records_.push_back(hit.offset);
+        }
       }
       return hit.offset + 1;
     }
@@ -200,8 +205,8 @@ class DeepPass {
       return StepAfterOtherPackage(*header, name);
     }
     boundary_.NoteDeckStart(hit.offset);
-    if (std::optional<size_t> earlier = KeptInsideOverrun(name, hit.offset)) {
-      return ReadInPlaceOfOverrun(*header, name, *earlier);
+    if (std::optional<KeptElsewhere> earlier = KeptInAnotherFile(name, hit.offset)) {
+      return ReadInPlaceOfAnotherFiles(*header, name, *earlier);
     }
     ReadOptions options;
     options.hold_relationships = true;  // a copy's are another package's, if a run of them is
@@ -363,10 +368,19 @@ class DeepPass {
     place = std::move(*outcome.finding);
   }
 
-  // The part kept under `name`, when its header lay where stored data before it still ran by its
-  // size, and the header at `offset` lies outside any such data.
-  std::optional<size_t> KeptInsideOverrun(const std::string& name, uint64_t offset) {
-    if (context_.overrun.empty() || context_.InsideOverrun(offset)) {
+  // A part kept under a name, whose header lay where another file's bytes brought it in.
+  struct KeptElsewhere {
+    size_t index;  // in findings_.parts
+    GaveWay why;
+    uint64_t other_end = 0;
+  };
+
+  // The part kept under `name`, when its header lay where another file's bytes brought it in
+  // and the header at `offset` lies outside them: inside stored data before it that still ran
+  // by its size, or before an end record the scan met (the deck going on after it, that end
+  // record is another package's: a cluster of another file, or a package before the deck).
+  std::optional<KeptElsewhere> KeptInAnotherFile(const std::string& name, uint64_t offset) {
+    if (context_.overrun.empty() && end_records_.empty()) {
       return std::nullopt;
     }
     const auto kept = context_.kept.find(context_.spelling.Canonical(name));
@@ -375,19 +389,27 @@ class DeepPass {
     }
     for (size_t i = findings_.parts.size(); i-- > 0;) {
       const PartFinding& part = findings_.parts[i];
-      if (part.name == kept->first && IsKept(part.check)) {
-        return context_.InsideOverrun(part.header) ? std::optional<size_t>(i) : std::nullopt;
+      if (part.name != kept->first || !IsKept(part.check)) {
+        continue;
       }
+      if (context_.InsideOverrun(part.header) && !context_.InsideOverrun(offset)) {
+        return KeptElsewhere{i, GaveWay::InsideOverrun};
+      }
+      for (uint64_t end : end_records_) {
+        if (part.header < end && end < offset) {
+          return KeptElsewhere{i, GaveWay::BeforeOtherEnd, end};
+        }
+      }
+      return std::nullopt;
     }
     return std::nullopt;
   }
 
-  // The part kept at `index` lay inside stored data that ran on past the record it was measured
-  // to (a cluster of another file inside a picture): its header may be that file's. This entry,
-  // outside such data, takes its place where its CRC-32 proves it whole, and the one kept first
-  // is left out as a copy.
-  std::optional<uint64_t> ReadInPlaceOfOverrun(const LocalHeader& header, const std::string& name,
-                                               size_t index) {
+  // This entry, outside the other file's bytes, takes the kept part's place where its CRC-32
+  // proves it whole, and the one kept first is left out as a copy.
+  std::optional<uint64_t> ReadInPlaceOfAnotherFiles(const LocalHeader& header,
+                                                    const std::string& name,
+                                                    const KeptElsewhere& earlier) {
     std::optional<EntryOutcome> outcome = ReadToTakeAPlace(header);
     if (!outcome) {
       return std::nullopt;
@@ -396,9 +418,10 @@ class DeepPass {
       if (outcome->relationships) {
         other_.NoteDeckRelationships(name, std::move(*outcome->relationships));
       }
-      PartFinding& first = findings_.parts[index];
+      PartFinding& first = findings_.parts[earlier.index];
       findings_.copies.push_back({first.name, first.header, std::move(first.row),
-                                  std::move(first.listedName), index, true});
+                                  std::move(first.listedName), earlier.index, earlier.why,
+                                  earlier.other_end});
       PutInPlace(std::move(*outcome), name, first);
     }
     return outcome->next;
@@ -503,6 +526,9 @@ class DeepPass {
   int copies_in_a_row_ = 0;
   uint64_t run_start_ = 0;
   int splits_tried_ = 0;
+  // End records the scan met, in file order: a part kept before one of them, of a name found
+  // again after it, was another package's.
+  std::vector<uint64_t> end_records_;
 };
 
 }  // namespace

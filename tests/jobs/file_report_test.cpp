@@ -275,7 +275,7 @@ std::vector<VerdictCase> VerdictCases() {
          LeftOutCopy copy;
          copy.name = "docProps\\app.xml";
          copy.header = 20480;
-         copy.insideOverrun = true;
+         copy.gaveWay = GaveWay::InsideOverrun;
          f.salvage.copies.push_back(copy);
          return f;
        }(),
@@ -284,6 +284,41 @@ std::vector<VerdictCase> VerdictCases() {
          "before it, which runs on past it, and is another file's; the copy found later is kept "
          "and this one is left out....\r\n",
          kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"a first copy before another package's end record left out for a later one",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         LeftOutCopy copy;
+         copy.name = "docProps\\core.xml";
+         copy.header = 730;
+         copy.gaveWay = GaveWay::BeforeOtherEnd;
+         copy.otherEnd = 4074;
+         f.salvage.copies.push_back(copy);
+         return f;
+       }(),
+       true,
+       {{" part docProps/core.xml found at byte 730 lies before the end record at byte 4074 of "
+         "another package, which the deck goes on after, and is that package's; the copy found "
+         "later is kept and this one is left out....\r\n",
+         kBlack},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"sectors of another file before the package",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         f.salvage.leadingRunEnd = 4096;
+         return f;
+       }(),
+       true,
+       {{" bytes 0 to 4096 come before the package and hold parts of another file: the "
+         "package's central directory counts from byte 4096 and places every part after it; "
+         "those parts are left out....\r\n",
+         kRed},
         {"  Repaired....\r\n", kGreen}},
        kImageRepaired,
        kRowRepaired,

@@ -73,6 +73,24 @@ TEST(ForeignClusterTest, LastClusterOfAnotherPackageInsideTheDeckTakesNothingOfI
     ExpectTheDeckWhole(deck, s);
     EXPECT_EQ(s.findings.otherPackageAt.has_value(), c.after_the_deck);
   }
+  // Without the deck's directory, the other file's parts before its end record, of names the
+  // deck has, give way to the deck's own after it, and the directory records the cluster brings
+  // are not read.
+  const std::string local = deck.LocalPart();
+  for (const Case& c : cases) {
+    if (c.after_the_deck || c.at > local.size())
+      continue;
+    SCOPED_TRACE(std::string(c.what) + ", without the deck's directory");
+    const Salvaged s = SalvageBytes(local.substr(0, c.at) + cluster + local.substr(c.at));
+    ExpectTheDeckWhole(deck, s);
+    EXPECT_FALSE(s.findings.otherPackageAt.has_value());
+    const bool gave_way = std::any_of(s.findings.copies.begin(), s.findings.copies.end(),
+                                      [](const LeftOutCopy& copy) {
+                                        return copy.name == EntryName("docProps/app.xml") &&
+                                               copy.gaveWay == GaveWay::BeforeOtherEnd;
+                                      });
+    EXPECT_EQ(gave_way, c.at < local.size()) << "the other file's properties, left out, are said";
+  }
 }
 
 // The first cluster of another deck (its content types, its relationships and its first parts)
@@ -128,6 +146,33 @@ TEST(ForeignClusterTest, ClusterAtTheVeryStartOfTheDeckComesBeforeThePackage) {
     EXPECT_EQ(s.findings.leadingRunEnd, c.leading);
     EXPECT_FALSE(s.findings.otherPackageAt.has_value());
     EXPECT_TRUE(s.findings.copies.empty()) << "nothing before the package is read";
+  }
+}
+
+// The first cluster of another deck made from the same template, put in inside the deck: its
+// headers stand where the deck's records, counted from the end of the cluster, place the deck's
+// first parts, with the same names and fields, up to the part the cluster was put in, whose
+// other deck's copy differs. The package does not begin after the cluster.
+TEST(ForeignClusterTest, ClusterOfADeckFromTheSameTemplateInsideTheDeckIsNoLeadingRun) {
+  const ZipBuilder deck = Deck();
+  const std::string bytes = deck.Finish();
+  const auto straddles = std::find_if(deck.Entries().begin(), deck.Entries().end(), [](auto& e) {
+    return e.header_offset < kCluster && kCluster < e.data_offset + e.data_size;
+  });
+  ASSERT_NE(straddles, deck.Entries().end());
+  std::string cluster = bytes.substr(0, kCluster);
+  // The other deck's part of that name holds other bytes, and its header another CRC-32.
+  cluster[straddles->header_offset + 14] ^= 0x5a;
+  for (size_t i = straddles->data_offset; i < kCluster; ++i)
+    cluster[i] = static_cast<char>(cluster[i] ^ 0x21);
+  const Salvaged s = SalvageBytes(bytes.substr(0, kCluster) + cluster + bytes.substr(kCluster));
+  EXPECT_FALSE(s.findings.leadingRunEnd.has_value());
+  for (const auto& e : deck.Entries()) {
+    const PartFinding* part = s.Find(e.name);
+    ASSERT_NE(part, nullptr) << e.name << " not found";
+    EXPECT_TRUE(IsWhole(part->check)) << e.name << ": the cluster is taken out of the part";
+    ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
+    EXPECT_EQ(*s.Kept(e.name), e.data) << e.name;
   }
 }
 
@@ -197,10 +242,11 @@ TEST(ForeignClusterTest, AClusterInsertedInsideAStoredPictureIsTakenOutWhereTheC
         EXPECT_TRUE(*s.Kept(picture.name) == picture.data) << "the picture as it was written";
       } else {
         EXPECT_FALSE(IsWhole(image->check)) << "bytes of another file are no part of it";
-        const bool said = std::any_of(
-            s.findings.copies.begin(), s.findings.copies.end(), [](const LeftOutCopy& copy) {
-              return copy.name == EntryName("docProps/app.xml") && copy.insideOverrun;
-            });
+        const bool said = std::any_of(s.findings.copies.begin(), s.findings.copies.end(),
+                                      [](const LeftOutCopy& copy) {
+                                        return copy.name == EntryName("docProps/app.xml") &&
+                                               copy.gaveWay == GaveWay::InsideOverrun;
+                                      });
         EXPECT_TRUE(said) << "the other file's properties, left out, are said";
       }
       for (const auto& e : deck.Entries()) {
