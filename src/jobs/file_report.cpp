@@ -44,8 +44,8 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   for (const LeftOutCopy& copy : salvage.copies) {
     Log(view, path, CopyText(copy, names));
   }
-  if (salvage.leadingRunEnd) {
-    Log(view, path, LeadingRunText(*salvage.leadingRunEnd));
+  if (salvage.leadingRun) {
+    Log(view, path, LeadingRunText(*salvage.leadingRun));
   }
   for (const InnerPackage& inner : salvage.inner) {
     Log(view, path, InnerPackageText(inner));

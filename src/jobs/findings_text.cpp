@@ -310,11 +310,18 @@ LogText OtherPackageText(uint64_t offset) {
   return Line(" another package begins at " + At(offset) + "; its parts are left out", kRed);
 }
 
-LogText LeadingRunText(uint64_t deck_start) {
-  return Line(" bytes 0 to " + std::to_string(deck_start) +
-                  " come before the package and hold parts of another file: the package's "
-                  "central directory counts from " +
-                  At(deck_start) + " and places every part after it; those parts are left out",
+LogText LeadingRunText(const LeadingRun& run) {
+  const std::string before = " bytes 0 to " + std::to_string(run.end);
+  if (run.byDirectory) {
+    return Line(before +
+                    " come before the package and hold parts of another file: the package's "
+                    "central directory counts from " +
+                    At(run.end) + " and places every part after it; those parts are left out",
+                kRed);
+  }
+  return Line(before + " hold parts of another file: a package begins at " + At(run.end) +
+                  ", on a sector's start where the part before it is cut off; those parts "
+                  "are left out",
               kRed);
 }
 

@@ -51,7 +51,7 @@ LogText UnsaidNamesText(int count);
 // that leads out of the package's folders ("../../x" is kept as "x") or holds a colon.
 std::optional<LogText> RenamedText(const PartFinding& part, PartNames names);
 LogText OtherPackageText(uint64_t offset);
-LogText LeadingRunText(uint64_t deck_start);
+LogText LeadingRunText(const LeadingRun& run);
 // The parts the machine could not write, by their name in the package ('/'-separated, lower
 // case), with the errno: what completion then did in their place is said with the reason.
 using UnwrittenParts = std::map<std::string, int>;

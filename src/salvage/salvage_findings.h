@@ -112,6 +112,16 @@ struct RecordSpan {
   uint64_t end = 0;
 };
 
+// Sectors of another file before the package, from the start of the file to `end`, where the
+// package begins: its own central directory counts from there (`byDirectory`), or, with no
+// directory to say, its first part's header stands on a sector's start inside the data of the
+// part before it, which is cut there.
+struct LeadingRun {
+  uint64_t end = 0;
+  bool byDirectory = false;
+  bool operator==(const LeadingRun&) const = default;
+};
+
 // A local header whose name holds control characters, which no part's name may hold: its part
 // is left out. The name is shown with each control character as '?'.
 struct UnusableName {
@@ -132,9 +142,8 @@ struct SalvageFindings {
   std::vector<InnerPackage> inner;
   std::optional<uint64_t> otherPackageAt;  // where another package begins: its parts are left out
   // Where the package begins, when local headers of another file lie before it (a cluster put in
-  // at the very start): the package's own records count from there, and the bytes before are
-  // not read.
-  std::optional<uint64_t> leadingRunEnd;
+  // at the very start): the bytes before are not read.
+  std::optional<LeadingRun> leadingRun;
   // Runs of central directory records, brought in with a cluster of another file, that place
   // none of their entries where this file holds them: not read, as another package's.
   std::vector<RecordSpan> otherDirectories;

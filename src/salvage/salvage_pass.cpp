@@ -34,13 +34,22 @@ constexpr size_t kHeadersAcrossRunTried = 4;
 // Split headers put back together in one file, each read on both sides of a run of a sector
 // to a megabyte: a few, as clusters of another file in one deck are.
 constexpr int kMostSplitHeaders = 64;
+// With no directory to say where the package begins, sectors of another file before it are
+// taken for that file's only as far as a cluster of a disk runs.
+constexpr uint64_t kLargestCluster = 64u << 10;
+// How far from the start of a part's data a package stored as that part may begin: a byte lost
+// or added before it by damage.
+constexpr uint64_t kStoredPackageSlack = 64;
 // End records held to tell another package's parts by: a few, as packages in one file are.
 constexpr size_t kMostEndRecordsHeld = 16;
 
 class DeepPass {
  public:
-  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag)
-      : source_(source),
+  // `leading`: the package begins after sectors of another file, which are not read.
+  DeepPass(ScanSource& source, PartStore& store, RunCheck run_flag,
+           std::optional<LeadingRun> leading = std::nullopt)
+      : leading_(leading),
+        source_(source),
         store_(store),
         run_flag_(run_flag),
         boundary_(source, run_flag),
@@ -62,6 +71,9 @@ class DeepPass {
         break;
       }
       std::optional<uint64_t> next = Step(*hit);
+      if (package_after_run_) {
+        return std::move(findings_);  // read again from there, as the deck
+      }
       if (!next) {
         break;
       }
@@ -86,6 +98,10 @@ class DeepPass {
   // records give, when a run of another file's sectors with local headers of its own comes
   // before it. That file's parts are not the deck's, whatever their names.
   uint64_t StartOfTheDeck() {
+    if (leading_) {
+      findings_.leadingRun = leading_;
+      return leading_->end;
+    }
     const std::optional<PackageExtent> deck = boundary_.PackageAfterLeadingRun();
     if (!deck) {
       return 0;
@@ -94,8 +110,35 @@ class DeepPass {
     if (!header || header->offset >= deck->start) {
       return 0;  // bytes before the package that hold no part (a stub, a server's headers)
     }
-    findings_.leadingRunEnd = deck->start;
+    findings_.leadingRun = LeadingRun{deck->start, true};
     return deck->start;
+  }
+
+ public:
+  // Where a package was found to begin after sectors of another file, the scan stopping there:
+  // the parts found before are that file's, and the file is read again from there.
+  std::optional<uint64_t> PackageAfterRun() const { return package_after_run_; }
+
+ private:
+  // Whether the root part whose header is at `offset` begins the package after sectors of
+  // another file: it stands on a sector's start near the start of the file, inside the header
+  // before it or that header's data by its own size (cut there, as a cluster's end cuts a part,
+  // which is not whole), and nothing else has told where the deck begins or ends.
+  bool BeginsThePackageAfterARun(uint64_t offset, const std::string& name) const {
+    if (leading_ || findings_.otherPackageAt || boundary_.Ended() || !last_header_ ||
+        !IsRootPartName(name) || offset % kSector != 0 || offset > kLargestCluster ||
+        findings_.parts.empty()) {
+      return false;
+    }
+    const LocalHeader& before = *last_header_;
+    if (findings_.parts.back().header == before.offset && IsWhole(findings_.parts.back().check)) {
+      return false;
+    }
+    // Not at the start of its data, where a package stored as a part begins.
+    const uint64_t data = before.DataOffset();
+    return (before.flags & zip::kFlagDataDescriptor) == 0 && before.offset < offset &&
+           offset < data + before.compressed_size &&
+           (offset < data || data + kStoredPackageSlack < offset);
   }
 
   void NoteUnusableName(uint64_t offset, const LocalHeader& header) {
@@ -177,6 +220,7 @@ class DeepPass {
           return next;
         }
         NoteUnusableName(hit.offset, *header);
+        last_header_ = header;  // cut inside its name, it may be where a run of sectors ends
       }
       return hit.offset + 1;  // bytes that only look like a header, or a name no part may have
     }
@@ -197,6 +241,11 @@ class DeepPass {
       return skip_to_;
     }
     const std::string name = EntryNameFrom(header->name_bytes);
+    if (BeginsThePackageAfterARun(hit.offset, name)) {
+      package_after_run_ = hit.offset;
+      return std::nullopt;
+    }
+    last_header_ = header;
     if (findings_.otherPackageAt) {
       return StepAfterOtherPackage(*header, name);
     }
@@ -506,6 +555,9 @@ class DeepPass {
     }
   }
 
+  const std::optional<LeadingRun> leading_;
+  std::optional<uint64_t> package_after_run_;
+  std::optional<LocalHeader> last_header_;  // of the last entry read
   ScanSource& source_;
   PartStore& store_;
   RunCheck run_flag_;
@@ -531,6 +583,30 @@ class DeepPass {
   std::vector<uint64_t> end_records_;
 };
 
+// The deck salvaged from `source`; where a package begins after sectors of another file, the
+// parts found before it go and the file is read again from there.
+SalvageFindings SalvagePackage(ScanSource& source, PartStore& store, RunCheck run_flag,
+                               const std::function<void(uint64_t)>& progress) {
+  DeepPass first(source, store, run_flag);
+  SalvageFindings findings = first.Run(progress);
+  const std::optional<uint64_t> start = first.PackageAfterRun();
+  if (!start) {
+    return findings;
+  }
+  std::vector<PartFailure> failures;
+  for (const PartFinding& part : findings.parts) {
+    if (IsKept(part.check)) {
+      if (const int error = store.Remove(part.name); error != 0) {
+        failures.push_back({part.name, error});
+      }
+    }
+  }
+  SalvageFindings again =
+      DeepPass(source, store, run_flag, LeadingRun{*start, false}).Run(progress);
+  again.failures.insert(again.failures.end(), failures.begin(), failures.end());
+  return again;
+}
+
 }  // namespace
 
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
@@ -542,7 +618,7 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
     return stopped;
   }
   if (!undo.undone) {
-    SalvageFindings findings = DeepPass(source, store, run_flag).Run(progress);
+    SalvageFindings findings = SalvagePackage(source, store, run_flag, progress);
     if (undo.damaged) {
       findings.textMode = TextMode::NotUndone;
       findings.textModeError = undo.error;
@@ -555,7 +631,7 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
       undo.undone->length == 0
           ? 1.0L
           : static_cast<long double>(source.Length()) / static_cast<long double>(undone.Length());
-  SalvageFindings findings = DeepPass(undone, store, run_flag).Run([&](uint64_t position) {
+  SalvageFindings findings = SalvagePackage(undone, store, run_flag, [&](uint64_t position) {
     if (progress) {
       progress(static_cast<uint64_t>(static_cast<long double>(position) * scale));
     }

@@ -311,13 +311,27 @@ std::vector<VerdictCase> VerdictCases() {
       {"sectors of another file before the package",
        [] {
          FileFindings f = Deep({kSlide, kMaster});
-         f.salvage.leadingRunEnd = 4096;
+         f.salvage.leadingRun = LeadingRun{4096, true};
          return f;
        }(),
        true,
        {{" bytes 0 to 4096 come before the package and hold parts of another file: the "
          "package's central directory counts from byte 4096 and places every part after it; "
          "those parts are left out....\r\n",
+         kRed},
+        {"  Repaired....\r\n", kGreen}},
+       kImageRepaired,
+       kRowRepaired,
+       RepairOutcome::Whole},
+      {"sectors of another file before a package that lost its directory",
+       [] {
+         FileFindings f = Deep({kSlide, kMaster});
+         f.salvage.leadingRun = LeadingRun{4096, false};
+         return f;
+       }(),
+       true,
+       {{" bytes 0 to 4096 hold parts of another file: a package begins at byte 4096, on a "
+         "sector's start where the part before it is cut off; those parts are left out....\r\n",
          kRed},
         {"  Repaired....\r\n", kGreen}},
        kImageRepaired,

@@ -119,33 +119,56 @@ TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOf
   }
 }
 
+// `length` bytes of `package` that end ten bytes into the name of one of its local headers.
+std::string CutInsideAName(const std::string& package, size_t length) {
+  for (size_t at = length; at + 40 < package.size(); ++at) {
+    if (package.compare(at, 4, "PK\x03\x04") == 0 && package[at + 26] > 12)
+      return package.substr(at + 40 - length, length);
+  }
+  ADD_FAILURE() << "no header with a name of more than 12 bytes";
+  return {};
+}
+
 // Sectors of another file put in at the very start of the deck, its first cluster or its last:
 // the deck's end record ends the file and its directory counts from the end of those sectors,
-// so the package begins there and nothing before it is the deck's. Bytes before the package
-// that hold no part (a stub) are read as ever, with no line; a whole package before it is a
-// second package, as ever.
+// so the package begins there and nothing before it is the deck's. Without the directory, the
+// deck's first header stands on a sector's start inside the data of the other file's part that
+// the sectors cut, which tells the same; the other file's last cluster, which holds its end
+// record, makes what the deck has of it give way to the deck's own after it. Bytes before the
+// package that hold no part (a stub) are read as ever, with no line.
 TEST(ForeignClusterTest, ClusterAtTheVeryStartOfTheDeckComesBeforeThePackage) {
   const ZipBuilder deck = Deck();
-  const std::string bytes = deck.Finish();
+  const std::string bytes = deck.Finish(), local = deck.LocalPart();
   const std::string other = OtherPackage();
   struct Case {
     const char* what;
     std::string before;
-    std::optional<uint64_t> leading;
+    std::optional<LeadingRun> with_directory;
+    std::optional<LeadingRun> without_directory;
   };
   const Case cases[] = {
-      {"another deck's first cluster", other.substr(0, kCluster), kCluster},
-      {"another deck's last cluster", other.substr(other.size() - kCluster), kCluster},
-      {"two sectors of its first cluster", other.substr(0, 1024), 1024},
-      {"a sector that holds no part", std::string(512, 'x'), std::nullopt},
+      {"another deck's first cluster", other.substr(0, kCluster), LeadingRun{kCluster, true},
+       LeadingRun{kCluster, false}},
+      {"another deck's last cluster", other.substr(other.size() - kCluster),
+       LeadingRun{kCluster, true}, std::nullopt},
+      {"two sectors of its first cluster", other.substr(0, 1024), LeadingRun{1024, true},
+       LeadingRun{1024, false}},
+      {"two sectors of its middle that end inside a header's name", CutInsideAName(other, 1024),
+       LeadingRun{1024, true}, LeadingRun{1024, false}},
+      {"a sector that holds no part", std::string(512, 'x'), std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Salvaged s = SalvageBytes(c.before + bytes);
-    ExpectTheDeckWhole(deck, s);
-    EXPECT_EQ(s.findings.leadingRunEnd, c.leading);
-    EXPECT_FALSE(s.findings.otherPackageAt.has_value());
-    EXPECT_TRUE(s.findings.copies.empty()) << "nothing before the package is read";
+    for (const bool directory : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (directory ? "" : ", without the deck's directory"));
+      const Salvaged s = SalvageBytes(c.before + (directory ? bytes : local));
+      ExpectTheDeckWhole(deck, s);
+      const std::optional<LeadingRun>& leading = directory ? c.with_directory : c.without_directory;
+      EXPECT_EQ(s.findings.leadingRun, leading);
+      EXPECT_FALSE(s.findings.otherPackageAt.has_value());
+      if (leading) {
+        EXPECT_TRUE(s.findings.copies.empty()) << "nothing before the package is read";
+      }
+    }
   }
 }
 
@@ -166,7 +189,7 @@ TEST(ForeignClusterTest, ClusterOfADeckFromTheSameTemplateInsideTheDeckIsNoLeadi
   for (size_t i = straddles->data_offset; i < kCluster; ++i)
     cluster[i] = static_cast<char>(cluster[i] ^ 0x21);
   const Salvaged s = SalvageBytes(bytes.substr(0, kCluster) + cluster + bytes.substr(kCluster));
-  EXPECT_FALSE(s.findings.leadingRunEnd.has_value());
+  EXPECT_FALSE(s.findings.leadingRun.has_value());
   for (const auto& e : deck.Entries()) {
     const PartFinding* part = s.Find(e.name);
     ASSERT_NE(part, nullptr) << e.name << " not found";
