@@ -121,9 +121,10 @@ class DeepPass {
 
  private:
   // Whether the root part whose header is at `offset` begins the package after sectors of
-  // another file: it stands on a sector's start near the start of the file, inside the header
-  // before it or that header's data by its own size (cut there, as a cluster's end cuts a part,
-  // which is not whole), and nothing else has told where the deck begins or ends.
+  // another file: it stands on a sector's start near the start of the file, inside the name of
+  // the header before it or that header's data by its own size (cut there, as a cluster's end
+  // cuts a part, which is not whole), no record stands where that entry would go on after a
+  // cluster put inside it, and nothing else has told where the deck begins or ends.
   bool BeginsThePackageAfterARun(uint64_t offset, const std::string& name) const {
     if (leading_ || findings_.otherPackageAt || boundary_.Ended() || !last_header_ ||
         !IsRootPartName(name) || offset % kSector != 0 || offset > kLargestCluster ||
@@ -136,9 +137,31 @@ class DeepPass {
     }
     // Not at the start of its data, where a package stored as a part begins.
     const uint64_t data = before.DataOffset();
-    return (before.flags & zip::kFlagDataDescriptor) == 0 && before.offset < offset &&
+    // Cut inside its fixed fields, the header's sizes are not its own: nothing to tell by.
+    return (before.flags & zip::kFlagDataDescriptor) == 0 &&
+           before.offset + zip::local::kFixedSize <= offset &&
            offset < data + before.compressed_size &&
-           (offset < data || data + kStoredPackageSlack < offset);
+           (offset < data || data + kStoredPackageSlack < offset) && !GoesOnAfterARun(before);
+  }
+
+  // Whether a record stands where the entry of `header` would end if a run of whole sectors, a
+  // cluster at most, were put inside it: then that run, not the start of the file, is another
+  // file's (its first cluster, put in inside one of the deck's parts).
+  bool GoesOnAfterARun(const LocalHeader& header) const {
+    const uint64_t end = header.DataOffset() + header.compressed_size;
+    for (uint64_t run = kSector; run <= kLargestCluster; run += kSector) {
+      unsigned char signature[4];
+      if (source_.ReadAt(end + run, signature, sizeof signature) !=
+          static_cast<ssize_t>(sizeof signature)) {
+        return false;
+      }
+      const uint32_t found = zip::ReadLe32(signature);
+      if (found == zip::kLocalHeaderSignature || found == zip::kCentralHeaderSignature ||
+          found == zip::kEndRecordSignature) {
+        return true;
+      }
+    }
+    return false;
   }
 
   void NoteUnusableName(uint64_t offset, const LocalHeader& header) {

@@ -35,11 +35,16 @@ ZipBuilder Deck() {
   return deck;
 }
 
-void ExpectTheDeckWhole(const ZipBuilder& deck, const Salvaged& s) {
+// Every part of the deck kept as it was written: as found, or, where the cluster was put in
+// inside a part (`inside_a_part`), with the cluster taken out of it.
+void ExpectTheDeckWhole(const ZipBuilder& deck, const Salvaged& s, bool inside_a_part = false) {
   for (const auto& e : deck.Entries()) {
     const PartFinding* part = s.Find(e.name);
     ASSERT_NE(part, nullptr) << e.name << " not found";
-    EXPECT_EQ(part->check, EntryCheck::Good) << e.name;
+    if (inside_a_part)
+      EXPECT_TRUE(IsWhole(part->check)) << e.name;
+    else
+      EXPECT_EQ(part->check, EntryCheck::Good) << e.name;
     ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
     EXPECT_EQ(*s.Kept(e.name), e.data) << e.name;
   }
@@ -103,10 +108,22 @@ TEST(ForeignClusterTest, FirstClusterOfAnotherPackageInsideTheDeckTakesNothingOf
   const std::string other = OtherPackage();
   const std::string cluster = other.substr(0, kCluster);
   const size_t middle = deck.Entries()[deck.Entries().size() / 2].header_offset;
-  for (size_t at : {middle, deck.LocalPart().size()}) {
+  // A sector's start inside a part's data, where the cluster cuts a part of the deck as it
+  // would cut one of its own at the deck's start: the deck goes on after it.
+  size_t inside_a_part = 0;
+  for (const auto& e : deck.Entries()) {
+    const size_t sector = (e.data_offset + 64 + 511) / 512 * 512;
+    if (sector + 64 < e.data_offset + e.data_size) {
+      inside_a_part = sector;
+      break;
+    }
+  }
+  ASSERT_NE(inside_a_part, 0u);
+  for (size_t at : {middle, deck.LocalPart().size(), inside_a_part}) {
     SCOPED_TRACE("at byte " + std::to_string(at));
     const std::string bytes = deck.Finish();
-    ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at)));
+    ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + cluster + bytes.substr(at)),
+                       at == inside_a_part);
     const std::string local = deck.LocalPart();
     const Salvaged s = SalvageBytes(local.substr(0, at) + cluster + local.substr(at));
     // Parts that both packages' relationships name, with nothing else of their name found, are
@@ -196,6 +213,34 @@ TEST(ForeignClusterTest, ClusterOfADeckFromTheSameTemplateInsideTheDeckIsNoLeadi
     EXPECT_TRUE(IsWhole(part->check)) << e.name << ": the cluster is taken out of the part";
     ASSERT_NE(s.Kept(e.name), nullptr) << e.name;
     EXPECT_EQ(*s.Kept(e.name), e.data) << e.name;
+  }
+}
+
+// The first cluster of another deck put in on a sector's start inside a damaged part near the
+// start of a deck without its directory, which taking the cluster out does not make whole: the
+// deck's next header stands where that part ends with the cluster inside it, so the cluster is
+// the other file's, and the deck's parts before it stay the deck's.
+TEST(ForeignClusterTest, ClusterInsideADamagedPartNearTheStartIsNoLeadingRun) {
+  const ZipBuilder deck = Deck();
+  const std::string local = deck.LocalPart();
+  const auto cut = std::find_if(deck.Entries().begin(), deck.Entries().end(), [](auto& e) {
+    const size_t sector = (e.data_offset + 64 + 511) / 512 * 512;
+    return sector + 64 < e.data_offset + e.data_size;
+  });
+  ASSERT_NE(cut, deck.Entries().end());
+  const size_t at = (cut->data_offset + 64 + 511) / 512 * 512;
+  std::string damaged = local;
+  damaged[cut->data_offset + 8] ^= 0x10;
+  const std::string other = OtherPackage();
+  const Salvaged s =
+      SalvageBytes(damaged.substr(0, at) + other.substr(0, kCluster) + damaged.substr(at));
+  EXPECT_FALSE(s.findings.leadingRun.has_value());
+  for (const auto& e : deck.Entries()) {
+    if (e.header_offset >= cut->header_offset)
+      break;
+    const std::string* kept = s.Kept(e.name);
+    ASSERT_NE(kept, nullptr) << e.name << " before the cluster left out";
+    EXPECT_TRUE(*kept == e.data) << e.name << ": the other package's part was taken";
   }
 }
 
