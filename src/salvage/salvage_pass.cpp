@@ -8,6 +8,7 @@
 #include "platform/os_error.h"
 #include "salvage/directory_witness.h"
 #include "salvage/entry_salvage.h"
+#include "salvage/leading_run.h"
 #include "salvage/other_package.h"
 #include "salvage/package_boundary.h"
 #include "salvage/part_kind.h"
@@ -34,15 +35,8 @@ constexpr size_t kHeadersAcrossRunTried = 4;
 // Split headers put back together in one file, each read on both sides of a run of a sector
 // to a megabyte: a few, as clusters of another file in one deck are.
 constexpr int kMostSplitHeaders = 64;
-// With no directory to say where the package begins, sectors of another file before it are
-// taken for that file's only as far as a cluster of a disk runs.
-constexpr uint64_t kLargestCluster = 64u << 10;
-// How far from the start of a part's data a package stored as that part may begin: a byte lost
-// or added before it by damage.
-constexpr uint64_t kStoredPackageSlack = 64;
 // End records held to tell another package's parts by: a few, as packages in one file are.
 constexpr size_t kMostEndRecordsHeld = 16;
-
 class DeepPass {
  public:
   // `leading`: the package begins after sectors of another file, which are not read.
@@ -93,75 +87,30 @@ class DeepPass {
     return std::move(findings_);
   }
 
- private:
-  // Where the scan begins: the start of the file, or the start of the package the file's own
-  // records give, when a run of another file's sectors with local headers of its own comes
-  // before it. That file's parts are not the deck's, whatever their names.
-  uint64_t StartOfTheDeck() {
-    if (leading_) {
-      findings_.leadingRun = leading_;
-      return leading_->end;
-    }
-    const std::optional<PackageExtent> deck = boundary_.PackageAfterLeadingRun();
-    if (!deck) {
-      return 0;
-    }
-    const auto header = source_.FindRecord(0, ScanSource::kLocalHeaders, run_flag_);
-    if (!header || header->offset >= deck->start) {
-      return 0;  // bytes before the package that hold no part (a stub, a server's headers)
-    }
-    findings_.leadingRun = LeadingRun{deck->start, true};
-    return deck->start;
-  }
-
- public:
   // Where a package was found to begin after sectors of another file, the scan stopping there:
   // the parts found before are that file's, and the file is read again from there.
   std::optional<uint64_t> PackageAfterRun() const { return package_after_run_; }
 
  private:
+  // Where the scan begins: the start of the file, or the start of the package after sectors of
+  // another file.
+  uint64_t StartOfTheDeck() {
+    findings_.leadingRun =
+        leading_ ? leading_ : LeadingRunByDirectory(source_, boundary_, run_flag_);
+    return findings_.leadingRun ? findings_.leadingRun->end : 0;
+  }
+
   // Whether the root part whose header is at `offset` begins the package after sectors of
-  // another file: it stands on a sector's start near the start of the file, inside the name of
-  // the header before it or that header's data by its own size (cut there, as a cluster's end
-  // cuts a part, which is not whole), no record stands where that entry would go on after a
-  // cluster put inside it, and nothing else has told where the deck begins or ends.
-  bool BeginsThePackageAfterARun(uint64_t offset, const std::string& name) const {
+  // another file, where nothing else has told where the deck begins or ends.
+  bool BeginsThePackageAfterARun(uint64_t offset, const std::string& name) {
     if (leading_ || findings_.otherPackageAt || boundary_.Ended() || !last_header_ ||
-        !IsRootPartName(name) || offset % kSector != 0 || offset > kLargestCluster ||
         findings_.parts.empty()) {
       return false;
     }
-    const LocalHeader& before = *last_header_;
-    if (findings_.parts.back().header == before.offset && IsWhole(findings_.parts.back().check)) {
-      return false;
-    }
-    // Not at the start of its data, where a package stored as a part begins.
-    const uint64_t data = before.DataOffset();
-    // Cut inside its fixed fields, the header's sizes are not its own: nothing to tell by.
-    return (before.flags & zip::kFlagDataDescriptor) == 0 &&
-           before.offset + zip::local::kFixedSize <= offset &&
-           offset < data + before.compressed_size &&
-           (offset < data || data + kStoredPackageSlack < offset) && !GoesOnAfterARun(before);
-  }
-
-  // Whether a record stands where the entry of `header` would end if a run of whole sectors, a
-  // cluster at most, were put inside it: then that run, not the start of the file, is another
-  // file's (its first cluster, put in inside one of the deck's parts).
-  bool GoesOnAfterARun(const LocalHeader& header) const {
-    const uint64_t end = header.DataOffset() + header.compressed_size;
-    for (uint64_t run = kSector; run <= kLargestCluster; run += kSector) {
-      unsigned char signature[4];
-      if (source_.ReadAt(end + run, signature, sizeof signature) !=
-          static_cast<ssize_t>(sizeof signature)) {
-        return false;
-      }
-      const uint32_t found = zip::ReadLe32(signature);
-      if (found == zip::kLocalHeaderSignature || found == zip::kCentralHeaderSignature ||
-          found == zip::kEndRecordSignature) {
-        return true;
-      }
-    }
-    return false;
+    const PartFinding& last = findings_.parts.back();
+    return BeginsPackageAfterARun(source_, *last_header_,
+                                  last.header == last_header_->offset && IsWhole(last.check),
+                                  offset, name);
   }
 
   void NoteUnusableName(uint64_t offset, const LocalHeader& header) {
@@ -238,10 +187,13 @@ class DeepPass {
       return std::nullopt;  // cut off by the end of the file
     }
     if (!IsPlausibleHeader(*header)) {
-      if (IsPlausibleButForItsName(*header) && !boundary_.Ended()) {
+      const bool but_for_its_name = IsPlausibleButForItsName(*header);
+      if ((but_for_its_name || SplitInItsFields(hit.offset)) && !boundary_.Ended()) {
         if (std::optional<uint64_t> next = ReadAcrossRun(*header)) {
           return next;
         }
+      }
+      if (but_for_its_name && !boundary_.Ended()) {
         NoteUnusableName(hit.offset, *header);
         last_header_ = header;  // cut inside its name, it may be where a run of sectors ends
       }

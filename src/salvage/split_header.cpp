@@ -27,15 +27,60 @@ bool LooksLikeAPartName(const std::string& name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// The headers one split inside its fixed fields at `sector` may have been: its fields before
+// the sector, then those after a run, with the name after them.
+std::vector<LocalHeader> HeadersAcrossRunInFields(ScanSource& source, uint64_t offset,
+                                                  uint64_t sector, size_t most) {
+  namespace local = zip::local;
+  std::vector<LocalHeader> headers;
+  unsigned char fixed[local::kFixedSize];
+  const auto before = static_cast<size_t>(sector - offset);
+  if (source.ReadAt(offset, fixed, before) != static_cast<ssize_t>(before)) {
+    return headers;
+  }
+  for (uint64_t run = kSector; run <= kLongestInsertedRun && headers.size() < most;
+       run += kSector) {
+    if (source.ReadAt(sector + run, fixed + before, sizeof fixed - before) !=
+        static_cast<ssize_t>(sizeof fixed - before)) {
+      break;
+    }
+    LocalHeader header;
+    header.offset = offset + run;
+    header.flags = zip::ReadLe16(fixed + local::kFlags);
+    header.method = zip::ReadLe16(fixed + local::kMethod);
+    header.crc32 = zip::ReadLe32(fixed + local::kCrc32);
+    header.compressed_size = zip::ReadLe32(fixed + local::kCompressedSize);
+    header.uncompressed_size = zip::ReadLe32(fixed + local::kUncompressedSize);
+    header.name_length = zip::ReadLe16(fixed + local::kNameLength);
+    header.extra_length = zip::ReadLe16(fixed + local::kExtraLength);
+    header.name_bytes.resize(header.name_length);
+    if (header.name_length == 0 ||
+        source.ReadAt(header.offset + local::kFixedSize, header.name_bytes.data(),
+                      header.name_length) != static_cast<ssize_t>(header.name_length) ||
+        !IsPlausibleHeader(header) || !LooksLikeAPartName(header.name_bytes)) {
+      continue;
+    }
+    headers.push_back(std::move(header));
+  }
+  return headers;
+}
+
 }  // namespace
+
+bool SplitInItsFields(uint64_t offset) {
+  const uint64_t sector = (offset / kSector + 1) * kSector;
+  return sector < offset + zip::local::kFixedSize;
+}
 
 std::vector<LocalHeader> HeadersAcrossRun(ScanSource& source, const LocalHeader& split,
                                           size_t most) {
   std::vector<LocalHeader> headers;
   const uint64_t name_start = split.offset + zip::local::kFixedSize;
   const uint64_t sector = (split.offset / kSector + 1) * kSector;
-  // Only a run inside the name: the fixed fields before it are the header's own.
-  if (sector < name_start || sector >= split.AfterName()) {
+  if (sector < name_start) {
+    return HeadersAcrossRunInFields(source, split.offset, sector, most);
+  }
+  if (sector >= split.AfterName()) {
     return headers;
   }
   const auto before = static_cast<size_t>(sector - name_start);

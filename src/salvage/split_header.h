@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "zip/local_header.h"
@@ -12,9 +13,14 @@
 
 namespace zizo {
 
-// The headers `split` may have been, with a run of whole sectors taken out of its name after
-// the sector it begins on, `most` at most: each with a name a part may have, and with its offset
-// moved on by the run, so that its data lies where its fields put it. Shortest runs first.
+// Whether the sector after the header at `offset` begins inside its fixed fields: a run there
+// leaves the fields after it another file's, whatever they say.
+bool SplitInItsFields(uint64_t offset);
+
+// The headers `split` may have been, with a run of whole sectors taken out of its name (or its
+// fixed fields) after the sector it begins on, `most` at most: each with a name a part may
+// have, and with its offset moved on by the run, so that its data lies where its fields put it.
+// Shortest runs first.
 std::vector<LocalHeader> HeadersAcrossRun(ScanSource& source, const LocalHeader& split,
                                           size_t most);
 

@@ -392,31 +392,39 @@ TEST(ForeignClusterTest, AClusterInsideAHeadersNameLeavesNoPartOfThatNameLost) {
   ExpectTheDeckWhole(deck, SalvageBytes(bytes.substr(0, at) + run + bytes.substr(at)));
 }
 
-// The cluster inserted on the sector inside a local header's name, with or without the deck's
-// directory: the header is put back together from both sides of it, and the part and every
-// part after it come back whole, none of the other file's among them.
+// The cluster inserted on the sector inside a local header's name, or inside its fixed fields,
+// with or without the deck's directory: the header is put back together from both sides of it,
+// and the part and every part after it come back whole, none of the other file's among them.
 TEST(ForeignClusterTest, AHeaderSplitByAClusterIsPutBackTogether) {
   const std::string other = OtherPackage();
-  ZipBuilder deck = BuildDeckPackage(3, 2);
-  // Bytes between entries (which the scan passes over) so that the next header's name crosses
-  // a sector: its name begins 5 bytes before it.
-  const uint64_t length = deck.LocalPart().size();
-  const uint64_t sector = (length + 30 + 5 + 511) / 512 * 512;
-  deck.AddRaw(std::string(sector - 30 - 5 - length, ' '))
-      .Add("ppt/slides/slide4.xml", WordySlide(3000))
-      .Add("docProps/app.xml", "<Properties>the deck's</Properties>");
-  const auto& slide = deck.Entries()[deck.Entries().size() - 2];
-  ASSERT_EQ(slide.header_offset + 30 + 5, sector);
-  for (bool with_directory : {true, false}) {
-    SCOPED_TRACE(with_directory ? "with the deck's directory" : "the directory lost");
-    const std::string bytes = with_directory ? deck.Finish() : deck.LocalPart();
-    const Salvaged s = SalvageBytes(bytes.substr(0, sector) +
-                                    other.substr(other.size() - kCluster) + bytes.substr(sector));
-    ExpectTheDeckWhole(deck, s);
-    const PartFinding* found = s.Find(slide.name);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->takenOut, kCluster);
-    EXPECT_TRUE(s.findings.unusableNames.empty()) << s.findings.unusableNames.front().name;
+  struct Case {
+    const char* what;
+    uint64_t into;  // how far into the header the sector begins
+  };
+  const Case cases[] = {{"inside its name", 30 + 5}, {"inside its sizes", 20}};
+  for (const Case& c : cases) {
+    ZipBuilder deck = BuildDeckPackage(3, 2);
+    // Bytes between entries (which the scan passes over) so that the next header crosses a
+    // sector where the case says.
+    const uint64_t length = deck.LocalPart().size();
+    const uint64_t sector = (length + c.into + 511) / 512 * 512;
+    deck.AddRaw(std::string(sector - c.into - length, ' '))
+        .Add("ppt/slides/slide4.xml", WordySlide(3000))
+        .Add("docProps/app.xml", "<Properties>the deck's</Properties>");
+    const auto& slide = deck.Entries()[deck.Entries().size() - 2];
+    ASSERT_EQ(slide.header_offset + c.into, sector);
+    for (bool with_directory : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (with_directory ? ", with the deck's directory" : ", the directory lost"));
+      const std::string bytes = with_directory ? deck.Finish() : deck.LocalPart();
+      const Salvaged s = SalvageBytes(bytes.substr(0, sector) +
+                                      other.substr(other.size() - kCluster) + bytes.substr(sector));
+      ExpectTheDeckWhole(deck, s);
+      const PartFinding* found = s.Find(slide.name);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->takenOut, kCluster);
+      EXPECT_TRUE(s.findings.unusableNames.empty()) << s.findings.unusableNames.front().name;
+    }
   }
 }
 
