@@ -251,14 +251,19 @@ ShapeRead EntrySalvager::Stored() {
           ? std::optional<RepairAsk>(
                 RepairAsk{RepairAsk::Kind::TakeOutRun, sizes_.compressed, {}, {}})
           : std::nullopt;
-  if (auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag)) {
+  // With no record after it (the last part of a deck that lost its directory), the data runs
+  // to the end of the file, where its size does not end it.
+  const auto next = source_.FindRecord(data_, kRecordsAfterData, context_.run_flag);
+  if (next || (InFile(sizes_.uncompressed) && sizes_.compressed == sizes_.uncompressed &&
+               data_ + sizes_.uncompressed < source_.Length())) {
+    const uint64_t end = next ? next->offset : source_.Length();
     claims_.size = Conflict{Field::CompressedSize, options_.witness, sizes_.compressed,
-                            Witness::Data, next->offset - data_};
-    ShapeRead read = CopyStored(next->offset - data_, next->offset);
+                            Witness::Data, end - data_};
+    ShapeRead read = CopyStored(end - data_, end);
     if (read.reading && read.reading->end != ReadEnd::Whole) {
       read.repair = run_inside;
       if (run_inside && context_.overrun.size() < kMostOverruns) {
-        context_.overrun.push_back({next->offset, data_ + sizes_.uncompressed});
+        context_.overrun.push_back({end, data_ + sizes_.uncompressed});
       }
     }
     return read;

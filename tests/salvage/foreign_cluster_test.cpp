@@ -331,6 +331,27 @@ TEST(ForeignClusterTest, AClusterInsertedInsideAStoredPictureIsTakenOutWhereTheC
   }
 }
 
+// The stored picture is the deck's last part and the directory is lost: nothing follows its data,
+// which runs on past its size to the end of the file, and the cluster is taken out all the same.
+TEST(ForeignClusterTest, AClusterInsideTheLastStoredPartIsTakenOutWithNoRecordAfterIt) {
+  const std::string other = OtherPackage();
+  ZipBuilder deck = BuildDeckPackage(3, 2);
+  deck.Add("ppt/media/image1.png", Incompressible(40000, 21), Method::Stored);
+  const auto& picture = deck.Entries().back();
+  const uint64_t sector = (picture.data_offset / 512 + 20) * 512;
+  const std::string local = deck.LocalPart();
+  for (const std::string& cluster :
+       {other.substr(other.size() / 2, kCluster), other.substr(other.size() - kCluster)}) {
+    const Salvaged s = SalvageBytes(local.substr(0, sector) + cluster + local.substr(sector));
+    const PartFinding* image = s.Find(picture.name);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->check, EntryCheck::Corrected);
+    EXPECT_EQ(image->takenOut, kCluster);
+    ASSERT_NE(s.Kept(picture.name), nullptr);
+    EXPECT_TRUE(*s.Kept(picture.name) == picture.data) << "the picture as it was written";
+  }
+}
+
 // The cluster inserted on a sector inside a part of each shape: deflated with its sizes in the
 // header, streamed with its descriptor after the data (whose compressed size tells the run), and
 // stored. However the stream reads the other file's bytes (it breaks, or ends by chance), the
