@@ -114,8 +114,8 @@ struct RecordSpan {
 
 // Sectors of another file before the package, from the start of the file to `end`, where the
 // package begins: its own central directory counts from there (`byDirectory`), or, with no
-// directory to say, its first part's header stands on a sector's start inside the data of the
-// part before it, which is cut there.
+// directory to say, its first part's header stands on a sector's start where the header before
+// it, or that header's data, is cut off.
 struct LeadingRun {
   uint64_t end = 0;
   bool byDirectory = false;

@@ -37,6 +37,7 @@ constexpr size_t kHeadersAcrossRunTried = 4;
 constexpr int kMostSplitHeaders = 64;
 // End records held to tell another package's parts by: a few, as packages in one file are.
 constexpr size_t kMostEndRecordsHeld = 16;
+
 class DeepPass {
  public:
   // `leading`: the package begins after sectors of another file, which are not read.
@@ -532,7 +533,8 @@ class DeepPass {
 
   const std::optional<LeadingRun> leading_;
   std::optional<uint64_t> package_after_run_;
-  std::optional<LocalHeader> last_header_;  // of the last entry read
+  // The last header read: of an entry, or one cut inside its name.
+  std::optional<LocalHeader> last_header_;
   ScanSource& source_;
   PartStore& store_;
   RunCheck run_flag_;

@@ -44,15 +44,7 @@ std::vector<LocalHeader> HeadersAcrossRunInFields(ScanSource& source, uint64_t o
         static_cast<ssize_t>(sizeof fixed - before)) {
       break;
     }
-    LocalHeader header;
-    header.offset = offset + run;
-    header.flags = zip::ReadLe16(fixed + local::kFlags);
-    header.method = zip::ReadLe16(fixed + local::kMethod);
-    header.crc32 = zip::ReadLe32(fixed + local::kCrc32);
-    header.compressed_size = zip::ReadLe32(fixed + local::kCompressedSize);
-    header.uncompressed_size = zip::ReadLe32(fixed + local::kUncompressedSize);
-    header.name_length = zip::ReadLe16(fixed + local::kNameLength);
-    header.extra_length = zip::ReadLe16(fixed + local::kExtraLength);
+    LocalHeader header = HeaderFromFixedFields(fixed, offset + run);
     header.name_bytes.resize(header.name_length);
     if (header.name_length == 0 ||
         source.ReadAt(header.offset + local::kFixedSize, header.name_bytes.data(),

@@ -7,15 +7,8 @@
 
 namespace zizo {
 
-std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset) {
+LocalHeader HeaderFromFixedFields(const unsigned char* fixed, uint64_t offset) {
   namespace local = zip::local;
-  if (source.Length() - offset < local::kFixedSize) {
-    return std::nullopt;  // the fixed fields are not all in the file
-  }
-  unsigned char fixed[local::kFixedSize];
-  if (source.ReadAt(offset, fixed, sizeof fixed) != sizeof fixed) {
-    return std::nullopt;
-  }
   LocalHeader header;
   header.offset = offset;
   header.flags = zip::ReadLe16(fixed + local::kFlags);
@@ -25,6 +18,19 @@ std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset) 
   header.uncompressed_size = zip::ReadLe32(fixed + local::kUncompressedSize);
   header.name_length = zip::ReadLe16(fixed + local::kNameLength);
   header.extra_length = zip::ReadLe16(fixed + local::kExtraLength);
+  return header;
+}
+
+std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset) {
+  namespace local = zip::local;
+  if (source.Length() - offset < local::kFixedSize) {
+    return std::nullopt;  // the fixed fields are not all in the file
+  }
+  unsigned char fixed[local::kFixedSize];
+  if (source.ReadAt(offset, fixed, sizeof fixed) != sizeof fixed) {
+    return std::nullopt;
+  }
+  LocalHeader header = HeaderFromFixedFields(fixed, offset);
 
   const uint64_t name_offset = offset + local::kFixedSize;
   const auto available =

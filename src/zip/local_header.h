@@ -32,6 +32,9 @@ struct LocalHeader {
 // file or cannot be read. A name cut off by the end of the file keeps the bytes that are there.
 std::optional<LocalHeader> ReadLocalHeader(ScanSource& source, uint64_t offset);
 
+// The header at `offset` as its fixed fields give it, with no name read yet.
+LocalHeader HeaderFromFixedFields(const unsigned char* fixed, uint64_t offset);
+
 // The sizes of `header`, 64-bit ones from its ZIP64 extra field where the header says
 // 0xFFFFFFFF: a part of 4 GiB or more has no other place for its size.
 struct EntrySizes {
