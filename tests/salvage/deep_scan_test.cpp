@@ -50,16 +50,37 @@ TEST_P(StreamedPackageTest, EveryEntryIsMeasuredFromItsData) {
   expected.pop_back();  // an empty part has nothing to salvage
   EXPECT_EQ(DeepScanAllSizes(bytes), expected);
 
-  // The literal scan loses every stored entry, and deflated ones too without signatures.
-  EntryTable literal = ScanBytes(bytes, 4096);
-  EXPECT_LT(literal.Count(), 3);
+  // The literal scan loses every stored entry, and deflated ones too without signatures; the
+  // deflated ones a signed descriptor measures it reads by the descriptor's sizes, 32-bit or
+  // 64-bit.
+  std::vector<ScanRow> deflated;
+  if (GetParam() == Sizes::DescriptorWithSignature ||
+      GetParam() == Sizes::Zip64DescriptorWithSignature) {
+    for (const ScanRow& row : expected) {
+      if (row.name.find("xml") != std::string::npos) {
+        deflated.push_back(row);
+      }
+    }
+  }
+  EXPECT_EQ(Rows(ScanBytes(bytes, 4096)), deflated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, StreamedPackageTest,
                          ::testing::Values(Sizes::DescriptorWithSignature,
-                                           Sizes::DescriptorWithoutSignature),
+                                           Sizes::DescriptorWithoutSignature,
+                                           Sizes::Zip64DescriptorWithSignature,
+                                           Sizes::Zip64DescriptorWithoutSignature),
                          [](const ::testing::TestParamInfo<Sizes>& info) {
-                           return info.param == Sizes::DescriptorWithSignature ? "Signed" : "Bare";
+                           switch (info.param) {
+                             case Sizes::DescriptorWithSignature:
+                               return "Signed";
+                             case Sizes::DescriptorWithoutSignature:
+                               return "Bare";
+                             case Sizes::Zip64DescriptorWithSignature:
+                               return "SignedZip64";
+                             default:
+                               return "BareZip64";
+                           }
                          });
 
 TEST(DeepSalvageTest, EmbeddedStreamedPackageStaysOpaque) {

@@ -88,6 +88,8 @@ ZipBuilder& ZipBuilder::Add(std::string_view name, std::string_view data, Method
   std::string stored = method == Method::Deflated ? DeflateRaw(data) : std::string(data);
   uint32_t crc = Crc32(data);
   bool streamed = sizes != Sizes::InHeader;
+  const bool zip64 = sizes == Sizes::Zip64DescriptorWithSignature ||
+                     sizes == Sizes::Zip64DescriptorWithoutSignature;
   LocalHeaderFields header;
   header.flags = streamed ? 0x0008 : 0;
   header.method = static_cast<uint16_t>(method);
@@ -95,17 +97,27 @@ ZipBuilder& ZipBuilder::Add(std::string_view name, std::string_view data, Method
   header.compressed_size = streamed ? 0 : static_cast<uint32_t>(stored.size());
   header.uncompressed_size = streamed ? 0 : static_cast<uint32_t>(data.size());
   header.name = std::string(name);
+  if (zip64) {
+    header.version = 45;
+    header.compressed_size = header.uncompressed_size = 0xFFFFFFFF;
+    header.extra = Zip64Extra(0, 0);
+  }
 
   uint64_t header_offset = bytes_.size();
   bytes_ += LocalHeaderBytes(header);
   uint64_t data_offset = bytes_.size();
   bytes_ += stored;
   if (streamed) {
-    if (sizes == Sizes::DescriptorWithSignature)
+    if (sizes == Sizes::DescriptorWithSignature || sizes == Sizes::Zip64DescriptorWithSignature)
       Put32(bytes_, 0x08074B50);
     Put32(bytes_, crc);
-    Put32(bytes_, static_cast<uint32_t>(stored.size()));
-    Put32(bytes_, static_cast<uint32_t>(data.size()));
+    if (zip64) {
+      Put64(bytes_, stored.size());
+      Put64(bytes_, data.size());
+    } else {
+      Put32(bytes_, static_cast<uint32_t>(stored.size()));
+      Put32(bytes_, static_cast<uint32_t>(data.size()));
+    }
   }
   written_.push_back(
       {std::string(name), header_offset, data_offset, stored.size(), std::string(data), method});

@@ -13,9 +13,13 @@ enum class Method : uint16_t { Stored = 0, Deflated = 8 };
 
 // How an entry records its sizes.
 enum class Sizes {
-  InHeader,                   // sizes and CRC in the local header
-  DescriptorWithSignature,    // zero sizes in the header, "PK" 7 8 record after the data
-  DescriptorWithoutSignature  // zero sizes in the header, bare descriptor after the data
+  InHeader,                    // sizes and CRC in the local header
+  DescriptorWithSignature,     // zero sizes in the header, "PK" 7 8 record after the data
+  DescriptorWithoutSignature,  // zero sizes in the header, bare descriptor after the data
+  // As streaming writers of large packages write: sizes marked 0xFFFFFFFF in the header, a ZIP64
+  // extra field of zeros, and a 24-byte descriptor with 8-byte sizes after the data.
+  Zip64DescriptorWithSignature,
+  Zip64DescriptorWithoutSignature,
 };
 
 std::string DeflateRaw(std::string_view data, int level = 8);
