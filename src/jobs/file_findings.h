@@ -7,6 +7,7 @@
 #include "completion/package_completion.h"
 #include "jobs/salvage_mode.h"
 #include "salvage/salvage_findings.h"
+#include "salvage/transfer_marks.h"
 
 namespace zizo {
 
@@ -19,6 +20,8 @@ struct FileFindings {
   // once when the salvage ends.
   bool holdsPresentation = false;
   PackageCompletion completion;
+  // What a transfer left around or across the package, seen before the scan.
+  TransferMarks transfer;
 
   bool Checked() const { return mode == SalvageMode::Deep; }
 };

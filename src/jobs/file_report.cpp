@@ -24,6 +24,9 @@ void Log(ViewOps& view, const std::string& path, const LogText& line) {
 void LogFindings(ViewOps& view, const std::string& path, const FileFindings& findings) {
   const SalvageFindings& salvage = findings.salvage;
   const PartNames names = NamesOf(findings);
+  for (const LogText& line : TransferTexts(findings.transfer)) {
+    Log(view, path, line);
+  }
   if (std::optional<LogText> line = TextModeText(salvage)) {
     Log(view, path, *line);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/os_error.h"
 
@@ -41,7 +42,7 @@ int MakeWorkFolder(const std::string& folder) {
 
 bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag,
                  SalvageStrategy& strategy, const std::string& workFolder, ExclusiveFile& input,
-                 bool* scan_whole) {
+                 ScanEnd* end) {
   std::error_code error;
   if (!input.Open(path, error, FileSharing::Readers)) {
     view.AppMessageBox(BoxOwner::None, path + ": " + OpenFailureText(error.value()),
@@ -49,6 +50,22 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
     return false;
   }
   view.AppendLog(path + " file is open....\r\n", kBlack);
+  {
+    ScanSource probe(input.Fd(), input.Size());
+    if (std::optional<ForeignFile> foreign = RecogniseForeignFile(
+            probe, std::filesystem::path(path).filename().string(), run_flag)) {
+      view.AppendLog(path + " file is closed....\r\n", kBlack);
+      input.Close();
+      if (end != nullptr) {
+        end->whole = true;
+        end->foreign = std::move(foreign);
+      }
+      return true;
+    }
+    if (end != nullptr) {
+      end->transfer = ReadTransferMarks(probe, run_flag);
+    }
+  }
   if (const int error = workFolder.empty() ? 0 : MakeWorkFolder(workFolder); error != 0) {
     // Nothing could be kept: the file is not scanned, and the machine's reason is said as the
     // other failures of the file system are.
@@ -62,8 +79,8 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
   {
     ScanSource source(input.Fd(), input.Size());
     const bool whole = strategy.Scan(view, source, workFolder, run_flag);
-    if (scan_whole != nullptr) {
-      *scan_whole = whole;
+    if (end != nullptr) {
+      end->whole = whole;
     }
   }
   view.AppendLog(path + " file is extracted....\r\n", kBlack);

@@ -252,6 +252,28 @@ std::optional<LogText> TextModeText(const SalvageFindings& salvage) {
   return std::nullopt;
 }
 
+std::vector<LogText> TransferTexts(const TransferMarks& transfer) {
+  std::vector<LogText> lines;
+  if (const std::optional<WebResponse>& response = transfer.webResponse) {
+    std::string text = " was saved with a web server's response around it: bytes 0 to " +
+                       std::to_string(response->headersEnd) + " hold its status line \"" +
+                       response->statusLine + "\" and headers";
+    if (response->pageAt) {
+      text += ", and the bytes from " + std::to_string(*response->pageAt) +
+              " on a page after the package";
+    }
+    lines.push_back(Line(text + "; they are left out, and the package inside is repaired"));
+  }
+  if (transfer.highBitCleared) {
+    lines.push_back(Line(
+        " was sent through a 7-bit transfer, which cleared the high bit of every byte (no byte "
+        "of it is over 127, which compressed data always has): no compressed part can be read, "
+        "and only parts stored whole whose CRC-32 still holds are kept",
+        kRed));
+  }
+  return lines;
+}
+
 LogText InnerPackageText(const InnerPackage& inner) {
   return Line(" bytes " + std::to_string(inner.start) + " to " + std::to_string(inner.end) +
                   " hold a package of their own (an embedded object, or another package); its "

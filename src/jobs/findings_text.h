@@ -11,6 +11,7 @@
 #include "completion/package_completion.h"
 #include "jobs/view_ops.h"
 #include "salvage/salvage_findings.h"
+#include "salvage/transfer_marks.h"
 
 namespace zizo {
 
@@ -39,6 +40,9 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartN
 
 // What became of a text-mode transfer the file showed, or nothing when it showed none.
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
+// What a transfer left around or across the package: the web server's response saved with it,
+// a 7-bit transfer's cleared high bits.
+std::vector<LogText> TransferTexts(const TransferMarks& transfer);
 LogText CopyText(const LeftOutCopy& copy, PartNames names = PartNames::Stored);
 LogText InnerPackageText(const InnerPackage& inner);
 // Parts of new names found after another package began, kept as the deck's.

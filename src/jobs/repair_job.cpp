@@ -3,6 +3,7 @@
 
 #include "jobs/file_report.h"
 #include "jobs/file_scan.h"
+#include "jobs/foreign_file_text.h"
 #include "jobs/log_text.h"
 #include "jobs/salvage_strategy.h"
 #include "jobs/verified_parts.h"
@@ -21,6 +22,7 @@ enum class FileStep {
   NotOpened,  // the user has seen the reason; the row keeps its status
   Stopped,    // the user stopped the job before its scan was done, or left
   NoParts,    // nothing of a package was found in it
+  NotADeck,   // it is plainly something else: a protected document, a web page, a workbook
   Salvaged,   // its findings are to be said
 };
 
@@ -41,19 +43,34 @@ void MarkRowWithoutParts(ViewOps& view, int row, const std::string& path) {
   view.SetRowData(row, kRowNotRepaired);
 }
 
+// A file that is no deck at all is named for what it is, and nothing of it is repaired.
+void MarkRowNotADeck(ViewOps& view, int row, const std::string& path, const ForeignFile& file) {
+  view.ReplaceRow(row, path, kImageNotRepaired);
+  const LogText line = ForeignFileText(file);
+  view.AppendLog(path + line.text, line.colour);
+  view.AppendLog(kFileSeparator, kBlack);
+  view.SetRowData(row, kRowNotRepaired);
+}
+
 // Scans `path` and fills its work folder, reading every part through one shared open of the
-// file; `findings` gets what the strategy found. A scan cut short by Stop leaves no work folder.
+// file; `findings` gets what the strategy found, `foreign` what a file that is no deck is. A
+// scan cut short by Stop leaves no work folder.
 FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
-                     const std::string& folder, const std::string& path, FileFindings& findings) {
+                     const std::string& folder, const std::string& path, FileFindings& findings,
+                     std::optional<ForeignFile>& foreign) {
   ViewOps& view = *params.view;
   params.verified->Forget(folder);
   ExclusiveFile input;
-  bool scan_whole = false;
+  ScanEnd scan;
   strategy.Name(path);
-  if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan_whole)) {
+  if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan)) {
     return FileStep::NotOpened;
   }
-  if (!scan_whole) {
+  if (scan.foreign) {
+    foreign = std::move(scan.foreign);
+    return FileStep::NotADeck;
+  }
+  if (!scan.whole) {
     DeleteOwnFolder(folder);
     return FileStep::Stopped;
   }
@@ -61,10 +78,15 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
     DeleteOwnFolder(folder);
     return FileStep::NoParts;
   }
+  if ((foreign = RecogniseOtherPackage(view.Entries()))) {
+    DeleteOwnFolder(folder);
+    return FileStep::NotADeck;
+  }
   if (params.on_scanned && !strategy.ListsAfterExtraction()) {
     params.on_scanned(path, view.Entries());
   }
   findings = strategy.Finish(view, folder, input, root, *params.run_flag);
+  findings.transfer = std::move(scan.transfer);
   if (StopsFileInHand(*params.run_flag) || findings.salvage.cutShort) {
     DeleteOwnFolder(folder);
     return FileStep::Stopped;
@@ -87,7 +109,8 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
   RepairOutcome outcome = RepairOutcome::Failed;
   try {
     FileFindings findings;
-    switch (SalvageFile(params, strategy, root, folder, path, findings)) {
+    std::optional<ForeignFile> foreign;
+    switch (SalvageFile(params, strategy, root, folder, path, findings, foreign)) {
       case FileStep::NotOpened:
         return false;
       case FileStep::Stopped:
@@ -95,6 +118,9 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
         break;
       case FileStep::NoParts:
         MarkRowWithoutParts(view, row, path);
+        break;
+      case FileStep::NotADeck:
+        MarkRowNotADeck(view, row, path, *foreign);
         break;
       case FileStep::Salvaged:
         outcome = ReportFile(view, row, path, folder, findings, report);

@@ -391,7 +391,8 @@ std::vector<VerdictCase> VerdictCases() {
 class FakeRepair {
  public:
   FakeRepair(const FileFindings& findings, bool scan_whole = true) {
-    WriteFile(input_, "any bytes: the fake strategy does not read them");
+    // A local header's signature first: the file is no text, so it is scanned.
+    WriteFile(input_, "PK\x03\x04 any bytes: the fake strategy does not read them");
     view_.AddFiles({input_});
     JobParams params{&run_, &view_, {}, {}};
     params.strategy = std::make_shared<FakeStrategy>(findings, scan_whole);

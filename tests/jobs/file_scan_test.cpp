@@ -12,17 +12,32 @@ namespace {
 
 TEST(SalvageScanTest, LogsOpenExtractedClosedAndReportsOpenFailure) {
   TempDir dir;
-  WriteFile(dir / "empty.zizo", "");
+  WriteFile(dir / "junk.zizo", "\x01\x02\x03\x04 no package here");
   RecordingView view;
   RunFlag run{1};
   JobParams params{&run, &view, {}, {}};
-  const std::string path = dir / "empty.zizo";
+  const std::string path = dir / "junk.zizo";
   ASSERT_TRUE(SalvageScan(view, path, params));
   std::vector<LogLine> expected = {{path + " file is open....\r\n", kBlack},
                                    {path + " file is extracted....\r\n", kBlack},
                                    {path + " file is closed....\r\n", kBlack}};
   EXPECT_EQ(view.log, expected);
   EXPECT_EQ(view.entries.Count(), 0);
+
+  // A file that is plainly no package is not scanned at all, and the caller learns what it is.
+  WriteFile(dir / "empty.zizo", "");
+  const std::string empty = dir / "empty.zizo";
+  RecordingView recognised;
+  ExclusiveFile input;
+  ScanEnd end;
+  ASSERT_TRUE(SalvageScan(recognised, empty, run, *MakeStrategy(SalvageMode::Deep),
+                          dir / "work", input, &end));
+  EXPECT_EQ(recognised.log, (std::vector<LogLine>{{empty + " file is open....\r\n", kBlack},
+                                                  {empty + " file is closed....\r\n", kBlack}}));
+  ASSERT_TRUE(end.foreign);
+  EXPECT_EQ(end.foreign->kind, ForeignKind::NoData);
+  EXPECT_FALSE(std::filesystem::exists(dir / "work")) << "no work folder for a file that is not scanned";
+  EXPECT_FALSE(input.IsOpen());
 
   RecordingView failing;
   EXPECT_FALSE(SalvageScan(failing, dir / "missing.zizo", params));

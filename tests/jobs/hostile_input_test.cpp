@@ -2,6 +2,7 @@
 // file's work folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "jobs/repair_job.h"
@@ -83,11 +84,22 @@ std::vector<std::string> AllPaths(const fs::path& root) {
 }
 
 // Each input ends repaired, or, when nothing of a package is found in it, plainly not repaired.
+// A file that is plainly no package (an empty one) is named for what it is instead.
+bool NamedNotRepaired(const RecordingView& view, const std::string& input) {
+  const std::string end = "; it is not repaired....\r\n";
+  return std::any_of(view.log.begin(), view.log.end(), [&](const LogLine& line) {
+    return line.colour == kRed && line.text.rfind(input, 0) == 0 &&
+           line.text.size() > end.size() &&
+           line.text.compare(line.text.size() - end.size(), end.size(), end) == 0;
+  });
+}
+
 void ExpectClearOutcome(const RecordingView& view, const std::string& input) {
   const bool repaired = view.rows[0].data == kRowRepaired;
   EXPECT_EQ(view.HasLine({input + "  Repaired....\r\n", kGreen}), repaired);
   EXPECT_EQ(
-      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}),
+      view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ||
+          NamedNotRepaired(view, input),
       !repaired);
 }
 
@@ -100,7 +112,8 @@ void ExpectClearDeepOutcome(const RecordingView& view, const std::string& input)
       view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ||
           view.HasLine({input + " holds no slide or slide master that survived and is not "
                                 "repaired....\r\n",
-                        kRed}),
+                        kRed}) ||
+          NamedNotRepaired(view, input),
       !repaired);
 }
 

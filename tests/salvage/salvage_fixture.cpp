@@ -2,6 +2,7 @@
 #include "salvage/salvage_fixture.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "salvage/salvage_pass.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
+#include "support/zip_reader.h"
 
 namespace zizo::testing {
 
@@ -75,6 +77,16 @@ std::string WordySlide(size_t size) {
     text += "</a:t></a:r></a:p></p:txBody></p:sp>";
   }
   return text + "</p:spTree></p:cSld></p:sld>";
+}
+
+void ExpectEveryPartWhole(const std::string& archive, const Salvaged& s, const std::string& what) {
+  for (const auto& [name, part] : ReadZipParts(archive)) {
+    const PartFinding* finding = s.Find(name);
+    ASSERT_NE(finding, nullptr) << what << ": " << name << " not found";
+    EXPECT_EQ(finding->check, EntryCheck::Good) << what << ": " << name;
+    ASSERT_NE(s.Kept(name), nullptr) << what << ": " << name;
+    EXPECT_TRUE(*s.Kept(name) == part.data) << what << ": " << name << " differs";
+  }
 }
 
 }  // namespace zizo::testing

@@ -24,6 +24,10 @@ struct Salvaged {
 
 Salvaged SalvageBytes(const std::string& bytes);
 
+// Every part of `archive` is found, called whole, and equal to the original (`what` names the
+// case in failures).
+void ExpectEveryPartWhole(const std::string& archive, const Salvaged& s, const std::string& what);
+
 // A package whose one slide holds `damaged`, the deflated `text` damaged without changing its
 // length, under a header giving the original's sizes and CRC-32, with a part after it; salvaged.
 Salvaged SalvageDamagedSlide(const std::string& text, const std::string& damaged);

@@ -22,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every part of `archive` is found, called whole, and equal to the original.
-void ExpectEveryPartWhole(const std::string& archive, const Salvaged& s, const std::string& what) {
-  for (const auto& [name, part] : ReadZipParts(archive)) {
-    const PartFinding* finding = s.Find(name);
-    ASSERT_NE(finding, nullptr) << what << ": " << name << " not found";
-    EXPECT_EQ(finding->check, EntryCheck::Good) << what << ": " << name;
-    ASSERT_NE(s.Kept(name), nullptr) << what << ": " << name;
-    EXPECT_TRUE(*s.Kept(name) == part.data) << what << ": " << name << " differs";
-  }
-}
-
 TEST(TextModeTransferTest, CorpusDecksComeBackByteForByte) {
   const std::vector<fs::path> corpus = CorpusFiles(ZIZO_CORPUS_DIR);
   if (corpus.empty()) {
