@@ -30,13 +30,14 @@ TEST(SalvageScanTest, LogsOpenExtractedClosedAndReportsOpenFailure) {
   RecordingView recognised;
   ExclusiveFile input;
   ScanEnd end;
-  ASSERT_TRUE(SalvageScan(recognised, empty, run, *MakeStrategy(SalvageMode::Deep),
-                          dir / "work", input, &end));
+  ASSERT_TRUE(SalvageScan(recognised, empty, run, *MakeStrategy(SalvageMode::Deep), dir / "work",
+                          input, &end));
   EXPECT_EQ(recognised.log, (std::vector<LogLine>{{empty + " file is open....\r\n", kBlack},
                                                   {empty + " file is closed....\r\n", kBlack}}));
   ASSERT_TRUE(end.foreign);
   EXPECT_EQ(end.foreign->kind, ForeignKind::NoData);
-  EXPECT_FALSE(std::filesystem::exists(dir / "work")) << "no work folder for a file that is not scanned";
+  EXPECT_FALSE(std::filesystem::exists(dir / "work"))
+      << "no work folder for a file that is not scanned";
   EXPECT_FALSE(input.IsOpen());
 
   RecordingView failing;
