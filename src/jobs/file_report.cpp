@@ -30,6 +30,9 @@ void LogFindings(ViewOps& view, const std::string& path, const FileFindings& fin
   if (std::optional<LogText> line = TextModeText(salvage)) {
     Log(view, path, *line);
   }
+  if (std::optional<LogText> line = SpacesForZerosText(salvage)) {
+    Log(view, path, *line);
+  }
   for (const PartFinding& part : salvage.parts) {
     if (std::optional<LogText> line = PartText(part, names)) {
       Log(view, path, *line);

@@ -252,6 +252,26 @@ std::optional<LogText> TextModeText(const SalvageFindings& salvage) {
   return std::nullopt;
 }
 
+std::optional<LogText> SpacesForZerosText(const SalvageFindings& salvage) {
+  switch (salvage.spacesForZeros) {
+    case SpacesForZeros::None:
+      return std::nullopt;
+    case SpacesForZeros::PutBack:
+      return Line(
+          " was re-saved as text, which turned every zero byte into a space: the zero bytes were "
+          "put back where the package's records call for them and where each part's CRC-32 "
+          "proves them",
+          kRed);
+    case SpacesForZeros::NotPutBack:
+      return Line(
+          " was re-saved as text, which turned every zero byte into a space; they could "
+          "not be put back: " +
+              OsErrorText(salvage.spacesForZerosError),
+          kRed);
+  }
+  return std::nullopt;
+}
+
 std::vector<LogText> TransferTexts(const TransferMarks& transfer) {
   std::vector<LogText> lines;
   if (const std::optional<WebResponse>& response = transfer.webResponse) {

@@ -40,6 +40,8 @@ std::optional<LogText> PartText(const PartFinding& part, PartNames names = PartN
 
 // What became of a text-mode transfer the file showed, or nothing when it showed none.
 std::optional<LogText> TextModeText(const SalvageFindings& salvage);
+// What became of zero bytes a text editor turned into spaces, or nothing when none were.
+std::optional<LogText> SpacesForZerosText(const SalvageFindings& salvage);
 // What a transfer left around or across the package: the web server's response saved with it,
 // a 7-bit transfer's cleared high bits.
 std::vector<LogText> TransferTexts(const TransferMarks& transfer);

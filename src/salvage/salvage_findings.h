@@ -136,6 +136,13 @@ enum class TextMode : uint8_t {
   NotUndone,  // the machine could not hold the file as it was (`textModeError`)
 };
 
+// Zero bytes a text editor turned into spaces, and what became of them.
+enum class SpacesForZeros : uint8_t {
+  None,        // no sign of it
+  PutBack,     // the file was salvaged with its zero bytes put back where the bytes prove them
+  NotPutBack,  // the machine could not hold the file set right (`spacesForZerosError`)
+};
+
 struct SalvageFindings {
   std::vector<PartFinding> parts;  // one per part of the package, in file order
   std::vector<LeftOutCopy> copies;
@@ -163,6 +170,8 @@ struct SalvageFindings {
   int plainLeftOut = 0;
   TextMode textMode = TextMode::None;
   int textModeError = 0;  // errno (or kErrFreeSpaceReserve) for TextMode::NotUndone
+  SpacesForZeros spacesForZeros = SpacesForZeros::None;
+  int spacesForZerosError = 0;  // errno (or kErrFreeSpaceReserve) for NotPutBack
 
   int Count(EntryCheck check) const;
 };

@@ -9,6 +9,7 @@
 #include "salvage/directory_witness.h"
 #include "salvage/entry_salvage.h"
 #include "salvage/leading_run.h"
+#include "salvage/nul_space_undo.h"
 #include "salvage/other_package.h"
 #include "salvage/package_boundary.h"
 #include "salvage/part_kind.h"
@@ -584,6 +585,33 @@ SalvageFindings SalvagePackage(ScanSource& source, PartStore& store, RunCheck ru
   return again;
 }
 
+// Salvages `source`, or the file with its zero bytes put back when a text editor turned them
+// into spaces. Its parts' streams are left out: their bytes are the file's as it was.
+SalvageFindings SalvageWithZerosPutBack(ScanSource& source, PartStore& store, RunCheck run_flag,
+                                        const std::function<void(uint64_t)>& progress) {
+  NulSpaceUndo undo = UndoNulsTurnedSpaces(source, run_flag);
+  if (undo.stopped) {
+    SalvageFindings stopped;
+    stopped.cutShort = true;
+    return stopped;
+  }
+  if (!undo.undone) {
+    SalvageFindings findings = SalvagePackage(source, store, run_flag, progress);
+    if (undo.damaged) {
+      findings.spacesForZeros = SpacesForZeros::NotPutBack;
+      findings.spacesForZerosError = undo.error;
+    }
+    return findings;
+  }
+  ScanSource undone(undo.undone->fd.Get(), undo.undone->length);
+  SalvageFindings findings = SalvagePackage(undone, store, run_flag, progress);
+  findings.spacesForZeros = SpacesForZeros::PutBack;
+  for (PartFinding& part : findings.parts) {
+    part.stream.reset();
+  }
+  return findings;
+}
+
 }  // namespace
 
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
@@ -594,13 +622,14 @@ SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_f
     stopped.cutShort = true;
     return stopped;
   }
-  if (!undo.undone) {
+  if (undo.damaged && !undo.undone) {
     SalvageFindings findings = SalvagePackage(source, store, run_flag, progress);
-    if (undo.damaged) {
-      findings.textMode = TextMode::NotUndone;
-      findings.textModeError = undo.error;
-    }
+    findings.textMode = TextMode::NotUndone;
+    findings.textModeError = undo.error;
     return findings;
+  }
+  if (!undo.damaged) {
+    return SalvageWithZerosPutBack(source, store, run_flag, progress);
   }
   // Positions in the file as it was are shown as the same share of the file as it is.
   ScanSource undone(undo.undone->fd.Get(), undo.undone->length);

@@ -1,10 +1,14 @@
 // Files that are no damaged deck, brought to zizo-repair as people bring them: each is named
-// for what it is in one red line, in both modes, with status 1 and nothing saved.
+// for what it is in one red line, in both modes, with status 1 and nothing saved. And decks a
+// transfer changed as a whole: what the transfer did is said, and what the bytes allow comes
+// back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 
+#include "support/corpus.h"
+#include "support/damage.h"
 #include "support/files.h"
 #include "support/foreign_files.h"
 #include "support/zip_builder.h"
@@ -94,6 +98,53 @@ TEST(NotADeckTest, EachIsNamedForWhatItIsAndNothingIsSaved) {
       EXPECT_TRUE(fs::is_empty(inputs / "out")) << mode << " " << c.name;
       EXPECT_EQ(ReadFile(input), c.bytes) << "the input is never changed";
     }
+  }
+}
+
+TEST(NotADeckTest, WhatATransferDidToADeckIsSaid) {
+  const std::vector<fs::path> corpus = CorpusFiles(ZIZO_OFFICE_CORPUS_DIR);
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no corpus at " << ZIZO_OFFICE_CORPUS_DIR << ": transfer test skipped";
+  }
+  const std::string archive = ReadFile(corpus.front());
+  std::string seven_bit = archive;
+  for (char& byte : seven_bit) {
+    byte = static_cast<char>(byte & 0x7F);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;  // -1: 1 or 3
+    std::string line;
+  } cases[] = {
+      {"download.zizo", InWebResponse(archive, true), 0,
+       " was saved with a web server's response around it: bytes 0 to " +
+           std::to_string(InWebResponse(archive, false).size() - archive.size()) +
+           " hold its status line \"HTTP/1.1 200 OK\" and headers, and the bytes from " +
+           std::to_string(InWebResponse(archive, false).size()) +
+           " on a page after the package; they are left out, and the package inside is "
+           "repaired...."},
+      {"edited.zizo", WithZerosAsSpaces(archive), 3,
+       " was re-saved as text, which turned every zero byte into a space: the zero bytes were "
+       "put back where the package's records call for them and where each part's CRC-32 proves "
+       "them...."},
+      {"mailed.zizo", seven_bit, -1,
+       " was sent through a 7-bit transfer, which cleared the high bit of every byte (no byte "
+       "of it is over 127, which compressed data always has): no compressed part can be read, "
+       "and only parts stored whole whose CRC-32 still holds are kept...."},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp, inputs;
+    const std::string input = inputs / c.name;
+    WriteFile(input, c.bytes);
+    const ToolRun run = RunTool("'" + input + "'", tmp.path());
+    // A 7-bit deck may keep nothing of its presentation (status 1) or something (status 3).
+    if (c.status == -1) {
+      EXPECT_TRUE(run.status == 1 || run.status == 3) << c.name << "\n" << run.out;
+    } else {
+      EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find(input + c.line + "\n"), std::string::npos) << c.name << "\n" << run.out;
   }
 }
 

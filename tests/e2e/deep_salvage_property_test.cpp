@@ -36,6 +36,17 @@ std::vector<DeckDamage> Kinds() {
   kinds.push_back({"bare", [](const std::string& a, const std::string&) {
                      return StreamedForm(a, Sizes::DescriptorWithoutSignature);
                    }});
+  kinds.push_back({"signed64", [](const std::string& a, const std::string&) {
+                     return StreamedForm(a, Sizes::Zip64DescriptorWithSignature);
+                   }});
+  kinds.push_back({"bare64", [](const std::string& a, const std::string&) {
+                     return StreamedForm(a, Sizes::Zip64DescriptorWithoutSignature);
+                   }});
+  kinds.push_back({"zeros-as-spaces",
+                   [](const std::string& a, const std::string&) { return WithZerosAsSpaces(a); }});
+  kinds.push_back({"web-response", [](const std::string& a, const std::string&) {
+                     return InWebResponse(a, true);
+                   }});
   kinds.push_back({"cut60", [](const std::string& a, const std::string&) {
                      return a.substr(0, a.size() * 6 / 10);
                    }});

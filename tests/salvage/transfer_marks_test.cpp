@@ -9,6 +9,7 @@
 #include "platform/unique_fd.h"
 #include "salvage/salvage_fixture.h"
 #include "support/corpus.h"
+#include "support/damage.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
 
@@ -25,10 +26,6 @@ TransferMarks MarksOf(const std::string& bytes) {
   RunFlag run{1};
   return ReadTransferMarks(source, run);
 }
-
-const std::string kHeaders =
-    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 51234\r\n\r\n";
-const std::string kPage = "<html><body><p>Download complete.</p></body></html>\r\n";
 
 std::vector<fs::path> EveryThirdDeck() {
   std::vector<fs::path> decks;
@@ -49,13 +46,14 @@ TEST(TransferMarksTest, ADeckInAWebResponseComesBackWholeAndTheResponseIsTold) {
   for (const fs::path& deck : decks) {
     const std::string archive = ReadFile(deck);
     for (const bool page : {false, true}) {
-      const std::string saved = kHeaders + archive + (page ? kPage : "");
+      const std::string saved = InWebResponse(archive, page);
+      const uint64_t headers = InWebResponse(archive, false).size() - archive.size();
       const TransferMarks marks = MarksOf(saved);
       ASSERT_TRUE(marks.webResponse) << deck;
       EXPECT_EQ(marks.webResponse->statusLine, "HTTP/1.1 200 OK");
-      EXPECT_EQ(marks.webResponse->headersEnd, kHeaders.size());
+      EXPECT_EQ(marks.webResponse->headersEnd, headers);
       EXPECT_EQ(marks.webResponse->pageAt,
-                page ? std::optional<uint64_t>(kHeaders.size() + archive.size()) : std::nullopt)
+                page ? std::optional<uint64_t>(headers + archive.size()) : std::nullopt)
           << deck;
       EXPECT_FALSE(marks.highBitCleared);
       ExpectEveryPartWhole(archive, SalvageBytes(saved), deck.filename().string());

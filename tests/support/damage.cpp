@@ -191,6 +191,18 @@ const std::vector<DeckDamage>& DeckDamages() {
   return kDamages;
 }
 
+std::string WithZerosAsSpaces(const std::string& archive) {
+  std::string bytes = archive;
+  std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+  return bytes;
+}
+
+std::string InWebResponse(const std::string& archive, bool page) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+         std::to_string(archive.size()) + "\r\n\r\n" + archive +
+         (page ? "<html><body><p>Download complete.</p></body></html>\r\n" : "");
+}
+
 ZipBuilder StreamedPackage(const std::string& archive, Sizes sizes) {
   ZipBuilder zip;
   for (const NamedZipPart& p : ReadZipPartsInFileOrder(archive)) {

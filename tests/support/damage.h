@@ -28,6 +28,11 @@ std::string WithTextModeTransfer(const std::string& archive);
 
 // Two bits flipped 100 bytes apart in the data of each of the three largest deflated parts.
 std::string WithTwoBitFlips(const std::string& archive);
+// Every zero byte made a space, as a text editor that re-saves the file does.
+std::string WithZerosAsSpaces(const std::string& archive);
+// The package as a download saved with the web server's whole response: status line and headers
+// before it, and (with `page`) the server's page after it.
+std::string InWebResponse(const std::string& archive, bool page);
 
 // The signature of every third local header zeroed (the central directory kept).
 std::string WithHiddenLocalHeaders(const std::string& archive);
