@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "support/damage.h"
 #include "support/files.h"
+#include "support/foreign_files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
 
@@ -136,5 +138,11 @@ int main(int argc, char** argv) {
     transferred += c;
   }
   WriteFile(folder + "/seed-text-mode", transferred);
+  // Files that are no deck, and decks a transfer changed as a whole.
+  WriteFile(folder + "/seed-protected", CompoundFile({{"EncryptionInfo", "EncryptedPackage"}}));
+  WriteFile(folder + "/seed-older-binary", CompoundFile({{"a", "b", "c", "PowerPoint Document"}}));
+  WriteFile(folder + "/seed-pointer", PointerFileBytes(123456));
+  WriteFile(folder + "/seed-zeros-as-spaces", WithZerosAsSpaces(whole_deck));
+  WriteFile(folder + "/seed-web-response", InWebResponse(whole_deck, true));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,9 @@
 #include "package/folder_packer.h"
 #include "platform/latin1.h"
 #include "platform/unique_fd.h"
+#include "salvage/foreign_file.h"
 #include "salvage/salvage_pass.h"
+#include "salvage/transfer_marks.h"
 #include "support/files.h"
 #include "support/recording_view.h"
 #include "support/zip_reader.h"
@@ -72,9 +75,16 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   params.mode = deep ? SalvageMode::Deep : SalvageMode::Plain;
   OnRepairFiles(params, [&] { RepairWorker(params); });
   // Every input ends in one clear outcome: repaired, or holding no parts (with deep salvage:
-  // nothing of the presentation) and not repaired.
+  // nothing of the presentation), or named as no deck at all, and not repaired.
   const bool repaired = view.rows[0].data == kRowRepaired;
+  const std::string named_end = "; it is not repaired....\r\n";
+  const bool named = std::any_of(view.log.begin(), view.log.end(), [&](const LogLine& line) {
+    return line.colour == kRed && line.text.rfind(input, 0) == 0 &&
+           line.text.size() > named_end.size() &&
+           line.text.compare(line.text.size() - named_end.size(), named_end.size(), named_end) == 0;
+  });
   const bool not_repaired =
+      named ||
       view.HasLine({input + " holds no presentation parts and is not repaired....\r\n", kRed}) ||
       view.HasLine({input + " holds no slide or slide master that survived and is not "
                             "repaired....\r\n",
@@ -207,6 +217,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
 
   const Checks checks = ChecksFor(data, size);
+  {
+    // What the first bytes tell (a compound file's directory, a web response, a 7-bit
+    // transfer) is read within its bounds from any bytes.
+    UniqueFd fd(::open(input.c_str(), O_RDONLY));
+    ScanSource source(fd.Get(), size);
+    RunFlag run{1};
+    (void)RecogniseForeignFile(source, size % 2 == 0 ? "in.zizo" : "~$in.zizo", run);
+    (void)ReadTransferMarks(source, run);
+  }
   for (bool deep : {false, true}) {
     if (!SameTables(Scan(input, size, 7, deep),
                     Scan(input, size, ScanSource::kDefaultBufferSize, deep))) {

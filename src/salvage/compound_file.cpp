@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/utf8.h"
 #include "zip/zip_format.h"
 
 namespace zizo {
@@ -128,19 +129,6 @@ class CompoundReader {
   uint32_t first_directory_ = kEndOfChain;
   uint32_t first_extension_ = kEndOfChain;
 };
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // The name of the directory entry at `entry`, or nothing for an unused one. Names are UTF-16;
 // the few a repair asks for are plain Latin letters, so a surrogate pair is kept as two marks.

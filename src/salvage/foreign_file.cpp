@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/utf8.h"
 #include "salvage/compound_file.h"
 #include "zip/entry_data.h"
 #include "zip/zip_format.h"
@@ -92,16 +93,7 @@ std::string LockFileUser(std::string_view bytes) {
           name.clear();
           break;
         }
-        if (code < 0x80) {
-          name += static_cast<char>(code);
-        } else if (code < 0x800) {
-          name += static_cast<char>(0xC0 | (code >> 6));
-          name += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          name += static_cast<char>(0xE0 | (code >> 12));
-          name += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          name += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(name, code);
       }
       if (!name.empty()) {
         return name;

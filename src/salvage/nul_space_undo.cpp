@@ -1,8 +1,6 @@
 // Putting back zero bytes a text editor turned into spaces.
 #include "salvage/nul_space_undo.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -507,17 +505,14 @@ NulSpaceUndo UndoNulsTurnedSpaces(ScanSource& source, RunCheck run_flag) {
     result.stopped = true;
     return result;
   }
-  std::error_code error;
-  std::optional<TempFile> temp = CreateOpcTempFile(TempFolder(), error);
-  if (!temp) {
-    result.error = error.value();
+  // Unnamed: nothing is left behind, whatever ends the process.
+  UniqueFd temp = CreateScratchFile(TempFolder(), result.error);
+  if (!temp.Valid()) {
     return result;
   }
-  // Unnamed at once: nothing is left behind, whatever ends the process.
-  ::unlink(temp->path.c_str());
-  result.error = WritePatched(source, undoer.patches(), run_flag, temp->fd.Get(), result.stopped);
+  result.error = WritePatched(source, undoer.patches(), run_flag, temp.Get(), result.stopped);
   if (result.error == 0 && !result.stopped) {
-    result.undone = UndoneTransfer{std::move(temp->fd), source.Length()};
+    result.undone = UndoneTransfer{std::move(temp), source.Length()};
   }
   return result;
 }

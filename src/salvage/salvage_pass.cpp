@@ -9,13 +9,11 @@
 #include "salvage/directory_witness.h"
 #include "salvage/entry_salvage.h"
 #include "salvage/leading_run.h"
-#include "salvage/nul_space_undo.h"
 #include "salvage/other_package.h"
 #include "salvage/package_boundary.h"
 #include "salvage/part_kind.h"
 #include "salvage/repairs/inserted_run.h"
 #include "salvage/split_header.h"
-#include "salvage/text_mode_transfer.h"
 #include "zip/local_header.h"
 #include "zip/zip_format.h"
 
@@ -561,8 +559,10 @@ class DeepPass {
   std::vector<uint64_t> end_records_;
 };
 
-// The deck salvaged from `source`; where a package begins after sectors of another file, the
-// parts found before it go and the file is read again from there.
+}  // namespace
+
+// Where a package begins after sectors of another file, the parts found before it go and the
+// file is read again from there.
 SalvageFindings SalvagePackage(ScanSource& source, PartStore& store, RunCheck run_flag,
                                const std::function<void(uint64_t)>& progress) {
   DeepPass first(source, store, run_flag);
@@ -583,77 +583,6 @@ SalvageFindings SalvagePackage(ScanSource& source, PartStore& store, RunCheck ru
       DeepPass(source, store, run_flag, LeadingRun{*start, false}).Run(progress);
   again.failures.insert(again.failures.end(), failures.begin(), failures.end());
   return again;
-}
-
-// Salvages `source`, or the file with its zero bytes put back when a text editor turned them
-// into spaces. Its parts' streams are left out: their bytes are the file's as it was.
-SalvageFindings SalvageWithZerosPutBack(ScanSource& source, PartStore& store, RunCheck run_flag,
-                                        const std::function<void(uint64_t)>& progress) {
-  NulSpaceUndo undo = UndoNulsTurnedSpaces(source, run_flag);
-  if (undo.stopped) {
-    SalvageFindings stopped;
-    stopped.cutShort = true;
-    return stopped;
-  }
-  if (!undo.undone) {
-    SalvageFindings findings = SalvagePackage(source, store, run_flag, progress);
-    if (undo.damaged) {
-      findings.spacesForZeros = SpacesForZeros::NotPutBack;
-      findings.spacesForZerosError = undo.error;
-    }
-    return findings;
-  }
-  ScanSource undone(undo.undone->fd.Get(), undo.undone->length);
-  SalvageFindings findings = SalvagePackage(undone, store, run_flag, progress);
-  findings.spacesForZeros = SpacesForZeros::PutBack;
-  for (PartFinding& part : findings.parts) {
-    part.stream.reset();
-  }
-  return findings;
-}
-
-}  // namespace
-
-SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
-                            const std::function<void(uint64_t)>& progress) {
-  TextModeUndo undo = UndoTextModeTransfer(source, run_flag);
-  if (undo.stopped) {
-    SalvageFindings stopped;
-    stopped.cutShort = true;
-    return stopped;
-  }
-  if (undo.damaged && !undo.undone) {
-    SalvageFindings findings = SalvagePackage(source, store, run_flag, progress);
-    findings.textMode = TextMode::NotUndone;
-    findings.textModeError = undo.error;
-    return findings;
-  }
-  if (!undo.damaged) {
-    return SalvageWithZerosPutBack(source, store, run_flag, progress);
-  }
-  // Positions in the file as it was are shown as the same share of the file as it is.
-  ScanSource undone(undo.undone->fd.Get(), undo.undone->length);
-  const long double scale =
-      undo.undone->length == 0
-          ? 1.0L
-          : static_cast<long double>(source.Length()) / static_cast<long double>(undone.Length());
-  SalvageFindings findings = SalvagePackage(undone, store, run_flag, [&](uint64_t position) {
-    if (progress) {
-      progress(static_cast<uint64_t>(static_cast<long double>(position) * scale));
-    }
-  });
-  findings.textMode = TextMode::Undone;
-  for (PartFinding& part : findings.parts) {
-    part.stream.reset();  // its bytes are the file's as it was, not as it is
-  }
-  return findings;
-}
-
-SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table) {
-  DiscardingPartStore nothing;
-  SalvageFindings findings = DeepSalvage(source, nothing, run_flag);
-  table = RowsOf(findings);
-  return findings;
 }
 
 }  // namespace zizo

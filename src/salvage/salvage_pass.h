@@ -24,6 +24,11 @@ namespace zizo {
 SalvageFindings DeepSalvage(ScanSource& source, PartStore& store, RunCheck run_flag,
                             const std::function<void(uint64_t position)>& progress = {});
 
+// The package as the file holds it, with no transfer undone first: what DeepSalvage reads once
+// it has undone one.
+SalvageFindings SalvagePackage(ScanSource& source, PartStore& store, RunCheck run_flag,
+                               const std::function<void(uint64_t position)>& progress);
+
 // The same without writing anything: which entries deep salvage finds, and their checks, as
 // `table` (RowsOf the findings) too.
 SalvageFindings DeepScanEntries(ScanSource& source, RunCheck run_flag, EntryTable& table);

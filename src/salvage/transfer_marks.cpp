@@ -109,9 +109,10 @@ bool HoldsDeflatedData(ScanSource& source, RunCheck run_flag) {
   return false;
 }
 
-// Whether no byte of the file is over 0x7F although it holds deflated data.
+// Whether no byte of the file is over 0x7F although it holds deflated data. Any other file shows
+// such a byte within its first few hundred, so the read stops there, before any header is read.
 bool HighBitCleared(ScanSource& source, RunCheck run_flag) {
-  if (source.Length() < kSmallestTellingFile || !HoldsDeflatedData(source, run_flag)) {
+  if (source.Length() < kSmallestTellingFile) {
     return false;
   }
   bool high = false;
@@ -122,7 +123,7 @@ bool HighBitCleared(ScanSource& source, RunCheck run_flag) {
         return !high;
       },
       run_flag);
-  return !high && read.ending == DataRead::Ending::Complete;
+  return !high && read.ending == DataRead::Ending::Complete && HoldsDeflatedData(source, run_flag);
 }
 
 }  // namespace
