@@ -89,7 +89,9 @@ std::string LockFileUser(std::string_view bytes) {
       for (size_t i = 0; i < length; ++i) {
         const auto* unit = reinterpret_cast<const unsigned char*>(&bytes[56 + 2 * i]);
         const uint32_t code = zip::ReadLe16(unit);
-        if (code < 0x20 || (code >= 0xD800 && code < 0xE000)) {
+        // Control characters (C0, DEL, C1) and lone surrogates are no name's: a terminal would
+        // take some of them for commands.
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000)) {
           name.clear();
           break;
         }

@@ -87,6 +87,11 @@ std::optional<WebResponse> ReadWebResponse(ScanSource& source, RunCheck run_flag
   }
   WebResponse response;
   response.statusLine = head.substr(0, std::min({head.find_first_of("\r\n"), kLongestStatusLine}));
+  // Said in the log as it stands, so only printable ASCII of it.
+  for (char& c : response.statusLine) {
+    const auto byte = static_cast<unsigned char>(c);
+    c = byte >= 0x20 && byte <= 0x7E ? c : '?';
+  }
   response.headersEnd = after;
   response.pageAt = PageAfterEndRecord(source, run_flag);
   return response;

@@ -76,6 +76,10 @@ TEST(ForeignFileTest, EachKindIsToldByItsBytes) {
       {"lock file", LockFileBytes("Jane Doe"), "~$deck.zizo", ForeignKind::LockFile, 0, "Jane Doe"},
       {"lock file whose user name is unreadable", std::string(165, '\x01'), "~$deck.zizo",
        ForeignKind::LockFile},
+      {"lock file whose user name holds a terminal's control",
+       LockFileBytes("Jane\x9B"
+                     "2J"),
+       "~$deck.zizo", ForeignKind::LockFile},
       {"a lock file's bytes under a deck's name", LockFileBytes("Jane Doe"), "deck.zizo",
        std::nullopt},
       {"version-control pointer", PointerFileBytes(4851234), "deck.zizo", ForeignKind::Pointer,

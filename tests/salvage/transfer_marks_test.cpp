@@ -82,6 +82,11 @@ TEST(TransferMarksTest, SevenBitTransferIsToldAndNothingElseIs) {
   }
   EXPECT_FALSE(MarksOf(text).highBitCleared);
 
+  // The status line is said as printable ASCII only.
+  const TransferMarks odd = MarksOf("HTTP/1.1 200 \xC3\xA9t\xE9\r\n\r\n" + archive);
+  ASSERT_TRUE(odd.webResponse);
+  EXPECT_EQ(odd.webResponse->statusLine, "HTTP/1.1 200 ??t?");
+
   // A response whose blank line is not followed by a package is no saved download of one.
   EXPECT_FALSE(MarksOf("HTTP/1.1 200 OK\r\n\r\nnot a package" + archive).webResponse);
 }
