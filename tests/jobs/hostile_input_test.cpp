@@ -88,8 +88,7 @@ std::vector<std::string> AllPaths(const fs::path& root) {
 bool NamedNotRepaired(const RecordingView& view, const std::string& input) {
   const std::string end = "; it is not repaired....\r\n";
   return std::any_of(view.log.begin(), view.log.end(), [&](const LogLine& line) {
-    return line.colour == kRed && line.text.rfind(input, 0) == 0 &&
-           line.text.size() > end.size() &&
+    return line.colour == kRed && line.text.rfind(input, 0) == 0 && line.text.size() > end.size() &&
            line.text.compare(line.text.size() - end.size(), end.size(), end) == 0;
   });
 }

@@ -267,7 +267,9 @@ TEST_F(RepairJobTest, SameNamesInDifferentFoldersGetSeparateWorkFolders) {
 
 TEST_F(RepairJobTest, FileWithoutPartsIsNotRepairedAndASecondRepairStartsAfresh) {
   std::string text = inputs_ / "notes.zizo", a = MakePackage("a.zizo");
-  WriteFile(text, "\x7F" "ELF: bytes of some program, not a package\n");
+  WriteFile(text,
+            "\x7F"
+            "ELF: bytes of some program, not a package\n");
   view_.AddFiles({text, a});
   Repair();
   std::vector<LogLine> expected = {
