@@ -54,6 +54,7 @@ bool Holds(const std::vector<uint64_t>& values, uint64_t value) {
 class Patches {
  public:
   void Set(uint64_t offset, unsigned char byte) { bytes_[offset] = byte; }
+  // `size` is 8 at most.
   void SetLe(uint64_t offset, uint64_t value, size_t size) {
     for (size_t i = 0; i < size; ++i) {
       Set(offset + i, static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
@@ -334,7 +335,11 @@ class NulSpaceUndoer {
         patches_.SetLe(fields + 4, header.compressed, 4);
         patches_.SetLe(fields + 8, header.uncompressed, 4);
         if (descriptor) {
-          patches_.SetLe(offset + zip::local::kCrc32, 0, 12);  // a streamed header's are zero
+          // A streamed header's CRC-32 and sizes are zero.
+          for (const size_t field : {zip::local::kCrc32, zip::local::kCompressedSize,
+                                     zip::local::kUncompressedSize}) {
+            patches_.SetLe(offset + field, 0, 4);
+          }
         }
         for (const size_t at : zeroed) {
           patches_.Set(data_offset + at, 0);
