@@ -336,8 +336,8 @@ class NulSpaceUndoer {
         patches_.SetLe(fields + 8, header.uncompressed, 4);
         if (descriptor) {
           // A streamed header's CRC-32 and sizes are zero.
-          for (const size_t field : {zip::local::kCrc32, zip::local::kCompressedSize,
-                                     zip::local::kUncompressedSize}) {
+          for (const size_t field :
+               {zip::local::kCrc32, zip::local::kCompressedSize, zip::local::kUncompressedSize}) {
             patches_.SetLe(offset + field, 0, 4);
           }
         }
