@@ -20,7 +20,6 @@ constexpr size_t kHeadSize = 4096;
 // A version-control pointer is three short lines; a lock file is under 200 bytes.
 constexpr uint64_t kLargestPointer = 1024;
 constexpr uint64_t kLargestLockFile = 512;
-constexpr std::string_view kPointerStart = "version https://git-lfs.github.com/spec/";
 
 // The streams that tell what a compound file holds.
 ForeignFile CompoundKind(const CompoundDirectory& directory) {
@@ -72,6 +71,13 @@ uint64_t PointerSize(std::string_view text) {
     size = size * 10 + static_cast<uint64_t>(text[at] - '0');
   }
   return size;
+}
+
+// A version-control pointer: a "version" line naming the pointer format's address, then the
+// "oid sha256:" line of the file it stands for.
+bool IsPointer(std::string_view text) {
+  return StartsWith(text, "version https://") &&
+         text.find("\noid sha256:") != std::string_view::npos;
 }
 
 bool Printable(unsigned char c) {
@@ -203,7 +209,7 @@ std::optional<ForeignFile> RecogniseForeignFile(ScanSource& source, std::string_
   if (BeginsCompoundFile(source)) {
     return CompoundKind(ReadCompoundDirectory(source));
   }
-  if (size <= kLargestPointer && StartsWith(head, kPointerStart)) {
+  if (size <= kLargestPointer && IsPointer(head)) {
     return ForeignFile{ForeignKind::Pointer, PointerSize(head), {}};
   }
   const bool zero = AllZero(head);

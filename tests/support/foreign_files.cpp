@@ -96,7 +96,7 @@ std::string LockFileBytes(const std::string& user) {
 }
 
 std::string PointerFileBytes(uint64_t size) {
-  return "version https://git-lfs.github.com/spec/v1\n"
+  return "version https://pointers.example/v1\n"
          "oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\n"
          "size " +
          std::to_string(size) + "\n";
