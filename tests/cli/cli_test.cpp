@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "cli/cli_options.h"
+#include "cli/tool_run.h"
 #include "support/files.h"
 #include "support/sample_package.h"
 #include "support/zip_builder.h"
@@ -22,23 +23,6 @@ namespace zizo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with `args` and TMPDIR set to `tmp`; standard output and error are captured
-// through files, so neither is a terminal.
-ToolRun RunToolAsIs(const std::string& args, const fs::path& tmp) {
-  TempDir capture;
-  std::string command = "TMPDIR='" + tmp.string() + "' '" + ZIZO_REPAIR_BINARY + "' " + args +
-                        " >'" + (capture / "out") + "' 2>'" + (capture / "err") + "' </dev/null";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture / "out"),
-          ReadFile(capture / "err")};
-}
 
 // The same with the plain scan, which the tests written for it check line by line; a later
 // --deep in `args` still asks for deep salvage.

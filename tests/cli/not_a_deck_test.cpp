@@ -3,10 +3,10 @@
 // transfer changed as a whole: what the transfer did is said, and what the bytes allow comes
 // back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
+#include "cli/tool_run.h"
 #include "support/corpus.h"
 #include "support/damage.h"
 #include "support/files.h"
@@ -17,19 +17,6 @@ namespace zizo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun RunTool(const std::string& args, const fs::path& tmp) {
-  TempDir capture;
-  const std::string command = "TMPDIR='" + tmp.string() + "' '" + ZIZO_REPAIR_BINARY + "' " + args +
-                              " >'" + (capture / "out") + "' 2>/dev/null </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture / "out")};
-}
 
 std::string Package(const std::vector<std::string>& names) {
   ZipBuilder zip;
@@ -88,7 +75,7 @@ TEST(NotADeckTest, EachIsNamedForWhatItIsAndNothingIsSaved) {
       const std::string input = inputs / c.name;
       WriteFile(input, c.bytes);
       fs::create_directories(inputs / "out");
-      const ToolRun run = RunTool(
+      const ToolRun run = RunToolAsIs(
           std::string(mode) + " --out '" + (inputs / "out") + "' -- '" + input + "'", tmp.path());
       EXPECT_EQ(run.status, 1) << mode << " " << c.name << "\n" << run.out;
       EXPECT_NE(run.out.find(input + c.line + "\n"), std::string::npos)
@@ -137,7 +124,7 @@ TEST(NotADeckTest, WhatATransferDidToADeckIsSaid) {
     TempDir tmp, inputs;
     const std::string input = inputs / c.name;
     WriteFile(input, c.bytes);
-    const ToolRun run = RunTool("'" + input + "'", tmp.path());
+    const ToolRun run = RunToolAsIs("'" + input + "'", tmp.path());
     // A 7-bit deck may keep nothing of its presentation (status 1) or something (status 3).
     if (c.status == -1) {
       EXPECT_TRUE(run.status == 1 || run.status == 3) << c.name << "\n" << run.out;
