@@ -1,8 +1,11 @@
 // Saying what the repair of one file found.
 #include "jobs/file_report.h"
 
+#include "jobs/deck_outcome.h"
 #include "jobs/findings_text.h"
 #include "jobs/log_text.h"
+#include "jobs/outcome_file.h"
+#include "jobs/outcome_text.h"
 #include "package/media_files.h"
 #include "platform/entry_path.h"
 #include "platform/os_error.h"
@@ -20,56 +23,51 @@ void Log(ViewOps& view, const std::string& path, const LogText& line) {
   view.AppendLog(path + line.text, line.colour);
 }
 
-// The parts, copies and packages the salvage found, and what completion did.
-void LogFindings(ViewOps& view, const std::string& path, const FileFindings& findings) {
+// The parts, copies and packages the salvage found, and what completion did: the part-level
+// lines, each after the file's path in the log.
+std::vector<LogText> FindingLines(const FileFindings& findings) {
   const SalvageFindings& salvage = findings.salvage;
   const PartNames names = NamesOf(findings);
-  for (const LogText& line : TransferTexts(findings.transfer)) {
-    Log(view, path, line);
-  }
-  if (std::optional<LogText> line = TextModeText(salvage)) {
-    Log(view, path, *line);
-  }
-  if (std::optional<LogText> line = SpacesForZerosText(salvage)) {
-    Log(view, path, *line);
-  }
+  std::vector<LogText> lines = TransferTexts(findings.transfer);
+  auto add = [&lines](std::optional<LogText> line) {
+    if (line)
+      lines.push_back(std::move(*line));
+  };
+  add(TextModeText(salvage));
+  add(SpacesForZerosText(salvage));
   for (const PartFinding& part : salvage.parts) {
-    if (std::optional<LogText> line = PartText(part, names)) {
-      Log(view, path, *line);
-    }
-    if (std::optional<LogText> line = RenamedText(part, names)) {
-      Log(view, path, *line);
-    }
+    add(PartText(part, names));
+    add(RenamedText(part, names));
   }
   for (const UnusableName& unusable : salvage.unusableNames) {
-    Log(view, path, UnusableNameText(unusable));
+    add(UnusableNameText(unusable));
   }
   if (salvage.unusableNamesUnsaid > 0) {
-    Log(view, path, UnsaidNamesText(salvage.unusableNamesUnsaid));
+    add(UnsaidNamesText(salvage.unusableNamesUnsaid));
   }
   for (const LeftOutCopy& copy : salvage.copies) {
-    Log(view, path, CopyText(copy, names));
+    add(CopyText(copy, names));
   }
   if (salvage.leadingRun) {
-    Log(view, path, LeadingRunText(*salvage.leadingRun));
+    add(LeadingRunText(*salvage.leadingRun));
   }
   for (const InnerPackage& inner : salvage.inner) {
-    Log(view, path, InnerPackageText(inner));
+    add(InnerPackageText(inner));
   }
   for (const RecordSpan& records : salvage.otherDirectories) {
-    Log(view, path, OtherDirectoryText(records));
+    add(OtherDirectoryText(records));
   }
   if (salvage.otherPackageAt) {
-    Log(view, path, OtherPackageText(*salvage.otherPackageAt));
+    add(OtherPackageText(*salvage.otherPackageAt));
   }
   if (salvage.otherPackageAt && salvage.keptAfterOtherPackage > 0) {
-    Log(view, path,
-        KeptAfterOtherPackageText(salvage.keptAfterOtherPackage, *salvage.otherPackageAt));
+    add(KeptAfterOtherPackageText(salvage.keptAfterOtherPackage, *salvage.otherPackageAt));
   }
   const UnwrittenParts unwritten = UnwrittenOf(salvage.failures);
-  for (const LogText& line : EditLines(findings.completion.edits, unwritten)) {
-    Log(view, path, line);
+  for (LogText& line : EditLines(findings.completion.edits, unwritten)) {
+    lines.push_back(std::move(line));
   }
+  return lines;
 }
 
 // Parts the machine could not write, from the salvage and from completion.
@@ -152,12 +150,50 @@ void MarkRowWithoutPresentation(ViewOps& view, int row, const std::string& path,
   view.SetRowData(row, kRowSurvivorsOnly);
 }
 
+// The plain outcome of a deep repair that kept a presentation, in `record`: said, and, when
+// the deck lost anything, kept in the outcome file the save puts beside the package.
+void ReportOutcome(ViewOps& view, FileRecord& record) {
+  record.deck = DeckOutcomeOf(*record.findings, record.workFolder);
+  record.sentences = OutcomeSentences(record.deck);
+  std::vector<LogText>& sentences = record.sentences;
+  const bool losses = HasLosses(record.summary);
+  if (losses && (sentences.empty() || sentences.back().colour == kGreen)) {
+    if (!sentences.empty())
+      sentences.pop_back();
+    sentences.push_back(
+        {"The slides, what they show and the design came back, but other parts of "
+         "the package were lost or damaged: the details list them.",
+         kRed});
+  }
+  view.AppendOutcome(record.path, sentences);
+  if (!losses)
+    return;
+  std::vector<LogText> details = record.details;
+  details.push_back({DeepSummaryText(record.summary), kBlack});
+  if (std::optional<LogText> line = LossesText(record.summary))
+    details.push_back(*line);
+  if (std::error_code error =
+          WriteOutcomeFile(record.workFolder, OutcomeFileText(record.path, sentences, details))) {
+    view.AppendLog(record.path + " what was lost could not be kept for the save: " +
+                       OsErrorText(error.value()) + "....\r\n",
+                   kRed);
+  }
+}
+
 }  // namespace
 
 RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const std::string& folder,
                          const FileFindings& findings, JobReport& report) {
-  LogFindings(view, path, findings);
-  const DeepSummary summary = SummaryOf(findings.salvage, findings.completion);
+  FileRecord record;
+  record.path = path;
+  record.workFolder = folder;
+  record.findings = &findings;
+  record.details = FindingLines(findings);
+  for (const LogText& line : record.details) {
+    Log(view, path, line);
+  }
+  record.summary = SummaryOf(findings.salvage, findings.completion);
+  const DeepSummary& summary = record.summary;
   if (findings.Checked()) {
     view.AppendLog(path + DeepSummaryText(summary), kBlack);
   }
@@ -166,6 +202,12 @@ RepairOutcome ReportFile(ViewOps& view, int row, const std::string& path, const 
   }
   const std::vector<PartFailure> failures = MachineFailures(findings);
   ReportMachineFailures(view, path, failures, NamesOf(findings), report);
+  if (findings.Checked() && findings.holdsPresentation) {
+    ReportOutcome(view, record);
+  }
+  if (report.on_record) {
+    report.on_record(record);
+  }
   if (findings.Checked() && !findings.holdsPresentation) {
     MarkRowWithoutPresentation(view, row, path, folder);
     return RepairOutcome::Failed;

@@ -4,9 +4,11 @@
 // exit status is made of.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "jobs/file_findings.h"
+#include "jobs/file_record.h"
 #include "jobs/view_ops.h"
 
 namespace zizo {
@@ -14,6 +16,8 @@ namespace zizo {
 // Per job: the first failure of the machine is also shown in a message box, once.
 struct JobReport {
   bool machine_failure_shown = false;
+  // Told of each salvaged file's record; may be empty.
+  std::function<void(const FileRecord& record)> on_record;
 };
 
 // Logs and marks row `row` (whose file is `path`, repaired into `folder`) from `findings`. A

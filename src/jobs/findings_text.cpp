@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "completion/part_content_types.h"
 #include "platform/os_error.h"
 #include "workspace/workspace.h"
 
@@ -530,11 +531,41 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
   }
   s.edited = static_cast<int>(edited.size());
   s.rewritten = static_cast<int>(completion.lostAndWrittenAnew.size());
+  // The parts the deck had that the file no longer holds at all: lost too, though not found.
+  std::set<std::string> found;
+  for (const PartFinding& part : salvage.parts) {
+    found.insert(AsciiLower(StoredName(part.name)));
+  }
+  std::set<std::string> not_found;
+  for (const std::string& part : completion.lostAndWrittenAnew) {
+    not_found.insert(AsciiLower(part));
+  }
+  for (const std::string& slide : completion.PartsOf(EditKind::EmptySlide)) {
+    not_found.insert(AsciiLower(slide));
+  }
+  for (const std::string& part : not_found) {
+    s.notFound += found.count(part) == 0 ? 1 : 0;
+  }
   s.layoutsAnew =
       std::any_of(completion.lostAndWrittenAnew.begin(), completion.lostAndWrittenAnew.end(),
                   [](const std::string& part) { return part.rfind("ppt/slides/_rels/", 0) == 0; });
   return s;
 }
+
+namespace {
+
+// "3 lost", "4 lost (not found in the file)" or "17 lost (15 of them not found in the file)": a
+// part the deck's lists name that the damage took whole is as lost as one found damaged beyond use.
+std::string LostText(const DeepSummary& s) {
+  std::string text = std::to_string(s.lost + s.notFound) + " lost";
+  if (s.notFound > 0) {
+    text += s.lost == 0 ? std::string(" (not found in the file)")
+                        : " (" + std::to_string(s.notFound) + " of them not found in the file)";
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string DeepSummaryText(const DeepSummary& s) {
   std::string recovered = std::to_string(s.recovered) + " recovered";
@@ -549,9 +580,8 @@ std::string DeepSummaryText(const DeepSummary& s) {
     recovered += " (" + how + ")";
   }
   return " deep salvage: " + Plural(s.found, "part", "parts") + " found, " + recovered + ", " +
-         Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +
-         std::to_string(s.lost) + " lost, " + std::to_string(s.synthesised) + " synthesised, " +
-         std::to_string(s.edited) + " edited, " +
+         Plural(s.mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " + LostText(s) + ", " +
+         std::to_string(s.synthesised) + " synthesised, " + std::to_string(s.edited) + " edited, " +
          Plural(s.dropped, "relationship", "relationships") + " dropped....\r\n";
 }
 
@@ -575,8 +605,7 @@ std::optional<LogText> LossesText(const DeepSummary& s) {
   add(s.dropped, Plural(s.dropped, "relationship", "relationships") + " to parts that are gone");
   add(s.rewritten, Plural(s.rewritten, "part", "parts") + " lost and written anew" +
                        (s.layoutsAnew ? " (slides may show another layout than they had)" : ""));
-  return Line(
-      " lost to the damage:" + text + "; zizo-repair --list lists every part with its check", kRed);
+  return Line(" lost to the damage:" + text, kRed);
 }
 
 }  // namespace zizo

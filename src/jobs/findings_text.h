@@ -15,11 +15,6 @@
 
 namespace zizo {
 
-struct LogText {
-  std::string text;
-  Colour colour = kBlack;
-};
-
 // A part's name as the package stores it ('/'-separated), from the entry table's spelling: the
 // deep salvage's log names every part so, whether the salvage or completion found it.
 std::string StoredName(std::string name);
@@ -87,6 +82,7 @@ struct DeepSummary {
   int edited = 0;            // parts completion changed otherwise: edited, or relationships added
   int dropped = 0;           // relationships removed because their part was lost
   int rewritten = 0;         // parts the deck had, lost and written anew
+  int notFound = 0;          // of those, parts the file held nothing of
   bool layoutsAnew = false;  // among them a slide's relationships: the slide's layout may differ
 };
 

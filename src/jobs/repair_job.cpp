@@ -107,6 +107,7 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
   ViewOps& view = *params.view;
   const std::string folder = WorkFolderPath(root, path, row);
   RepairOutcome outcome = RepairOutcome::Failed;
+  view.BeginFileLog(path);
   try {
     FileFindings findings;
     std::optional<ForeignFile> foreign;
@@ -176,6 +177,7 @@ void RepairRows(const JobParams& params, int count) {
   ViewOps& view = *params.view;
   const std::shared_ptr<SalvageStrategy> strategy = StrategyOf(params);
   JobReport report;
+  report.on_record = params.on_record;
   const std::string root = JobWorkRoot(params);
   // The work root sits in a shared folder: a link or another user's folder there is refused.
   std::error_code root_error = EnsurePrivateFolder(root);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jobs/salvage_mode.h"
 #include "jobs/verified_parts.h"
@@ -18,12 +19,19 @@ namespace zizo {
 
 class EntryTable;
 class SalvageStrategy;
+struct FileRecord;
 
 // Colours are 0x00BBGGRR values.
 using Colour = uint32_t;
 inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kGreen = 0x009900;
 inline constexpr Colour kRed = 0x0000FF;
+
+// A line of the log, or of a file's plain outcome, with its colour.
+struct LogText {
+  std::string text;
+  Colour colour = kBlack;
+};
 
 enum class InstructionKind { Idle, Repairing, Repaired, Saving, Saved };
 
@@ -86,6 +94,11 @@ class ViewOps {
   // Log. Texts carry their own "\r\n" line ends.
   virtual void AppendLog(const std::string& text, Colour colour) = 0;
   virtual void SetLogText(const std::string& text) = 0;
+  // The lines of one file begin: what is logged until its outcome are the part-level details.
+  virtual void BeginFileLog(const std::string& path);
+  // A file's outcome in plain words, one sentence a line without a line end, after its details
+  // and before its verdict. Logged by default under a heading that names the file.
+  virtual void AppendOutcome(const std::string& path, const std::vector<LogText>& sentences);
 
   // Instruction line and layout.
   virtual void SetInstruction(InstructionKind kind) = 0;
@@ -153,6 +166,9 @@ struct JobParams {
   // Called after each file of the repair job with what the repair made of it (the
   // command-line tool's exit status); may be empty.
   std::function<void(const std::string& path, RepairOutcome outcome)> on_repaired;
+  // Called after each salvaged file's findings were said, with all of them (the command-line
+  // tool's report); may be empty.
+  std::function<void(const FileRecord& record)> on_record;
   // How each file is salvaged. Empty: the strategy of `mode`; a test gives a fake one.
   std::shared_ptr<SalvageStrategy> strategy;
   // What deep repairs proved of their work folders, for the saves after them; shared by every

@@ -133,7 +133,9 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   log_view_->setReadOnly(true);
   // Nobody undoes a log: a long one would keep every line twice.
   log_view_->document()->setUndoRedoEnabled(false);
-  log_view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A long line wraps at the window's edge rather than running past it.
+  log_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  log_blocks_ = new FileLogBlocks(log_view_);
   QFont log_font = log_view_->font();
   log_font.setBold(true);
   log_view_->setFont(log_font);

@@ -20,6 +20,7 @@
 #include "jobs/view_ops.h"
 #include "ui/edit_prompt.h"
 #include "ui/est_progress_ctrl.h"
+#include "ui/file_log_blocks.h"
 #include "ui/image_button.h"
 #include "ui/pending_log.h"
 #include "ui/pending_positions.h"
@@ -43,6 +44,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   // ViewOps, carried out on the UI thread.
   void AppendLog(const std::string& text, Colour colour) override;
   void SetLogText(const std::string& text) override;
+  void BeginFileLog(const std::string& path) override;
+  void AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) override;
   void SetInstruction(InstructionKind kind) override;
   void ShowProgressRows(bool show_file_row, bool show_total_row) override;
   void Relayout() override;
@@ -101,6 +104,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   // The controls, for the frame and for tests.
   CTarvosListCtrl* FileList() const { return file_list_; }
   QPlainTextEdit* Log() const { return log_view_; }
+  FileLogBlocks* LogBlocks() const { return log_blocks_; }
   QTextEdit* Instruction() const { return instruction_view_; }
   CPictureBox* Preview() const { return preview_box_; }
   CXEditPrompt* Destination() const { return destination_edit_; }
@@ -176,6 +180,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   CPictureBox* preview_box_ = nullptr;
   CImageButton* repair_button_ = nullptr;
   QPlainTextEdit* log_view_ = nullptr;
+  FileLogBlocks* log_blocks_ = nullptr;
   CImageButton* remove_button_ = nullptr;
   CImageButton* select_button_ = nullptr;
   CImageButton* stop_button_ = nullptr;

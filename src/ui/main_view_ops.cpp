@@ -18,7 +18,7 @@ QString FromUtf8(const std::string& text) {
 }
 
 // The log's "\r\n" line ends as the text control's paragraph breaks.
-QString LogText(const std::string& text) {
+QString LogQText(const std::string& text) {
   QString result = FromUtf8(text);
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
@@ -92,7 +92,7 @@ void CTarvosMSOfficeZIzoProjView::WriteLog(const std::vector<LogLine>& lines) {
     size_t end = first;
     QString run;
     while (end < lines.size() && lines[end].colour == lines[first].colour) {
-      run += LogText(lines[end].text);
+      run += LogQText(lines[end].text);
       ++end;
     }
     QTextCharFormat format;
@@ -107,7 +107,19 @@ void CTarvosMSOfficeZIzoProjView::WriteLog(const std::vector<LogLine>& lines) {
 }
 
 void CTarvosMSOfficeZIzoProjView::SetLogText(const std::string& text) {
-  InOrder([&] { log_view_->setPlainText(LogText(text)); });
+  InOrder([&] {
+    log_view_->setPlainText(LogQText(text));
+    log_blocks_->Clear();
+  });
+}
+
+void CTarvosMSOfficeZIzoProjView::BeginFileLog(const std::string&) {
+  InOrder([&] { log_blocks_->Begin(); });
+}
+
+void CTarvosMSOfficeZIzoProjView::AppendOutcome(const std::string& path,
+                                                const std::vector<LogText>& sentences) {
+  InOrder([&] { log_blocks_->Outcome(FromUtf8(path), sentences); });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetInstruction(InstructionKind kind) {

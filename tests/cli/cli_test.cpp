@@ -284,9 +284,12 @@ TEST_F(CliTest, DeepSalvageRecoversStreamedPartsAndListsTheirChecks) {
       RunTool("--deep --list --out " + Quote(inputs_ / "out") + " " + Quote(a), tmp_.path());
   // Both parts are whole; the lists and the design every deck has are written anew.
   EXPECT_EQ(deep.status, 3) << deep.err;
-  EXPECT_NE(deep.out.find(a + " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 0 "
-                              "lost, 12 synthesised, 0 edited, 0 relationships dropped....\n"),
-            std::string::npos)
+  EXPECT_NE(
+      deep.out.find(
+          a +
+          " deep salvage: 2 parts found, 2 recovered, 0 CRC-32 mismatches, 10 "
+          "lost (not found in the file), 12 synthesised, 0 edited, 0 relationships dropped....\n"),
+      std::string::npos)
       << deep.out;
   EXPECT_NE(deep.out.find("crc-32    name\n"), std::string::npos) << deep.out;
   EXPECT_NE(deep.out.find("ok        ppt/media/image1.png\n"), std::string::npos) << deep.out;
@@ -417,9 +420,7 @@ TEST_F(CliTest, StatusTellsWholeFromLossesFromFailures) {
   EXPECT_EQ(RunToolAsIs(Quote(good), tmp_.path()).status, 0);
   const ToolRun lossy = RunToolAsIs(Quote(damaged), tmp_.path());
   EXPECT_EQ(lossy.status, 3) << lossy.out;
-  EXPECT_NE(lossy.out.find(damaged +
-                           " lost to the damage: 1 kept damaged; zizo-repair --list lists every "
-                           "part with its check....\n"),
+  EXPECT_NE(lossy.out.find(damaged + " lost to the damage: 1 kept damaged....\n"),
             std::string::npos)
       << "the picture, kept as found\n"
       << lossy.out;

@@ -211,9 +211,7 @@ TEST_F(DeepDamageTest, DamagedSlideKeepsTheShapesBeforeTheBreakAndBinaryPartsAre
       {" deep salvage: 16 parts found, 15 recovered (1 in part), 0 CRC-32 mismatches, 1 lost, "
        "0 synthesised, 0 edited, 0 relationships dropped....\r\n",
        kBlack},
-      {" lost to the damage: 1 of 16 parts found, 1 kept damaged; zizo-repair --list lists "
-       "every part with its check....\r\n",
-       kRed},
+      {" lost to the damage: 1 of 16 parts found, 1 kept damaged....\r\n", kRed},
       {" preview of file is available....\r\n", kBlack},
       {"  Repaired....\r\n", kGreen}};
   std::vector<LogLine> log = FileLog();
@@ -320,8 +318,8 @@ TEST_F(DeepDamageTest, ZeroedStartGetsAPresentationListingTheSurvivingSlidesInOr
       {" part docProps/app.xml was missing and is written anew....\r\n", kBlack},
       {" part _rels/.rels was missing and is written anew....\r\n", kBlack},
       {" part [Content_Types].xml was missing and is written anew....\r\n", kBlack},
-      {" deep salvage: 13 parts found, 13 recovered, 0 CRC-32 mismatches, 0 lost, "
-       "6 synthesised, 0 edited, 0 relationships dropped....\r\n",
+      {" deep salvage: 13 parts found, 13 recovered, 0 CRC-32 mismatches, 4 lost (not found in "
+       "the file), 6 synthesised, 0 edited, 0 relationships dropped....\r\n",
        kBlack}};
   std::vector<LogLine> log = FileLog();
   ASSERT_GE(log.size(), 10u);
@@ -356,13 +354,10 @@ TEST_F(DeepDamageTest, LostSlideKeepsItsPlaceAsAnEmptySlideOnItsLayout) {
              kBlack))
       << ::testing::PrintToString(FileLog());
   EXPECT_TRUE(
-      Logged(" deep salvage: 16 parts found, 16 recovered, 0 CRC-32 mismatches, 0 lost, "
-             "2 synthesised, 0 edited, 0 relationships dropped....\r\n",
+      Logged(" deep salvage: 16 parts found, 16 recovered, 0 CRC-32 mismatches, 1 lost (not "
+             "found in the file), 2 synthesised, 0 edited, 0 relationships dropped....\r\n",
              kBlack));
-  EXPECT_TRUE(
-      Logged(" lost to the damage: 1 slide left empty; zizo-repair --list lists every "
-             "part with its check....\r\n",
-             kRed));
+  EXPECT_TRUE(Logged(" lost to the damage: 1 slide left empty....\r\n", kRed));
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses) << "a page is empty: not whole";
 }
 

@@ -161,14 +161,14 @@ TEST_F(DeepRepairTest, TruncatedPackageKeepsItsLastSlidesPlaceAndStillOpens) {
   // relationships are parts the deck had (every deck has them, or its package relationships name
   // them): lost and written anew.
   EXPECT_TRUE(
-      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, 1 lost, "
+      Logged(" deep salvage: 8 parts found, 7 recovered, 0 CRC-32 mismatches, 10 lost (9 of them "
+             "not found in the file), "
              "11 synthesised, 1 edited, 0 relationships dropped....\r\n",
              kBlack))
       << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(
       Logged(" lost to the damage: 1 of 8 parts found, 1 slide left empty, 9 parts lost and "
-             "written anew (slides may show another layout than they had); zizo-repair --list "
-             "lists every part with its check....\r\n",
+             "written anew (slides may show another layout than they had)....\r\n",
              kRed))
       << ::testing::PrintToString(view_.log);
   EXPECT_TRUE(Logged("  Repaired....\r\n", kGreen));
@@ -316,8 +316,7 @@ TEST_F(DeepRepairTest, DamagedPartIsKeptAndReportedByItsCrc) {
       // The package's lists, its presentation and its design were never there: every deck
       // has them, so they were lost as far as anything can tell.
       Logged(" lost to the damage: 1 kept damaged, 11 parts lost and written anew (slides may "
-             "show another layout than they had); zizo-repair --list lists every part with its "
-             "check....\r\n",
+             "show another layout than they had)....\r\n",
              kRed))
       << ::testing::PrintToString(view_.log);
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
@@ -353,7 +352,8 @@ TEST_F(DeepRepairTest, RewrittenAndUnusableNamesAreSaid) {
                          "here) that no part's name may hold; its part is left out....\r\n",
                      kRed));
   EXPECT_TRUE(
-      Logged(" deep salvage: 14 parts found, 13 recovered, 0 CRC-32 mismatches, 1 lost, "
+      Logged(" deep salvage: 14 parts found, 13 recovered, 0 CRC-32 mismatches, 9 lost (8 of them "
+             "not found in the file), "
              "8 synthesised, 1 edited, 0 relationships dropped....\r\n",
              kBlack))
       << ::testing::PrintToString(view_.log);

@@ -111,9 +111,7 @@ std::vector<VerdictCase> VerdictCases() {
         {" deep salvage: 3 parts found, 2 recovered (1 in part), 0 CRC-32 mismatches, 1 lost, "
          "0 synthesised, 0 edited, 0 relationships dropped....\r\n",
          kBlack},
-        {" lost to the damage: 1 of 3 parts found, 1 kept damaged; zizo-repair --list lists every "
-         "part with its check....\r\n",
-         kRed},
+        {" lost to the damage: 1 of 3 parts found, 1 kept damaged....\r\n", kRed},
         {"  Repaired....\r\n", kGreen}},
        kImageRepairedWithLosses,
        kRowRepaired,
@@ -123,9 +121,7 @@ std::vector<VerdictCase> VerdictCases() {
        true,
        {{" slide ppt/slides/slide2.xml was lost and keeps its place as an empty slide....\r\n",
          kRed},
-        {" lost to the damage: 1 slide left empty; zizo-repair --list lists every part with its "
-         "check....\r\n",
-         kRed}},
+        {" lost to the damage: 1 slide left empty....\r\n", kRed}},
        kImageRepairedWithLosses,
        kRowRepaired,
        RepairOutcome::WithLosses},

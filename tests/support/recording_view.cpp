@@ -85,6 +85,11 @@ void RecordingView::AppendLog(const std::string& text, Colour colour) {
   Record(std::string("AppendLog ") + c + " " + text);
 }
 
+void RecordingView::AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) {
+  outcomes[path] = sentences;
+  Record("AppendOutcome " + path);
+}
+
 void RecordingView::SetLogText(const std::string& text) {
   log.clear();
   if (!text.empty())

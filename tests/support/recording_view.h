@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -46,6 +47,8 @@ class RecordingView : public ViewOps {
   // Every call as one line, e.g. "SetPos File 3" or "AppendLog 0x009900 <text>".
   std::vector<std::string> calls;
   std::vector<LogLine> log;
+  // Each file's plain outcome, by path, apart from the log (the window shows it apart too).
+  std::map<std::string, std::vector<LogText>> outcomes;
   std::vector<RecordedRow> rows;
   std::vector<RecordedBox> boxes;
   std::deque<int> answers;  // message-box answers, taken in order; OK/Yes when empty
@@ -62,6 +65,7 @@ class RecordingView : public ViewOps {
 
   void AppendLog(const std::string& text, Colour colour) override;
   void SetLogText(const std::string& text) override;
+  void AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) override;
   void SetInstruction(InstructionKind kind) override;
   void ShowProgressRows(bool show_file_row, bool show_total_row) override;
   void Relayout() override;

@@ -1,0 +1,49 @@
+// The outcome of a file's repair kept as text beside its work folder.
+#include "jobs/outcome_file.h"
+
+#include <memory>
+
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
+
+namespace zizo {
+
+namespace {
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string OutcomeFilePath(const std::string& folder) {
+  return folder + ".outcome.txt";
+}
+
+std::string OutcomeFileText(const std::string& path, const std::vector<LogText>& sentences,
+                            const std::vector<LogText>& details) {
+  std::string text = "What the repair of " + path + " recovered\n\n";
+  for (const LogText& sentence : sentences)
+    text += sentence.text + "\n";
+  if (!details.empty()) {
+    text += "\nEvery part that was not simply whole:\n";
+    for (const LogText& line : details)
+      text += WithoutLineEnd(line.text) + "\n";
+  }
+  return text;
+}
+
+std::error_code WriteOutcomeFile(const std::string& folder, const std::string& text) {
+  std::error_code error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(OutcomeFilePath(folder), error);
+  if (!file)
+    return error;
+  if (!WriteFully(file->Fd(), text.data(), text.size()))
+    return {errno, std::generic_category()};
+  file->Commit(error);
+  return error;
+}
+
+}  // namespace zizo

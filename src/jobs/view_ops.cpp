@@ -1,0 +1,18 @@
+// What every view does with a file's outcome unless it shows it its own way.
+#include "jobs/view_ops.h"
+
+namespace zizo {
+
+void ViewOps::BeginFileLog(const std::string&) {}
+
+void ViewOps::AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) {
+  if (sentences.empty()) {
+    return;
+  }
+  AppendLog(path + " outcome:\r\n", kBlack);
+  for (const LogText& sentence : sentences) {
+    AppendLog("    " + sentence.text + "\r\n", sentence.colour);
+  }
+}
+
+}  // namespace zizo

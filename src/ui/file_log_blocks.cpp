@@ -1,0 +1,127 @@
+// One block per file in the log.
+#include "ui/file_log_blocks.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace zizo {
+
+namespace {
+
+QString ToggleText(bool shown, int count) {
+  return (shown ? QStringLiteral("    \u25BE Hide the details")
+                : QStringLiteral("    \u25B8 Show the details")) +
+         QStringLiteral(" (%1 %2)")
+             .arg(count)
+             .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+}
+
+QColor QColourOf(Colour colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+}  // namespace
+
+FileLogBlocks::FileLogBlocks(QPlainTextEdit* log) : QObject(log), log_(log) {
+  log_->viewport()->installEventFilter(this);
+}
+
+void FileLogBlocks::Begin() {
+  begin_ = log_->document()->blockCount() - 1;
+}
+
+void FileLogBlocks::Clear() {
+  begin_ = -1;
+  toggles_.clear();
+}
+
+void FileLogBlocks::Outcome(const QString& name, const std::vector<LogText>& sentences) {
+  QTextDocument* doc = log_->document();
+  const int end = doc->blockCount() - 1;  // the empty block after the last line end
+  const int first = begin_ >= 0 && begin_ <= end ? begin_ : end;
+  const int count = end - first;
+  begin_ = -1;
+  QTextCursor cursor(doc->findBlockByNumber(first));
+  cursor.beginEditBlock();
+  QTextCharFormat heading;
+  heading.setFontWeight(QFont::Bold);
+  heading.setFontPointSize(log_->font().pointSizeF() * 1.15);
+  heading.setForeground(log_->palette().text());
+  cursor.insertText(name + QLatin1Char('\n'), heading);
+  for (const LogText& sentence : sentences) {
+    QTextCharFormat format;
+    format.setFontWeight(QFont::Bold);
+    format.setForeground(QColourOf(sentence.colour));
+    cursor.insertText(
+        QStringLiteral("    ") + QString::fromStdString(sentence.text) + QLatin1Char('\n'), format);
+  }
+  int inserted = 1 + static_cast<int>(sentences.size());
+  if (count > 0) {
+    QTextCharFormat link;
+    link.setFontUnderline(true);
+    link.setForeground(log_->palette().link());
+    cursor.insertText(ToggleText(false, count) + QLatin1Char('\n'), link);
+    ++inserted;
+    Details details{first + inserted, count, true};
+    SetShown(first + inserted - 1, details, false);
+    toggles_[first + inserted - 1] = details;
+  }
+  cursor.endEditBlock();
+  log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void FileLogBlocks::SetShown(int toggle, Details& details, bool shown) {
+  QTextDocument* doc = log_->document();
+  details.shown = shown;
+  const QTextBlock first = doc->findBlockByNumber(details.first);
+  QTextBlock block = first;
+  for (int i = 0; i < details.count && block.isValid(); ++i, block = block.next()) {
+    block.setVisible(shown);
+  }
+  const int end = block.isValid() ? block.position() : doc->characterCount();
+  QTextBlock line = doc->findBlockByNumber(toggle);
+  if (line.isValid()) {
+    QTextCursor cursor(line);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat format = cursor.charFormat();
+    cursor.insertText(ToggleText(shown, details.count), format);
+  }
+  doc->markContentsDirty(first.position(), end - first.position());
+  log_->viewport()->update();
+}
+
+bool FileLogBlocks::Toggle(int block) {
+  auto it = toggles_.find(block);
+  if (it == toggles_.end())
+    return false;
+  SetShown(block, it->second, !it->second.shown);
+  return true;
+}
+
+bool FileLogBlocks::Shown(int block) const {
+  auto it = toggles_.find(block);
+  return it != toggles_.end() && it->second.shown;
+}
+
+std::vector<int> FileLogBlocks::Toggles() const {
+  std::vector<int> blocks;
+  for (const auto& [block, details] : toggles_)
+    blocks.push_back(block);
+  return blocks;
+}
+
+bool FileLogBlocks::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == log_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton &&
+        Toggle(log_->cursorForPosition(mouse->position().toPoint()).blockNumber())) {
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zizo
