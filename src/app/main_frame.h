@@ -53,6 +53,7 @@ class CMainFrame : public QMainWindow {
   CTarvosMSOfficeZIzoProjView* View() const { return view_; }
   RunFlag& Flag() { return run_flag_; }
   QString StatusPaneText() const { return status_pane_->text(); }
+  int StatusPaneHeight() const { return status_pane_->sizeHint().height(); }
   QAction* Action(int command) const { return actions_.at(command); }
   QToolBar* ToolBar() const { return toolbar_; }
   QLabel* Logo() const { return logo_; }

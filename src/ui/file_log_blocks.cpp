@@ -11,12 +11,12 @@ namespace zizo {
 
 namespace {
 
+// Lines of the log about a file's outcome are indented under its heading.
+const QString kIndent = QStringLiteral("    ");
+
 QString ToggleText(bool shown, int count) {
-  return (shown ? QStringLiteral("    \u25BE Hide the details")
-                : QStringLiteral("    \u25B8 Show the details")) +
-         QStringLiteral(" (%1 %2)")
-             .arg(count)
-             .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+  return (shown ? QStringLiteral("\u25BE Hide the details") : QStringLiteral("\u25B8 Show the details")) +
+         QStringLiteral(" (%1 %2)").arg(count).arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
 }
 
 QColor QColourOf(Colour colour) {
@@ -27,6 +27,7 @@ QColor QColourOf(Colour colour) {
 
 FileLogBlocks::FileLogBlocks(QPlainTextEdit* log) : QObject(log), log_(log) {
   log_->viewport()->installEventFilter(this);
+  log_->viewport()->setMouseTracking(true);
 }
 
 void FileLogBlocks::Begin() {
@@ -63,7 +64,9 @@ void FileLogBlocks::Outcome(const QString& name, const std::vector<LogText>& sen
     QTextCharFormat link;
     link.setFontUnderline(true);
     link.setForeground(log_->palette().link());
-    cursor.insertText(ToggleText(false, count) + QLatin1Char('\n'), link);
+    cursor.insertText(kIndent, QTextCharFormat());
+    cursor.insertText(ToggleText(false, count), link);
+    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
     ++inserted;
     Details details{first + inserted, count, true};
     SetShown(first + inserted - 1, details, false);
@@ -85,6 +88,7 @@ void FileLogBlocks::SetShown(int toggle, Details& details, bool shown) {
   QTextBlock line = doc->findBlockByNumber(toggle);
   if (line.isValid()) {
     QTextCursor cursor(line);
+    cursor.setPosition(line.position() + static_cast<int>(kIndent.size()));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat format = cursor.charFormat();
     cursor.insertText(ToggleText(shown, details.count), format);
@@ -114,6 +118,12 @@ std::vector<int> FileLogBlocks::Toggles() const {
 }
 
 bool FileLogBlocks::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == log_->viewport() && event->type() == QEvent::MouseMove) {
+    // The pointer says that a "details" line opens and closes.
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const bool over = toggles_.count(log_->cursorForPosition(at).blockNumber()) > 0;
+    log_->viewport()->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  }
   if (watched == log_->viewport() && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton &&

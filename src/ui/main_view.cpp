@@ -48,8 +48,9 @@ QString LeadingText(const QTextDocument* document, int count) {
   QString text;
   for (QTextBlock block = document->begin(); block.isValid() && text.size() < count;
        block = block.next()) {
+    // One line: the status bar never grows to show a control's text.
     if (block != document->begin()) {
-      text += QLatin1Char('\n');
+      text += QLatin1Char(' ');
     }
     text += block.text();
   }

@@ -606,14 +606,17 @@ TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
   View()->SetLogText(std::string(300, 'L'));
   QTest::mouseMove(View()->Log()->viewport(), QPoint(30, 10));
   EXPECT_EQ(frame_.StatusPaneText(), QString(259, 'L'));
-  // Over a log of many lines, its start with their line ends.
+  // Over a log of many lines, its start on one line: the status bar never grows.
   std::string lines;
   for (int i = 0; i < 2000; ++i)
     lines += "line " + std::to_string(i) + "\r\n";
   View()->SetLogText(lines);
   QTest::mouseMove(View()->Log()->viewport(), QPoint(40, 12));
-  EXPECT_EQ(frame_.StatusPaneText(), View()->Log()->toPlainText().left(259));
-  EXPECT_TRUE(frame_.StatusPaneText().startsWith("line 0\nline 1\nline 2\n"));
+  EXPECT_EQ(frame_.StatusPaneText(),
+            View()->Log()->toPlainText().left(259).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  EXPECT_TRUE(frame_.StatusPaneText().startsWith("line 0 line 1 line 2 "));
+  const int one_line = frame_.StatusPaneHeight();
+  EXPECT_LE(one_line, 2 * QFontMetrics(frame_.font()).height());
 }
 
 TEST_F(MainViewTest, LeftOverWorkRootIsRemovedAtStart) {
@@ -928,6 +931,34 @@ TEST_F(MainViewTest, RepairWithLossesIsSaidInRedAndTheRowIsAmber) {
   EXPECT_EQ(View()->FileList()->Row(0)->data(0, CTarvosListCtrl::kImageRole).toInt(),
             kImageRepairedWithLosses);
   EXPECT_EQ(View()->RowData(0), kRowRepaired);
+
+  // One block for the file: its name as a heading, the outcome in words, and the part-level
+  // lines folded behind a "details" line that a click opens.
+  QTextDocument* log = View()->Log()->document();
+  const std::vector<int> toggles = View()->LogBlocks()->Toggles();
+  ASSERT_EQ(toggles.size(), 1u);
+  const int toggle = toggles[0];
+  EXPECT_TRUE(log->findBlockByNumber(toggle).text().contains(QStringLiteral("Show the details")));
+  QTextBlock heading = log->findBlockByNumber(toggle);
+  while (heading.isValid() && heading.text() != input)
+    heading = heading.previous();
+  ASSERT_TRUE(heading.isValid()) << "the file's name heads its block";
+  EXPECT_EQ(heading.next().text(), QStringLiteral("    Of 3 slides, 2 came back whole and 1 in part."))
+      << heading.next().text().toStdString();
+  const QTextBlock detail = log->findBlockByNumber(toggle + 1);
+  EXPECT_FALSE(detail.isVisible()) << detail.text().toStdString();
+  EXPECT_FALSE(View()->Log()->toPlainText().contains(QStringLiteral("zizo-repair")))
+      << "the window never sends its user to the command-line tool";
+  QTextCursor at_toggle(log->findBlockByNumber(toggle));
+  at_toggle.movePosition(QTextCursor::EndOfBlock);
+  View()->Log()->setTextCursor(at_toggle);
+  View()->Log()->ensureCursorVisible();
+  const QRect line = View()->Log()->cursorRect(at_toggle).adjusted(-20, 0, -20, 0);
+  QTest::mouseClick(View()->Log()->viewport(), Qt::LeftButton, {}, line.center());
+  EXPECT_TRUE(log->findBlockByNumber(toggle + 1).isVisible()) << "a click opens the details";
+  EXPECT_TRUE(log->findBlockByNumber(toggle).text().contains(QStringLiteral("Hide the details")));
+  EXPECT_TRUE(View()->LogBlocks()->Toggle(toggle));
+  EXPECT_FALSE(log->findBlockByNumber(toggle + 1).isVisible());
 
   const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
   QDir().mkpath(folder);
