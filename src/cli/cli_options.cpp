@@ -28,6 +28,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
       }
     } else if (arg == "--media") {
       options.media = true;
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
+    } else if (arg == "--report" || arg.rfind("--report=", 0) == 0) {
+      if (arg == "--report" && i + 1 == args.size()) {
+        error = "--report needs a file name";
+        return false;
+      }
+      options.report = arg == "--report" ? args[++i] : arg.substr(9);
+      if (options.report.empty()) {
+        error = "--report needs a file name";
+        return false;
+      }
     } else if (arg == "--deep") {
       options.mode = SalvageMode::Deep;
     } else if (arg == "--plain") {
@@ -52,12 +64,16 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     error = "--media needs --out";
     return false;
   }
+  if (options.overwrite && options.out.empty()) {
+    error = "--overwrite needs --out";
+    return false;
+  }
   return true;
 }
 
 std::string CliUsage() {
-  return "Usage: zizo-repair [--plain | --deep] [--list] [--keep-work] [--out DIR [--media]] "
-         "FILE...\n"
+  return "Usage: zizo-repair [--plain | --deep] [--list] [--keep-work] [--report FILE.json]\n"
+         "                   [--out DIR [--media] [--overwrite]] FILE...\n"
          "Repairs damaged .zizo presentations: every part that can be found in each FILE is\n"
          "salvaged into a work folder of its own, and with --out saved as a new package\n"
          "DIR/VORNEX_<file name>. Input files are never changed.\n"
@@ -71,6 +87,10 @@ std::string CliUsage() {
          "  --keep-work  keep the work folders and print where they are\n"
          "  --out DIR    save each repaired file into the existing folder DIR\n"
          "  --media      also copy each file's pictures into DIR/<file name>_MediaContent\n"
+         "  --overwrite  replace a file of DIR that has the name a saved file gets; without\n"
+         "               it nothing is replaced: the new file gets the next free name\n"
+         "  --report FILE.json\n"
+         "               write the whole outcome of every file as JSON (see the README)\n"
          "  -h, --help   show this help\n"
          "  --version    show the version\n"
          "\n"
@@ -81,7 +101,10 @@ std::string CliUsage() {
          "  1  a failure: a file could not be opened, held nothing of a presentation, lost a\n"
          "     part to the machine or could not be saved, or the job was stopped\n"
          "  2  usage error, or DIR is not a folder\n"
-         "  3  repaired, with parts lost to damage or kept damaged (--list names them)\n";
+         "  3  repaired, with parts lost to damage or kept damaged (--list names them)\n"
+         "After each repaired file its outcome is printed in plain words: which slides came\n"
+         "back whole, in part or empty, what is lost on which slide. A saved file that lost\n"
+         "parts gets the same words beside it in DIR/VORNEX_<file name>.txt.\n";
 }
 
 std::string CliVersion() {

@@ -13,6 +13,8 @@ struct CliOptions {
   bool keep_work = false;  // keep the work folders and say where they are
   std::string out;         // save repaired packages into this folder (empty: do not save)
   bool media = false;      // with out: also copy each package's pictures
+  bool overwrite = false;  // with out: replace a saved file of the same name (else number it)
+  std::string report;      // write the whole outcome as JSON to this file (empty: none)
   // Deep salvage unless --plain asks for the plain scan; the last of --plain and --deep counts.
   SalvageMode mode = SalvageMode::Deep;
   bool help = false;

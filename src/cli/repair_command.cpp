@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "cli/console_view.h"
+#include "cli/json_report.h"
 #include "cli/run_folder.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
+#include "platform/os_error.h"
 #include "platform/temp_files.h"
 
 namespace zizo {
@@ -118,9 +120,12 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   const std::string& base = run_folder->Path();
 
   ConsoleView view(out, err, ::isatty(::fileno(out)) == 1, ::isatty(::fileno(err)) == 1);
+  std::vector<std::string> rows;
   for (const std::string& file : options.files) {
-    view.AppendRow(FullPath(file), kImageAdded, kRowNotRepaired);
+    rows.push_back(FullPath(file));
+    view.AppendRow(rows.back(), kImageAdded, kRowNotRepaired);
   }
+  JsonReport report(rows, options.mode);
 
   RunFlag run_flag{0};
   JobParams params;
@@ -128,6 +133,11 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   params.view = &view;
   params.work_root = base + "/ptmTmp";
   params.mode = options.mode;
+  // Nothing of the destination is replaced unless the user asks for it.
+  params.on_existing = options.overwrite ? ExistingAnswer::Replace : ExistingAnswer::KeepBoth;
+  if (!options.report.empty()) {
+    params.on_record = [&report](const FileRecord& record) { report.Record(record); };
+  }
   if (options.list) {
     const SalvageMode mode = options.mode;
     params.on_scanned = [&view, mode](const std::string& path, const EntryTable& entries) {
@@ -138,13 +148,15 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   // The worst of what the repair made of each file: whole, repaired with losses to the
   // damage, or a failure.
   RepairOutcome worst = RepairOutcome::Whole;
-  params.on_repaired = [&worst](const std::string&, RepairOutcome outcome) {
+  params.on_repaired = [&worst, &report](const std::string& path, RepairOutcome outcome) {
     worst = std::max(worst, outcome);
+    report.Repaired(path, outcome);
   };
 
   bool all_saved = true;
-  params.on_saved = [&all_saved](const std::string&, bool written) {
+  params.on_saved = [&all_saved, &report](const std::string& path, bool written) {
     all_saved = all_saved && written;
+    report.Saved(path, written);
   };
 
   bool all_repaired = true, any_repaired = false, save_ran = false;
@@ -185,6 +197,12 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
                  "zizo-repair: what survived of the files not repaired is in their work "
                  "folders, removed at the end of the run: --out DIR saves it, --keep-work "
                  "keeps it\n");
+  } else if (options.out.empty() && any_repaired && !options.keep_work) {
+    std::fprintf(err,
+                 "zizo-repair: nothing was saved: the repaired files were in work folders "
+                 "under %s, removed at the end of the run; --out DIR saves them, --keep-work "
+                 "keeps the folders\n",
+                 PrintableText(params.work_root).c_str());
   }
   if (options.mode == SalvageMode::Plain && worst == RepairOutcome::WithLosses) {
     std::fprintf(err,
@@ -204,7 +222,15 @@ int RunRepairCommand(const CliOptions& options, std::FILE* out, std::FILE* err) 
   } else {
     run_folder->Remove();
   }
-  if (!all_repaired || !saved || worst == RepairOutcome::Failed) {
+  if (!options.report.empty()) {
+    if (std::error_code error = WriteReportFile(options.report, report.Text())) {
+      std::fprintf(err, "zizo-repair: the report %s could not be written: %s\n",
+                   PrintableText(options.report).c_str(), OsErrorText(error).c_str());
+      return kExitFailure;
+    }
+  }
+  // A job stopped by the user is no job done, whatever the file in hand came to.
+  if (interrupted || !all_repaired || !saved || worst == RepairOutcome::Failed) {
     return kExitFailure;
   }
   return worst == RepairOutcome::WithLosses ? kExitRepairedWithLosses : kExitWhole;

@@ -1,7 +1,11 @@
 // The outcome of a file's repair kept as text beside its work folder.
 #include "jobs/outcome_file.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
@@ -35,15 +39,43 @@ std::string OutcomeFileText(const std::string& path, const std::vector<LogText>&
   return text;
 }
 
-std::error_code WriteOutcomeFile(const std::string& folder, const std::string& text) {
+namespace {
+
+std::error_code WriteWhole(const std::string& path, const std::string& text) {
   std::error_code error;
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(OutcomeFilePath(folder), error);
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
   if (!file)
     return error;
   if (!WriteFully(file->Fd(), text.data(), text.size()))
     return {errno, std::generic_category()};
   file->Commit(error);
   return error;
+}
+
+}  // namespace
+
+std::error_code WriteOutcomeFile(const std::string& folder, const std::string& text) {
+  return WriteWhole(OutcomeFilePath(folder), text);
+}
+
+std::string OutcomeFileName(const std::string& packagePath) {
+  return packagePath + ".txt";
+}
+
+bool HasOutcomeFile(const std::string& folder) {
+  std::error_code error;
+  return !folder.empty() && std::filesystem::is_regular_file(OutcomeFilePath(folder), error);
+}
+
+std::error_code SaveOutcomeFile(const std::string& folder, const std::string& packagePath) {
+  std::ifstream in(OutcomeFilePath(folder), std::ios::binary);
+  if (!in)
+    return {errno != 0 ? errno : ENOENT, std::generic_category()};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad())
+    return {EIO, std::generic_category()};
+  return WriteWhole(OutcomeFileName(packagePath), text.str());
 }
 
 }  // namespace zizo

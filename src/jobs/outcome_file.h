@@ -21,4 +21,15 @@ std::string OutcomeFileText(const std::string& path, const std::vector<LogText>&
 // Writes `text` as the outcome of `folder`, whole or not at all.
 [[nodiscard]] std::error_code WriteOutcomeFile(const std::string& folder, const std::string& text);
 
+// "VORNEX_deck.zizo.txt" beside "VORNEX_deck.zizo": where the save puts a package's outcome.
+std::string OutcomeFileName(const std::string& packagePath);
+
+// Whether the repair into `folder` kept an outcome: the deck lost something.
+bool HasOutcomeFile(const std::string& folder);
+
+// Copies the outcome of the repair into `folder` beside the package saved at `packagePath`,
+// whole or not at all, replacing a file of that name.
+[[nodiscard]] std::error_code SaveOutcomeFile(const std::string& folder,
+                                              const std::string& packagePath);
+
 }  // namespace zizo

@@ -172,6 +172,7 @@ int SaveWorker(const JobParams& params) {
   SaveRun run;
   run.params = &params;
   run.destination = typed;
+  run.existing = params.on_existing;
   try {
     run_flag.store(1);
     view.SetPos(ProgressBar::File, 0);

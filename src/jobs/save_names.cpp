@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "jobs/outcome_file.h"
 #include "jobs/save_job.h"
 #include "platform/entry_path.h"
 
@@ -69,6 +70,17 @@ SaveNames::Choice SaveNames::NameFor(const std::string& destination,
     if (TakenBy(SavedPackagePath(destination, numbered)) == Taken::No) {
       choice.fileName = numbered;
       return choice;
+    }
+  }
+}
+
+std::string SaveNames::FreeNameFor(const std::string& destination,
+                                   const std::string& rowText) const {
+  for (int number = 2;; ++number) {
+    const std::string numbered = NumberedName(FileNamePart(rowText), number);
+    const std::string package = SavedPackagePath(destination, numbered);
+    if (!IdentityOf(package) && !IdentityOf(OutcomeFileName(package))) {
+      return numbered;
     }
   }
 }

@@ -28,6 +28,9 @@ class SaveNames {
   // The name for `rowText`'s package in `destination`: its own file name unless
   // "VORNEX_" + that names a protected file, else the first free numbered one.
   Choice NameFor(const std::string& destination, const std::string& rowText) const;
+  // The first numbered name for `rowText` under which neither a package nor its outcome file
+  // is in `destination` at all: keeping both files.
+  std::string FreeNameFor(const std::string& destination, const std::string& rowText) const;
 
   // A file's device and inode.
   using FileId = std::pair<dev_t, ino_t>;

@@ -1,11 +1,13 @@
 // Saving one repaired row.
 #include "jobs/save_row.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "jobs/log_text.h"
+#include "jobs/outcome_file.h"
 #include "jobs/save_job.h"
 #include "jobs/verified_parts.h"
 #include "jobs/work_root.h"
@@ -159,20 +161,105 @@ bool SaveMedia(SaveRun& run, const std::string& name, const std::string& work_fo
 
 }  // namespace
 
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// What to do with the file already at `path`: the answer given for all, else the user's.
+ExistingAnswer AnswerFor(SaveRun& run, const std::string& path) {
+  if (run.existing) {
+    return *run.existing;
+  }
+  const ExistingChoice choice = run.params->view->AskExisting(path);
+  if (choice.forAll) {
+    run.existing = choice.answer;
+  }
+  return choice.answer;
+}
+
+// The name the row's package is saved under, or nothing when the user keeps the file that is
+// there and this one is not saved. A name of the list or of this job is never replaced; a file
+// that was there before the save is replaced only when the user says so.
+std::optional<std::string> PackageNameFor(SaveRun& run, const std::string& name) {
+  ViewOps& view = *run.params->view;
+  const SaveNames::Choice choice = run.names.NameFor(run.destination, name);
+  if (choice.plainName != SaveNames::Taken::No) {
+    LogNumberedName(view, name, choice);
+  }
+  const std::string package = SavedPackagePath(run.destination, choice.fileName);
+  if (!Exists(package)) {
+    return choice.fileName;
+  }
+  const std::string plain = "VORNEX_" + choice.fileName;
+  switch (AnswerFor(run, package)) {
+    case ExistingAnswer::Replace:
+      view.AppendLog(name + " replaces " + plain + ", which was in the folder....\r\n", kBlack);
+      return choice.fileName;
+    case ExistingAnswer::KeepBoth: {
+      const std::string numbered = run.names.FreeNameFor(run.destination, name);
+      view.AppendLog(name + " is saved as VORNEX_" + numbered + ", as " + plain +
+                         " is in the folder already and is kept....\r\n",
+                     kBlack);
+      return numbered;
+    }
+    case ExistingAnswer::Skip:
+      break;
+  }
+  view.AppendLog(name + " is not saved: " + plain + " is in the folder already and is kept....\r\n",
+                 kRed);
+  run.failures.push_back(name + ": not saved, as " + plain + " was in the folder and is kept");
+  return std::nullopt;
+}
+
+// Puts the outcome of a repair that lost parts beside its package, so that whoever opens the
+// folder later still reads what is missing. False when it could not be written.
+bool SaveOutcome(SaveRun& run, const std::string& name, const std::string& work_folder,
+                 const std::string& package) {
+  if (!HasOutcomeFile(work_folder)) {
+    return true;
+  }
+  ViewOps& view = *run.params->view;
+  if (std::error_code error = SaveOutcomeFile(work_folder, package)) {
+    view.AppendLog(name + " what was lost could not be written beside the package: " +
+                       OsErrorText(error) + "....\r\n",
+                   kRed);
+    run.failures.push_back(name + ": " + FileNamePart(OutcomeFileName(package)) + ": " +
+                           OsErrorText(error));
+    return false;
+  }
+  view.AppendLog(
+      name + " what was lost is written in " + FileNamePart(OutcomeFileName(package)) + "....\r\n",
+      kBlack);
+  return true;
+}
+
+}  // namespace
+
 void SaveRow(SaveRun& run, int row, const std::string& name) {
   ViewOps& view = *run.params->view;
   view.AppendLog(name + " saving of file starts....\r\n", kBlack);
   // The folder the row was repaired into, wherever the row has moved since.
   const std::string work_folder = view.RowWorkFolder(row);
-  const SaveNames::Choice choice = run.names.NameFor(run.destination, name);
-  if (choice.plainName != SaveNames::Taken::No) {
-    LogNumberedName(view, name, choice);
+  const std::optional<std::string> file_name = PackageNameFor(run, name);
+  if (!file_name) {
+    view.AppendLog(name + " saving of file failed....\r\n", kRed);
+    if (run.params->on_saved) {
+      run.params->on_saved(name, false);
+    }
+    return;
   }
-  Saved saved =
-      SavePackage(run, name, work_folder, SavedPackagePath(run.destination, choice.fileName));
+  const std::string package = SavedPackagePath(run.destination, *file_name);
+  Saved saved = SavePackage(run, name, work_folder, package);
+  if (saved != Saved::Not && !SaveOutcome(run, name, work_folder, package) &&
+      saved == Saved::Whole) {
+    saved = Saved::Partly;
+  }
   // A save stopped within this file copies none of its pictures either.
   if (run.with_media && !StopsFileInHand(*run.params->run_flag) &&
-      !SaveMedia(run, name, work_folder, MediaFolderPath(run.destination, choice.fileName)) &&
+      !SaveMedia(run, name, work_folder, MediaFolderPath(run.destination, *file_name)) &&
       saved == Saved::Whole) {
     saved = Saved::Partly;
   }

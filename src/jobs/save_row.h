@@ -2,6 +2,7 @@
 // line of its log block.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct SaveRun {
   std::string destination;  // as the user typed it
   bool with_media = false;
   SaveNames names;
+  // The answer for every file already in the destination: the front end's, or the one the
+  // user gave "for all"; nothing while each is asked.
+  std::optional<ExistingAnswer> existing;
   // "<file>: <what was lost>" for each row not saved in full, for the closing message.
   std::vector<std::string> failures;
   int saved = 0;            // packages written, whole or not

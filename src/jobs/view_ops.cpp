@@ -3,6 +3,10 @@
 
 namespace zizo {
 
+ExistingChoice ViewOps::AskExisting(const std::string&) {
+  return {ExistingAnswer::KeepBoth, true};
+}
+
 void ViewOps::BeginFileLog(const std::string&) {}
 
 void ViewOps::AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) {

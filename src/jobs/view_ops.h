@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,18 @@ inline constexpr int kAnswerNo = 7;
 
 enum class BoxOwner { None, MainView };
 
+// What becomes of a saved file that would take the name of one already in the destination
+// (a copy saved before, which the user may have edited since).
+enum class ExistingAnswer {
+  Replace,   // the new file takes the name; the old one is gone
+  KeepBoth,  // the new file gets the next free numbered name ("VORNEX_deck (2).zizo")
+  Skip,      // the file is not saved; the old one stays
+};
+struct ExistingChoice {
+  ExistingAnswer answer = ExistingAnswer::KeepBoth;
+  bool forAll = false;  // the same for every later file of this save
+};
+
 class ViewOps {
  public:
   virtual ~ViewOps() = default;
@@ -135,6 +148,9 @@ class ViewOps {
 
   // Message box titled with the product name; returns the answer (kAnswer*).
   virtual int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) = 0;
+  // Asks what to do with the file at `path`, which a save would replace. By default the old
+  // file is kept and the new one numbered: nothing is replaced without a word from the user.
+  virtual ExistingChoice AskExisting(const std::string& path);
 
   // The salvaged entries of the file being repaired, held by the view.
   virtual EntryTable& Entries() = 0;
@@ -160,6 +176,9 @@ struct JobParams {
   // Called after each repaired row's package was or was not written (the command-line
   // tool's exit status); may be empty.
   std::function<void(const std::string& path, bool written)> on_saved;
+  // What the save does with files already in the destination under a name it would give;
+  // nothing: it asks the view for each.
+  std::optional<ExistingAnswer> on_existing;
   // Chosen once per job: the plain scan unless the front end asks for deep salvage, which
   // both do by default.
   SalvageMode mode = SalvageMode::Plain;

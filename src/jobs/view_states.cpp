@@ -44,7 +44,7 @@ void EnterSavingState(ViewOps& view) {
   view.EnableControl(Control::RemoveButton, false);
   view.SetFlag(EnableFlag::Select, 0);
   view.SetFlag(EnableFlag::Repair, 0);
-  view.SetLogText(std::string());
+  // The repair's record stays in the log: the save's lines follow it.
   view.SetInstruction(InstructionKind::Saving);
   view.EnableControl(Control::StopButton, true);
   view.ShowControl(Control::StopButton, true);

@@ -15,8 +15,11 @@ namespace {
 const QString kIndent = QStringLiteral("    ");
 
 QString ToggleText(bool shown, int count) {
-  return (shown ? QStringLiteral("\u25BE Hide the details") : QStringLiteral("\u25B8 Show the details")) +
-         QStringLiteral(" (%1 %2)").arg(count).arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+  return (shown ? QStringLiteral("\u25BE Hide the details")
+                : QStringLiteral("\u25B8 Show the details")) +
+         QStringLiteral(" (%1 %2)")
+             .arg(count)
+             .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
 }
 
 QColor QColourOf(Colour colour) {

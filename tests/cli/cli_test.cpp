@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <filesystem>
@@ -57,7 +58,16 @@ TEST_F(CliTest, RepairsFilesAndPrintsTheJobLog) {
                          " file is closed....\n" + a + " preview of file is available....\n" + a +
                          "  Repaired....\n" + stars + "\nRepairing process completed....\n" +
                          std::string(64, '_') + "\n\n");
-  EXPECT_EQ(run.err, "") << "no progress on a non-terminal";
+  // No progress on a non-terminal; without --out it says that nothing was saved, and where.
+  EXPECT_EQ(run.err.rfind("zizo-repair: nothing was saved: the repaired files were in work "
+                          "folders under " +
+                              tmp_.path().string() + "/zizo-repair-",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("; --out DIR saves them, --keep-work keeps the folders\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(fs::is_empty(tmp_.path())) << "private work root removed";
 }
 
@@ -79,8 +89,11 @@ TEST_F(CliTest, MissingFileGivesReasonAndStatusOne) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ToolRun run = RunTool(Quote(missing) + " " + Quote(fifo) + " " + Quote(a), tmp_.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zizo-repair: " + missing + ": No such file or directory\nzizo-repair: " +
-                         fifo + ": it is not a regular file\n");
+  EXPECT_EQ(run.err.rfind("zizo-repair: " + missing + ": No such file or directory\nzizo-repair: " +
+                              fifo + ": it is not a regular file\nzizo-repair: nothing was saved",
+                          0),
+            0u)
+      << run.err;
   EXPECT_NE(run.out.find(missing + " extraction of file failed....\n"), std::string::npos);
   EXPECT_NE(run.out.find(a + "  Repaired....\n"), std::string::npos) << "the job goes on";
 }
@@ -173,7 +186,8 @@ TEST_F(CliTest, PackageThatCannotBeWrittenGivesStatusOne) {
   std::string a = Package("a.zizo");
   TempDir out;
   fs::create_directory(out / "VORNEX_a.zizo");  // a folder where the package should go
-  ToolRun run = RunTool("--out " + Quote(out.path().string()) + " " + Quote(a), tmp_.path());
+  ToolRun run =
+      RunTool("--overwrite --out " + Quote(out.path().string()) + " " + Quote(a), tmp_.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find(a + " saving of file failed....\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("saving of file done"), std::string::npos);
@@ -524,6 +538,29 @@ TEST_F(CliTest, SecondCtrlCDuringASaveStillRemovesTheWorkFolder) {
   for (const auto& item : fs::directory_iterator(tmp_.path())) {
     EXPECT_NE(item.path().filename().string().rfind("zizo-repair-", 0), 0u)
         << item.path() << " was left behind";
+  }
+}
+
+// Ctrl+C while the only file is scanned: the file in hand is finished, but a stopped job is
+// no job done, with --out or without it.
+TEST_F(CliTest, CtrlCDuringTheOnlyFileExitsOne) {
+  ZipBuilder zip;
+  zip.Add("ppt/slides/slide1.xml", "<p:sld xmlns:p=\"urn:p\"/>")
+      .Add("ppt/media/image1.png", Incompressible(48u << 20, 5));
+  const std::string a = inputs_ / "a.zizo";
+  WriteFile(a, zip.Finish());
+  fs::create_directories(inputs_.path() / "out");
+  for (const bool with_out : {false, true}) {
+    SCOPED_TRACE(with_out ? "with --out" : "without --out");
+    std::vector<std::string> args = {"--deep", a};
+    if (with_out)
+      args = {"--deep", "--out", (inputs_.path() / "out").string(), a};
+    BackgroundRun run(args, tmp_.path());
+    ASSERT_TRUE(run.Spawned());
+    ASSERT_TRUE(run.WaitForOutput(" file is open....", 120)) << run.Out();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 1) << run.Out() << run.Err();
+    EXPECT_NE(run.Err().find("zizo-repair: stopped by a signal"), std::string::npos) << run.Err();
   }
 }
 

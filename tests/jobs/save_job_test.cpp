@@ -306,6 +306,7 @@ TEST_F(SaveFailureTest, PackageTheDestinationCannotHoldIsFailedWithTheReason) {
   const std::string noise = Incompressible(60000, 7);
   AddRepairedRow("/in/a.zizo", {{"ppt/embeddings/blob.bin", noise}});
   WriteFile(out_ / "VORNEX_a.zizo", "an earlier package");
+  params_.on_existing = ExistingAnswer::Replace;
   {
     FileSizeLimit limit(20000);  // as a full disk would stop it
     Save();
@@ -386,6 +387,106 @@ TEST(NumberedNameTest, NumberGoesBeforeTheExtension) {
   EXPECT_EQ(NumberedName("deck.v2.zizo", 3), "deck.v2 (3).zizo");
   EXPECT_EQ(NumberedName("deck", 2), "deck (2)");
   EXPECT_EQ(NumberedName(".zizo", 2), ".zizo (2)");
+}
+
+// A file already in the destination under the name a package gets (a copy saved before, which
+// its user may have edited) is replaced only when the user says so.
+TEST_F(SaveJobTest, ExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  const struct {
+    const char* name;
+    std::vector<ExistingChoice> answers;
+    // What each of a.zizo's and b.zizo's earlier copies holds after the save, and the files
+    // made beside them.
+    std::string a_after, b_after;
+    std::vector<std::string> numbered;
+    size_t asked;
+  } cases[] = {
+      {"replace",
+       {{ExistingAnswer::Replace, false}, {ExistingAnswer::Replace, false}},
+       "",
+       "",
+       {},
+       2},
+      {"keep both",
+       {{ExistingAnswer::KeepBoth, false}, {ExistingAnswer::KeepBoth, false}},
+       "edited a",
+       "edited b",
+       {"VORNEX_a (2).zizo", "VORNEX_b (2).zizo"},
+       2},
+      {"cancel",
+       {{ExistingAnswer::Skip, false}, {ExistingAnswer::Skip, false}},
+       "edited a",
+       "edited b",
+       {},
+       2},
+      {"keep both for all",
+       {{ExistingAnswer::KeepBoth, true}},
+       "edited a",
+       "edited b",
+       {"VORNEX_a (2).zizo", "VORNEX_b (2).zizo"},
+       1},
+      {"replace once, then cancel for all",
+       {{ExistingAnswer::Replace, false}, {ExistingAnswer::Skip, true}},
+       "",
+       "edited b",
+       {},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    view_ = RecordingView();
+    AddRepairedRow("/in/a.zizo", without_picture_);
+    AddRepairedRow("/in/b.zizo", without_picture_);
+    view_.destination = out.path().string();
+    view_.existing_answers.assign(c.answers.begin(), c.answers.end());
+    WriteFile(out / "VORNEX_a.zizo", "edited a");
+    WriteFile(out / "VORNEX_b.zizo", "edited b");
+    Save();
+    EXPECT_EQ(view_.existing_asked.size(), c.asked);
+    for (const auto& [file, after] :
+         {std::pair{"VORNEX_a.zizo", c.a_after}, std::pair{"VORNEX_b.zizo", c.b_after}}) {
+      const std::string now = ReadFile(out / file);
+      if (after.empty()) {
+        EXPECT_EQ(ReadZipParts(now).count("ppt/presentation.xml"), 1u) << file << " replaced";
+      } else {
+        EXPECT_EQ(now, after) << file << " kept";
+      }
+    }
+    for (const std::string& numbered : c.numbered) {
+      EXPECT_EQ(ReadZipParts(ReadFile(out / numbered)).count("ppt/presentation.xml"), 1u)
+          << numbered;
+    }
+    if (c.numbered.empty()) {
+      EXPECT_FALSE(fs::exists(out / "VORNEX_a (2).zizo"));
+    }
+  }
+  // A file kept and not saved is said, and the closing box says which and why.
+  EXPECT_TRUE(
+      view_.HasLine({"/in/b.zizo is not saved: VORNEX_b.zizo is in the folder already "
+                     "and is kept....\r\n",
+                     kRed}));
+  EXPECT_NE(view_.boxes.back().text.find("/in/b.zizo: not saved, as VORNEX_b.zizo was in the "
+                                         "folder and is kept"),
+            std::string::npos)
+      << view_.boxes.back().text;
+}
+
+// The repair's record stays in the log; the save's lines follow it. A deck that lost parts
+// gets its outcome beside its package, one that did not gets none.
+TEST_F(SaveJobTest, LogStaysAndTheOutcomeGoesBesideAPackageThatLostParts) {
+  AddRepairedRow("/in/a.zizo", without_picture_);
+  AddRepairedRow("/in/b.zizo", without_picture_);
+  WriteFile(view_.rows[0].work_folder + ".outcome.txt", "Slide 2 is empty.\n");
+  view_.destination = out_.path().string();
+  view_.log.push_back({"/in/a.zizo  Repaired....\r\n", kGreen});
+  Save();
+  EXPECT_EQ(view_.log.front().text, "/in/a.zizo  Repaired....\r\n") << "the log is not emptied";
+  EXPECT_TRUE(view_.CallsStartingWith("SetLogText").empty());
+  EXPECT_EQ(ReadFile(out_ / "VORNEX_a.zizo.txt"), "Slide 2 is empty.\n");
+  EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo.txt"));
+  EXPECT_TRUE(
+      view_.HasLine({"/in/a.zizo what was lost is written in VORNEX_a.zizo.txt....\r\n", kBlack}));
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ void RecordingView::AppendOutcome(const std::string& path, const std::vector<Log
   Record("AppendOutcome " + path);
 }
 
+ExistingChoice RecordingView::AskExisting(const std::string& path) {
+  existing_asked.push_back(path);
+  Record("AskExisting " + path);
+  if (existing_answers.empty())
+    return {ExistingAnswer::KeepBoth, false};
+  const ExistingChoice choice = existing_answers.front();
+  existing_answers.pop_front();
+  return choice;
+}
+
 void RecordingView::SetLogText(const std::string& text) {
   log.clear();
   if (!text.empty())

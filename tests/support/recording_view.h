@@ -52,6 +52,9 @@ class RecordingView : public ViewOps {
   std::vector<RecordedRow> rows;
   std::vector<RecordedBox> boxes;
   std::deque<int> answers;  // message-box answers, taken in order; OK/Yes when empty
+  // Answers to "a file of that name is there", taken in order; keep both when empty.
+  std::deque<ExistingChoice> existing_answers;
+  std::vector<std::string> existing_asked;  // the paths asked about, in order
   // Runs after every call is recorded, with that call's line (to press Stop at a given moment).
   std::function<void(const std::string& call)> on_call;
   EntryTable entries;
@@ -66,6 +69,7 @@ class RecordingView : public ViewOps {
   void AppendLog(const std::string& text, Colour colour) override;
   void SetLogText(const std::string& text) override;
   void AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) override;
+  ExistingChoice AskExisting(const std::string& path) override;
   void SetInstruction(InstructionKind kind) override;
   void ShowProgressRows(bool show_file_row, bool show_total_row) override;
   void Relayout() override;

@@ -943,7 +943,8 @@ TEST_F(MainViewTest, RepairWithLossesIsSaidInRedAndTheRowIsAmber) {
   while (heading.isValid() && heading.text() != input)
     heading = heading.previous();
   ASSERT_TRUE(heading.isValid()) << "the file's name heads its block";
-  EXPECT_EQ(heading.next().text(), QStringLiteral("    Of 3 slides, 2 came back whole and 1 in part."))
+  EXPECT_EQ(heading.next().text(),
+            QStringLiteral("    Of 3 slides, 2 came back whole and 1 in part."))
       << heading.next().text().toStdString();
   const QTextBlock detail = log->findBlockByNumber(toggle + 1);
   EXPECT_FALSE(detail.isVisible()) << detail.text().toStdString();
