@@ -68,6 +68,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   int32_t Flag(EnableFlag flag) override;
   void SetFlag(EnableFlag flag, int32_t value) override;
   int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) override;
+  ExistingChoice AskExisting(const std::string& path) override;
   EntryTable& Entries() override { return entries_; }
 
   // Commands.

@@ -340,4 +340,12 @@ int CTarvosMSOfficeZIzoProjView::AppMessageBox(BoxOwner owner, const std::string
   });
 }
 
+ExistingChoice CTarvosMSOfficeZIzoProjView::AskExisting(const std::string& path) {
+  return InOrder([&] {
+    if (!seams_.ask_existing)
+      return ViewOps::AskExisting(path);
+    return seams_.ask_existing(this, FromUtf8(path));
+  });
+}
+
 }  // namespace zizo

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "richmsg/box/rich_message_box.h"
+#include "ui/existing_file_question.h"
 
 namespace zizo {
 
@@ -150,6 +151,9 @@ UiSeams DesktopSeams() {
     return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
                ? dialog->selectedFiles().front()
                : QString();
+  };
+  seams.ask_existing = [](QWidget* parent, const QString& path) {
+    return AskExistingFile(parent, path);
   };
   // Every message of the program goes through the painted message box.
   seams.message_box = [](QWidget* owner, const QString& text, uint32_t style) {

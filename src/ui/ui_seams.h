@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "jobs/view_ops.h"
+
 namespace zizo {
 
 struct UiSeams {
@@ -18,6 +20,8 @@ struct UiSeams {
   std::function<QString(QWidget* parent)> pick_folder;
   // The message box: owner (may be null), text, style 0x40 or 0x24; returns 1, 2, 6 or 7.
   std::function<int(QWidget* owner, const QString& text, uint32_t style)> message_box;
+  // Asks what a save does with the file at `path` that it would replace.
+  std::function<ExistingChoice(QWidget* parent, const QString& path)> ask_existing;
   // Called on the helper thread just before work folders are deleted; tests make deleting
   // slow with it. May be empty.
   std::function<void()> before_deleting;
