@@ -46,26 +46,31 @@ std::string DestinationLink(const std::string& typed) {
          "</a>";
 }
 
-std::string CompletionMessage(const std::vector<std::string>& failures, const std::string& typed,
-                              int saved, int survivors_saved) {
-  if (saved == 0 && survivors_saved > 0) {
+// "2 of 3 files were saved whole": how many of the repaired files the save tried came out whole.
+std::string SavedCount(const SaveRun& run) {
+  return std::to_string(run.whole) + " of " + std::to_string(run.attempted) +
+         (run.attempted == 1 ? " file was" : " files were") + " saved whole";
+}
+
+std::string CompletionMessage(const SaveRun& run, const std::string& typed) {
+  const std::vector<std::string>& failures = run.failures;
+  if (run.saved == 0 && run.survivors_saved > 0) {
     // No package, but what survived of a file that could not be repaired is there.
     return std::string("File(s) saving process has been completed, but no file was repaired; ") +
-           "what survived of " + std::to_string(survivors_saved) + " file(s) is saved in:<br>" +
+           "what survived of " + std::to_string(run.survivors_saved) + " file(s) is saved in:<br>" +
            (failures.empty() ? "" : SaveFailureSummary(failures)) + DestinationLink(typed);
   }
-  if (saved == 0) {
+  if (run.saved == 0) {
     // Nothing was written there: no location to show.
-    return failures.empty()
-               ? "File(s) saving process has been completed, but no file was saved."
-               : "File(s) saving process has been completed, but no file was saved:<br>" +
-                     SaveFailureSummary(failures);
+    return failures.empty() ? "File(s) saving process has been completed, but no file was saved."
+                            : "No file was saved (" + SavedCount(run) +
+                                  "); what was not, and why:<br>" + SaveFailureSummary(failures);
   }
   if (failures.empty()) {
     return "File(s) saving process has been completed.Saved file(s) location is:<br>" +
            DestinationLink(typed);
   }
-  return "File(s) saving process has been completed, but not everything was saved:<br>" +
+  return "Not everything was saved (" + SavedCount(run) + "); what was not, and why:<br>" +
          SaveFailureSummary(failures) + "Saved file(s) location is:<br>" + DestinationLink(typed);
 }
 
@@ -199,9 +204,7 @@ int SaveWorker(const JobParams& params) {
     view.ShowProgressRows(false, false);
     run_flag.store(0);
     view.Relayout();
-    view.AppMessageBox(BoxOwner::MainView,
-                       CompletionMessage(run.failures, typed, run.saved, run.survivors_saved),
-                       kBoxInformationOk);
+    view.AppMessageBox(BoxOwner::MainView, CompletionMessage(run, typed), kBoxInformationOk);
   } catch (const std::exception&) {
     // The view could not take the closing lines (it is going away); the rows are saved all the
     // same and each was logged as it was saved.

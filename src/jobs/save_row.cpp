@@ -148,7 +148,9 @@ bool SaveMedia(SaveRun& run, const std::string& name, const std::string& work_fo
   }
   if (!failures.empty()) {
     view.AppendLog(name + " Media extraction is incomplete....\r\n", kRed);
-    run.failures.push_back(name + ": " + PictureFailureText(failures.front()));
+    view.AppendLog(name + " " + media + " holds only the pictures copied before....\r\n", kRed);
+    run.failures.push_back(name + ": " + PictureFailureText(failures.front()) + "; " +
+                           FileNamePart(media) + " holds only the pictures copied before");
     return false;
   }
   if (::rmdir(media.c_str()) == 0) {
@@ -240,6 +242,7 @@ bool SaveOutcome(SaveRun& run, const std::string& name, const std::string& work_
 
 void SaveRow(SaveRun& run, int row, const std::string& name) {
   ViewOps& view = *run.params->view;
+  ++run.attempted;
   view.AppendLog(name + " saving of file starts....\r\n", kBlack);
   // The folder the row was repaired into, wherever the row has moved since.
   const std::string work_folder = view.RowWorkFolder(row);
@@ -276,6 +279,7 @@ void SaveRow(SaveRun& run, int row, const std::string& name) {
   }
   run.saved += saved == Saved::Not ? 0 : 1;
   const bool whole = saved == Saved::Whole;
+  run.whole += whole ? 1 : 0;
   if (run.params->on_saved) {
     run.params->on_saved(name, whole);
   }

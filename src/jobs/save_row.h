@@ -22,6 +22,8 @@ struct SaveRun {
   std::optional<ExistingAnswer> existing;
   // "<file>: <what was lost>" for each row not saved in full, for the closing message.
   std::vector<std::string> failures;
+  int attempted = 0;        // repaired rows the save tried
+  int whole = 0;            // of those, saved whole: the package and every picture asked for
   int saved = 0;            // packages written, whole or not
   int survivors_saved = 0;  // files not repaired whose surviving pictures and files were copied
 };

@@ -192,7 +192,8 @@ TEST_F(SaveJobTest, ExitWhileTheFirstOfTwoIsPackedLeavesNoPackage) {
   ASSERT_EQ(view_.boxes.size(), 1u);
   EXPECT_EQ(view_.boxes[0].text.find("location is"), std::string::npos)
       << "no location where nothing was saved: " << view_.boxes[0].text;
-  EXPECT_NE(view_.boxes[0].text.find("no file was saved"), std::string::npos);
+  EXPECT_NE(view_.boxes[0].text.find("No file was saved (0 of 1 file was saved whole)"),
+            std::string::npos);
 }
 
 TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
@@ -226,7 +227,7 @@ TEST_F(SaveJobTest, SameNameTwiceTrailingSeparatorAndFailedPackage) {
             (std::vector<std::pair<std::string, bool>>{
                 {"/one/deck.zizo", true}, {"/two/deck.zizo", true}, {"/three/lost.zizo", false}}));
   EXPECT_EQ(view_.boxes.back().text,
-            "File(s) saving process has been completed, but not everything was saved:<br>"
+            "Not everything was saved (2 of 3 files were saved whole); what was not, and why:<br>"
             "/three/lost.zizo: its repaired parts are gone<br>Saved file(s) location is:<br>"
             "<a href='" +
                 typed + "'>" + typed + "</a>");

@@ -2,6 +2,7 @@
 // replace (Replace, Keep both, Cancel, "Do this for all"), the repair's log that stays, and the
 // question box itself, clicked as a user clicks it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +74,42 @@ TEST_F(SaveQuestionsTest, ReplaceKeepBothAndCancelEachDoWhatTheySay) {
   EXPECT_TRUE(IsPackage(out / "VORNEX_a (2).zizo"));
   EXPECT_TRUE(IsPackage(out / "VORNEX_b (3).zizo"));
   EXPECT_TRUE(IsPackage(out / "VORNEX_c (2).zizo"));
+}
+
+// A destination that takes no whole package (full, as a file size limit makes it; or read-only,
+// where the tests do not run as root): the closing box counts what was saved and names each
+// file that was not, with the reason.
+TEST_F(SaveQuestionsTest, FinalBoxAfterAFailedSaveCountsAndNamesWhatWasNotSaved) {
+  RepairAll({Package("a.zizo"), Package("b.zizo")});
+  TempDir out;
+  {
+    FileSizeLimit limit(2000);  // no package of these fits: as a full disk stops it
+    SaveInto(out.path());
+  }
+  ASSERT_FALSE(boxes_.empty());
+  const QString text = boxes_.back().text;
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("No file was saved (0 of 2 files were saved whole); "
+                                     "what was not, and why:<br>")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(View()->RowText(0).c_str() + QStringLiteral(": File too large")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(View()->RowText(1).c_str() + QStringLiteral(": File too large")));
+  EXPECT_FALSE(text.contains(QStringLiteral("has been completed")));
+  EXPECT_FALSE(fs::exists(out / "VORNEX_a.zizo"));
+
+  if (::geteuid() != 0) {
+    TempDir read_only;
+    fs::permissions(read_only.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    SaveInto(read_only.path());
+    EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("No file was saved (0 of 2")))
+        << boxes_.back().text.toStdString();
+    fs::permissions(read_only.path(), fs::perms::owner_all);
+  } else {
+    std::cout << "[ skipped  ] read-only destination: root writes into any folder\n";
+  }
+  frame_.resize(1024, 720);
+  QApplication::processEvents();
 }
 
 // The box a user sees: each button gives its answer, Escape cancels, the check box applies the
