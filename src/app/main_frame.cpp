@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -30,6 +32,17 @@ const QKeySequence kDeadKeys[] = {
 const QKeySequence kSelectKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_N),
                                     QKeySequence(Qt::CTRL | Qt::Key_O)};
 const QKeySequence kSaveKey(Qt::CTRL | Qt::Key_S);
+
+// A text field, or the viewport of one: the edit keys are its own.
+bool TakesEditKeys(QWidget* widget) {
+  for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QPlainTextEdit*>(w) != nullptr)
+      return true;
+    if (w->isWindow())
+      break;
+  }
+  return false;
+}
 
 QKeySequence SequenceOf(const QKeyEvent* key) {
   return QKeySequence(key->keyCombination());
@@ -90,10 +103,10 @@ void CMainFrame::CreateMenusAndToolbar() {
                              QStringLiteral("Select corrupt pptm file(s)\nSelect file(s)"),
                              "toolbar_32773_select.png"));
   file->addSeparator();
-  file->addAction(MakeAction(kCmdRemove, QStringLiteral("&Remove File(s)\tCtrl+O"),
+  file->addAction(MakeAction(kCmdRemove, QStringLiteral("&Remove File(s)"),
                              QStringLiteral("Remove pptm file(s) from the list\nRemove file(s)"),
                              "toolbar_32774_remove.png"));
-  file->addAction(MakeAction(kCmdRepair, QStringLiteral("&Repair File(s)\tCtrl+S"),
+  file->addAction(MakeAction(kCmdRepair, QStringLiteral("&Repair File(s)"),
                              QStringLiteral("Repair corrupt pptm file(s)\nRepair file(s)"),
                              "toolbar_32775_repair.png"));
   QAction* deep = MakeAction(kCmdDeepSalvage, QStringLiteral("&Deep salvage"),
@@ -108,12 +121,14 @@ void CMainFrame::CreateMenusAndToolbar() {
   file->addAction(deep);
   file->addSeparator();
   file->addAction(
-      MakeAction(kCmdBrowse, QStringLiteral("Browse folder"),
+      MakeAction(kCmdBrowse, QStringLiteral("&Browse folder"),
                  QStringLiteral("Browse path to save repaired pptm file(s)\nBrowse folder"),
                  "toolbar_32802_browse.png"));
-  file->addAction(MakeAction(kCmdSave, QStringLiteral("Save file(s)"),
+  file->addAction(MakeAction(kCmdSave, QStringLiteral("S&ave file(s)\tCtrl+S"),
                              QStringLiteral("Save repaired pptm file(s)\nSave file(s)"),
                              "toolbar_32804_save.png"));
+  file->addAction(MakeAction(kCmdSaveLog, QStringLiteral("Save &Log..."),
+                             QStringLiteral("Save the log of this window as text\nSave Log")));
   file->addSeparator();
   file->addAction(
       MakeAction(kCmdExit, QStringLiteral("E&xit"),
@@ -224,6 +239,9 @@ void CMainFrame::RunCommand(int command) {
     case kCmdWebPage:
       OnVisitWebPage();
       break;
+    case kCmdSaveLog:
+      view_->OnSaveLog();
+      break;
     case kCmdDeepSalvage:
       if (actions_.at(kCmdDeepSalvage)->isEnabled())
         actions_.at(kCmdDeepSalvage)->toggle();
@@ -323,8 +341,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
       bool mine = keys == kSaveKey;
       for (const QKeySequence& k : kSelectKeys)
         mine = mine || keys == k;
-      for (const QKeySequence& k : kDeadKeys)
-        mine = mine || keys == k;
+      // The edit keys are the clipboard's in a text field (the destination takes a pasted
+      // folder, the log gives its lines); elsewhere they do nothing.
+      if (!TakesEditKeys(widget)) {
+        for (const QKeySequence& k : kDeadKeys)
+          mine = mine || keys == k;
+      }
       if (mine) {
         if (event->type() == QEvent::KeyPress)
           OnAccelerator(keys);

@@ -39,6 +39,7 @@ enum CommandId : int {
   kCmdSave = 32804,
   kCmdWebPage = 32806,
   kCmdDeepSalvage = 32807,
+  kCmdSaveLog = 32808,
   kCmdExit = 57665,
 };
 

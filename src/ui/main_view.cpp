@@ -137,6 +137,9 @@ void CTarvosMSOfficeZIzoProjView::CreateControls() {
   // A long line wraps at the window's edge rather than running past it.
   log_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   log_blocks_ = new FileLogBlocks(log_view_);
+  // The log's lines can be selected from the keyboard as with the mouse, copied and selected
+  // whole (Ctrl+C, Ctrl+A); it is never edited.
+  log_view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont log_font = log_view_->font();
   log_font.setBold(true);
   log_view_->setFont(log_font);

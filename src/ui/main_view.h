@@ -79,6 +79,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void OnBrowseFolder();
   void OnSaveFiles();
   void OnPreviewItem(int row);
+  // Save Log...: the whole log, details folded or not, as text in a file the user names.
+  void OnSaveLog();
   // Files dropped on the window: every name containing ".zizo" becomes a row.
   void AddDroppedFiles(const QStringList& paths);
   // Files named on the command line (at start or by a second start): taken into the list as

@@ -5,11 +5,15 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 
 #include "jobs/preview.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
 #include "jobs/view_states.h"
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
+#include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
 #include "ui/aside_work.h"
@@ -169,6 +173,32 @@ void CTarvosMSOfficeZIzoProjView::OnRemoveFiles() {
   SetPreview(std::string(), kPreviewNoFiles);
   SetLogText("Click Select files to select .zizo file(s) to repair....");
   SetInstruction(InstructionKind::Idle);
+  // The Remove button is withdrawn with the last row: the focus goes to Select files, the one
+  // command left, never on to Exit, where a second Enter would close the program.
+  select_button_->setFocus(Qt::OtherFocusReason);
+}
+
+void CTarvosMSOfficeZIzoProjView::OnSaveLog() {
+  const QString path = seams_.pick_log_file ? seams_.pick_log_file(this) : QString();
+  if (path.isEmpty()) {
+    return;
+  }
+  PaintPending();
+  const std::string text = log_view_->document()->toPlainText().toStdString() + "\n";
+  std::error_code error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path.toStdString(), error);
+  if (file && !WriteFully(file->Fd(), text.data(), text.size())) {
+    error.assign(errno, std::generic_category());
+  } else if (file) {
+    file->Commit(error);
+  }
+  if (error) {
+    AppMessageBox(BoxOwner::MainView,
+                  "The log could not be saved in " + path.toStdString() + ": " + OsErrorText(error),
+                  kBoxInformationOk);
+    return;
+  }
+  emit StatusText(QStringLiteral("The log is saved in ") + path);
 }
 
 void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {

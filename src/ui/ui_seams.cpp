@@ -152,6 +152,11 @@ UiSeams DesktopSeams() {
                ? dialog->selectedFiles().front()
                : QString();
   };
+  seams.pick_log_file = [](QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Log"),
+                                        QStringLiteral("Brenlow pptm Repair log.txt"),
+                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+  };
   seams.ask_existing = [](QWidget* parent, const QString& path) {
     return AskExistingFile(parent, path);
   };

@@ -20,6 +20,8 @@ struct UiSeams {
   std::function<QString(QWidget* parent)> pick_folder;
   // The message box: owner (may be null), text, style 0x40 or 0x24; returns 1, 2, 6 or 7.
   std::function<int(QWidget* owner, const QString& text, uint32_t style)> message_box;
+  // The file the log is saved into: a full path, empty when cancelled.
+  std::function<QString(QWidget* parent)> pick_log_file;
   // Asks what a save does with the file at `path` that it would replace.
   std::function<ExistingChoice(QWidget* parent, const QString& path)> ask_existing;
   // Called on the helper thread just before work folders are deleted; tests make deleting

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -52,6 +55,7 @@ class MainFrameTest : public ::testing::Test {
       return next;
     };
     seams.pick_folder = [](QWidget*) { return QString(); };
+    seams.pick_log_file = [this](QWidget*) { return save_log_to_; };
     seams.message_box = [this](QWidget*, const QString& text, uint32_t style) {
       boxes_.push_back(text);
       int answer = style == 0x24 ? 6 : 1;
@@ -90,6 +94,7 @@ class MainFrameTest : public ::testing::Test {
   std::deque<QStringList> selections_;
   std::vector<QString> boxes_;
   std::deque<int> answers_;
+  QString save_log_to_;
   std::vector<QUrl> opened_;
   int dialogs_ = 0;
   int abouts_ = 0;
@@ -152,7 +157,11 @@ TEST_F(MainFrameTest, MenuAndToolbarFollowTheFlagsInEveryState) {
                        kCmdSave,   kCmdHelp,   kCmdAbout};
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(buttons[i], frame_->Action(order[i]));
-  EXPECT_EQ(frame_->Action(kCmdRemove)->text(), "&Remove File(s)\tCtrl+O");
+  // Each key the menu shows is the key that runs the command.
+  EXPECT_EQ(frame_->Action(kCmdSelect)->text(), "&Select File(s)\tCtrl+N");
+  EXPECT_EQ(frame_->Action(kCmdRemove)->text(), "&Remove File(s)");
+  EXPECT_EQ(frame_->Action(kCmdRepair)->text(), "&Repair File(s)");
+  EXPECT_EQ(frame_->Action(kCmdSave)->text(), "S&ave file(s)\tCtrl+S");
   EXPECT_EQ(frame_->Action(kCmdRepair)->toolTip(), "Repair file(s)");
   EXPECT_EQ(frame_->Action(kCmdRepair)->statusTip(), "Repair corrupt pptm file(s)");
 }
@@ -173,13 +182,67 @@ TEST_F(MainFrameTest, AcceleratorsSelectAndSaveOnlyWhileAllowed) {
   EXPECT_EQ(boxes_[0], "Please select a valid folder path.") << "Ctrl+S runs Save";
 }
 
-TEST_F(MainFrameTest, EditKeysDoNothingInTheDestinationField) {
-  View()->Destination()->SetText(QStringLiteral("/home/u/out"));
-  View()->Destination()->setEnabled(true);
-  View()->Destination()->setFocus();
-  View()->Destination()->selectAll();
-  QTest::keyClick(View()->Destination(), Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(View()->Destination()->Text(), "/home/u/out") << "Ctrl+X did not cut";
+// The clipboard's keys work in the text fields: the destination takes a pasted folder (Ctrl+V,
+// Shift+Insert) and gives up a cut one; the log copies its lines and selects them all.
+TEST_F(MainFrameTest, ClipboardKeysWorkInTheDestinationAndTheLog) {
+  CXEditPrompt* destination = View()->Destination();
+  destination->setEnabled(true);
+  destination->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("/home/u/out"));
+  QTest::keyClick(destination, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(destination->Text(), "/home/u/out") << "Ctrl+V pasted";
+  destination->selectAll();
+  QTest::keyClick(destination, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(destination->Text(), "") << "Ctrl+X cut";
+  EXPECT_EQ(QApplication::clipboard()->text(), "/home/u/out");
+  QTest::keyClick(destination, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(destination->Text(), "/home/u/out") << "Shift+Insert pasted";
+
+  View()->SetLogText("first line\r\nsecond line\r\n");
+  QPlainTextEdit* log = View()->Log();
+  log->setFocus();
+  QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "first line\nsecond line\n");
+  EXPECT_EQ(log->toPlainText(), "first line\nsecond line\n") << "the log is never edited";
+  // Elsewhere the keys still do nothing: the file list takes no paste.
+  QTest::keyClick(View()->FileList(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(View()->RowCount(), 0);
+}
+
+// After Remove empties the list, Enter presses Select files (the command left), never Exit.
+TEST_F(MainFrameTest, EnterEnterAfterTheLastRemoveDoesNotQuit) {
+  selections_.push_back({Package("a.zizo")});
+  frame_->RunCommand(kCmdSelect);
+  View()->FileList()->topLevelItem(0)->setSelected(true);
+  QPushButton* remove = View()->Button(Control::RemoveButton);
+  remove->setFocus();
+  QTest::keyClick(remove, Qt::Key_Return);
+  // A pressed button shows its press before it acts.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return View()->RowCount() == 0; }, 3000));
+  for (int i = 0; i < 2; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus, View()->ExitButton()) << "Enter on Exit would ask to quit";
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::qWait(400);
+  }
+  EXPECT_TRUE(frame_->isVisible()) << "still open";
+  EXPECT_TRUE(std::none_of(boxes_.begin(), boxes_.end(),
+                           [](const QString& box) { return box.contains("exit"); }));
+}
+
+// Save Log... writes the whole log, folded details and all, to the file the user names.
+TEST_F(MainFrameTest, SaveLogWritesTheWholeLog) {
+  View()->SetLogText("the repair's record\r\n");
+  save_log_to_ = QString::fromStdString(inputs_ / "log.txt");
+  frame_->RunCommand(kCmdSaveLog);
+  EXPECT_EQ(ReadFile(inputs_ / "log.txt"), "the repair's record\n\n");
+  save_log_to_ = QString::fromStdString(inputs_ / "no folder/log.txt");
+  frame_->RunCommand(kCmdSaveLog);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(boxes_.back().startsWith("The log could not be saved in "))
+      << boxes_.back().toStdString();
 }
 
 TEST_F(MainFrameTest, ClosingRules) {
