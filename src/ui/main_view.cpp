@@ -305,13 +305,15 @@ void CTarvosMSOfficeZIzoProjView::paintEvent(QPaintEvent*) {
   }
 }
 
+// A drop is taken as a copy: a file manager told "move" may delete the originals, which the
+// list only names.
 void CTarvosMSOfficeZIzoProjView::dragEnterEvent(QDragEnterEvent* event) {
-  event->setDropAction(Qt::MoveAction);
+  event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
 void CTarvosMSOfficeZIzoProjView::dragMoveEvent(QDragMoveEvent* event) {
-  event->setDropAction(Qt::MoveAction);
+  event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
@@ -326,7 +328,8 @@ void CTarvosMSOfficeZIzoProjView::dropEvent(QDropEvent* event) {
       paths << url.toLocalFile();
   }
   AddDroppedFiles(paths);
-  event->acceptProposedAction();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 bool CTarvosMSOfficeZIzoProjView::eventFilter(QObject* watched, QEvent* event) {

@@ -81,7 +81,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void OnPreviewItem(int row);
   // Save Log...: the whole log, details folded or not, as text in a file the user names.
   void OnSaveLog();
-  // Files dropped on the window: every name containing ".zizo" becomes a row.
+  // Files dropped on the window: each presentation named, and those of a folder named, becomes
+  // a row once; refused while a job runs.
   void AddDroppedFiles(const QStringList& paths);
   // Files named on the command line (at start or by a second start): taken into the list as
   // Select files takes a selection. While a job runs the list is not changed, and a box says

@@ -17,6 +17,7 @@
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
 #include "ui/aside_work.h"
+#include "ui/dropped_files.h"
 #include "ui/main_view.h"
 #include "workspace/workspace.h"
 
@@ -254,16 +255,23 @@ void CTarvosMSOfficeZIzoProjView::AddFilesFromCommandLine(const QStringList& pat
 }
 
 void CTarvosMSOfficeZIzoProjView::AddDroppedFiles(const QStringList& paths) {
+  if (JobRunning()) {
+    AppMessageBox(BoxOwner::None,
+                  "Files are being repaired or saved, so the files dropped cannot be added to "
+                  "the list now. Please add them when the job is done.",
+                  kBoxInformationOk);
+    return;
+  }
   bool added = false;
-  for (const QString& path : paths) {
-    const QString name = path.trimmed();
-    if (name.contains(QStringLiteral(".zizo"), Qt::CaseSensitive)) {
+  for (const QString& name : RepairableFilesIn(paths)) {
+    // A file the list holds already is not added twice.
+    if (IsNewFile(file_list_, name)) {
       file_list_->AppendRow(name, kImageAdded, kRowNotRepaired);
       added = true;
     }
   }
   // Rows added by a drop can be repaired at once, as after a confirmed selection.
-  if (added && !JobHoldsFlag(run_flag_)) {
+  if (added) {
     repair_enabled_ = 1;
     repair_button_->setEnabled(true);
     remove_button_->setEnabled(true);

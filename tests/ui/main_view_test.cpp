@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QMimeData>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -374,12 +375,40 @@ TEST_F(MainViewTest, WorkersBoxHasNoOwner) {
   EXPECT_FALSE(boxes_[0].owned);
 }
 
-TEST_F(MainViewTest, DropAddsZizoNamesAndEnablesRepair) {
-  View()->AddDroppedFiles({"/d/one.zizo", " /d/two.zizo ", "/d/report.ZIZO", "/d/notes.zizo.bak"});
-  ASSERT_EQ(View()->FileList()->RowCount(), 3);
-  EXPECT_EQ(View()->RowText(1), "/d/two.zizo");
-  EXPECT_EQ(View()->RowText(2), "/d/notes.zizo.bak");
+// A drop adds the presentations it names and those of a dropped folder, each once, and is taken
+// as a copy: a file manager told "move" would delete the originals.
+TEST_F(MainViewTest, DropOfFilesAndAFolderAddsEachPresentationOnce) {
+  const fs::path folder = inputs_ / "decks";
+  fs::create_directories(folder / "inner.zizo");  // a folder named like a file
+  for (const char* name : {"b.pptx", "a.ZIZO", "c.potx", "d.ppsx", "e.pptm", "notes.txt",
+                           "old.zizo.bak"})
+    WriteFile(folder / name, "x");
+  const QString one = Package("one.zizo");
+  const QString folder_path = QString::fromStdString(folder.string());
+  View()->AddDroppedFiles({one, folder_path, QStringLiteral(" ") + one + QStringLiteral(" "),
+                           folder_path + QStringLiteral("/inner.zizo"),
+                           QString::fromStdString((inputs_ / "gone.zizo"))});
+  QStringList rows;
+  for (int row = 0; row < View()->RowCount(); ++row)
+    rows << QString::fromStdString(View()->RowText(row));
+  EXPECT_EQ(rows, (QStringList{one, folder_path + "/a.ZIZO", folder_path + "/b.pptx",
+                               folder_path + "/c.potx", folder_path + "/d.ppsx",
+                               folder_path + "/e.pptm"}));
   ExpectEnabled({Control::RepairButton, Control::RemoveButton}, {});
+  View()->AddDroppedFiles({folder_path});
+  EXPECT_EQ(View()->RowCount(), 6) << "nothing twice";
+
+  // A real drop event: proposed as a move, taken as a copy.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Package("two.zizo").toStdString()))});
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
+  // Given to the view as a drag from another program would give it (no drag of this one runs,
+  // so the application would not route it).
+  static_cast<QObject*>(View())->event(&drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(View()->RowCount(), 7);
 }
 
 TEST_F(MainViewTest, CloseIsRefusedWhileRunningAndAsksOtherwise) {
@@ -433,10 +462,11 @@ TEST_F(MainViewTest, HoveringPutsTextsInTheStatusBar) {
   EXPECT_EQ(frame_.StatusPaneText(), "Select files");
   QTest::mouseMove(View()->DestinationLabel(), QPoint(5, 5));
   EXPECT_EQ(frame_.StatusPaneText(), "Please select location to save repaired file(s):");
-  View()->AddDroppedFiles({"/d/one.zizo"});
+  const QString one = Package("one.zizo");
+  View()->AddDroppedFiles({one});
   QTreeWidget* list = View()->FileList();
   QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
-  EXPECT_EQ(frame_.StatusPaneText(), "/d/one.zizo");
+  EXPECT_EQ(frame_.StatusPaneText(), one);
   // The log's text box takes its moves on its viewport; the start of the log shows.
   View()->SetLogText(std::string(300, 'L'));
   QTest::mouseMove(View()->Log()->viewport(), QPoint(30, 10));
