@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include <QSettings>
+
 #include "richmsg/box/rich_message_box.h"
 #include "ui/existing_file_question.h"
 
@@ -88,6 +90,23 @@ int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style) {
 
 namespace {
 
+QSettings Settings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenlow pptm Repair"),
+                   QStringLiteral("Brenlow pptm Repair"));
+}
+
+}  // namespace
+
+QString LastFolder() {
+  return Settings().value(QStringLiteral("Workspace/LastFolder")).toString();
+}
+
+void RememberFolder(const QString& folder) {
+  Settings().setValue(QStringLiteral("Workspace/LastFolder"), folder);
+}
+
+namespace {
+
 // Sizes `dialog` to the window that asks (three quarters of it, within what a screen of the
 // smallest common size holds), gives the file names' column the width the others leave, and
 // centres it over that window, also when the window has only just been shown and the dialog
@@ -123,10 +142,12 @@ void FitToWindow(QFileDialog& dialog, QWidget* parent) {
 }  // namespace
 
 std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, QString(), QString(),
-                                              QStringLiteral("ZIzo File (*.zizo)"));
+  auto dialog = std::make_unique<QFileDialog>(parent, QString(), LastFolder(), QString());
+  // Every kind of presentation package the repair takes, in any case of the extension.
+  dialog->setNameFilters({QStringLiteral("Presentations (*.zizo *.pptm *.pptx *.ppsx *.potx)"),
+                          QStringLiteral("ZIzo File (*.zizo)"), QStringLiteral("All files (*)")});
+  dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
   dialog->setFileMode(QFileDialog::ExistingFiles);
-  dialog->selectFile(QStringLiteral("*.zizo"));  // the name field starts with the pattern
   FitToWindow(*dialog, parent);
   return dialog;
 }
@@ -144,7 +165,10 @@ UiSeams DesktopSeams() {
   UiSeams seams;
   seams.open_files = [](QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog = MakeOpenFilesDialog(parent);
-    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    if (dialog->exec() != QDialog::Accepted)
+      return QStringList();
+    RememberFolder(dialog->directory().absolutePath());
+    return dialog->selectedFiles();
   };
   seams.pick_folder = [](QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog = MakePickFolderDialog(parent);

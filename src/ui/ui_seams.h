@@ -32,8 +32,12 @@ struct UiSeams {
 // Real dialogs and the painted message box titled "Brenlow pptm Repair".
 UiSeams DesktopSeams();
 
-// The dialog of Select files, not yet shown: several .zizo files, the name field reading
-// "*.zizo", three quarters of the window of `parent` and centred over it, the names' column as
+// The folder Select files chose from last (kept in the settings), and keeping it.
+QString LastFolder();
+void RememberFolder(const QString& folder);
+
+// The dialog of Select files, not yet shown: several presentations (.zizo, .pptm, .pptx, .ppsx,
+// .potx in any case), opening in the folder chosen from last, three quarters of the window of `parent` and centred over it, the names' column as
 // wide as the others leave.
 std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent);
 

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -165,8 +167,10 @@ TEST(EstProgressCtrlTest, TotalNeverEndsBeforeTheFileInHand) {
   EXPECT_EQ(total.FormatProgressText(), "50.00% complete. Estimated completion: 9:00:20 AM");
 }
 
-// The Select files dialog sits over the window that asks, and its name field reads "*.zizo".
-TEST(OpenFilesDialogTest, CentredOverItsWindowWithThePatternInTheNameField) {
+// The Select files dialog sits over the window that asks, offers every kind of presentation the
+// repair takes (the name field holds no pattern that would hide them), and opens in the folder
+// chosen from last.
+TEST(OpenFilesDialogTest, CentredOverItsWindowOfferingEveryKindInTheLastFolder) {
   QWidget window;
   window.setGeometry(300, 200, 900, 700);
   window.show();
@@ -175,8 +179,16 @@ TEST(OpenFilesDialogTest, CentredOverItsWindowWithThePatternInTheNameField) {
   EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->text(), "*.zizo");
+  EXPECT_EQ(name->text(), "");
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_EQ(dialog->nameFilters().front(),
+            "Presentations (*.zizo *.pptm *.pptx *.ppsx *.potx)");
+  EXPECT_FALSE(dialog->filter().testFlag(QDir::CaseSensitive)) << "DECK.PPTX is offered too";
+
+  QTemporaryDir settings, folder;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  RememberFolder(folder.path());
+  EXPECT_EQ(MakeOpenFilesDialog(&window)->directory().absolutePath(), folder.path());
 }
 
 // Both file dialogs take three quarters of the window, and the names' column takes what the
