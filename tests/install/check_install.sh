@@ -34,7 +34,11 @@ done
 desktop="$root/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 grep -qx 'Exec=brenlow-pptm-repair %F' "$desktop" || fail "the desktop entry's Exec"
-grep -qx 'MimeType=application/x-zizo;' "$desktop" || fail "the desktop entry's MimeType"
+# Its own type, and the presentation packages it repairs as a further "Open with" (no default
+# is claimed for them: no mimeapps.list is installed).
+grep -q '^MimeType=application/x-zizo;.*presentationml.presentation;' "$desktop" ||
+  fail "the desktop entry's MimeType"
+[[ ! -e "$root/share/applications/mimeapps.list" ]] || fail "a default application is claimed"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's Icon"
 
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >/dev/null ||
