@@ -225,6 +225,16 @@ void ConsoleView::SetFlag(EnableFlag flag, int32_t value) {
   flags_[static_cast<int>(flag)] = value;
 }
 
+void ConsoleView::SayNotOpened(const std::string& path, const std::string& reason) {
+  ViewOps::SayNotOpened(path, reason);
+  std::lock_guard lock(mutex_);
+  ClearStatus();
+  std::fprintf(err_, "zizo-repair: %s: %s\n", PrintableText(path).c_str(),
+               PrintableText(reason).c_str());
+  std::fflush(err_);
+  DrawStatus();
+}
+
 int ConsoleView::AppMessageBox(BoxOwner, const std::string& text, uint32_t style) {
   std::lock_guard lock(mutex_);
   ClearStatus();

@@ -43,6 +43,8 @@ class ConsoleView : public ViewOps {
   int32_t Flag(EnableFlag flag) override;
   void SetFlag(EnableFlag flag, int32_t value) override;
   int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) override;
+  // In the log, and the reason on standard error too.
+  void SayNotOpened(const std::string& path, const std::string& reason) override;
   EntryTable& Entries() override { return entries_; }
 
   // What the save job reads from the destination field and the media check box.

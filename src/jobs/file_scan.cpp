@@ -45,8 +45,10 @@ bool SalvageScan(ViewOps& view, const std::string& path, const RunFlag& run_flag
                  ScanEnd* end) {
   std::error_code error;
   if (!input.Open(path, error, FileSharing::Readers)) {
-    view.AppMessageBox(BoxOwner::None, path + ": " + OpenFailureText(error.value()),
-                       kBoxInformationOk);
+    view.SayNotOpened(path, OpenFailureText(error.value()));
+    if (end != nullptr) {
+      end->notOpened = true;
+    }
     return false;
   }
   view.AppendLog(path + " file is open....\r\n", kBlack);

@@ -22,6 +22,8 @@ namespace zizo {
 // A file that is plainly no deck (RecogniseForeignFile) is not scanned: nothing is made, the
 // input is closed, and `end` says what it is.
 struct ScanEnd {
+  // The file could not be opened (it vanished, or is no file one can read): said in red.
+  bool notOpened = false;
   bool whole = false;  // the scan reached the end (the run flag can cut it)
   std::optional<ForeignFile> foreign;
   TransferMarks transfer;  // of a file that was scanned

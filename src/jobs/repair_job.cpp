@@ -19,7 +19,8 @@ namespace {
 
 // What became of one listed file before its findings are said.
 enum class FileStep {
-  NotOpened,  // the user has seen the reason; the row keeps its status
+  NotOpened,  // it could not be opened: the reason is said, the row gets the red cross
+  Unscanned,  // its work folder could not be made: the reason is said, the row keeps its status
   Stopped,    // the user stopped the job before its scan was done, or left
   NoParts,    // nothing of a package was found in it
   NotADeck,   // it is plainly something else: a protected document, a web page, a workbook
@@ -64,7 +65,7 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
   ScanEnd scan;
   strategy.Name(path);
   if (!SalvageScan(view, path, *params.run_flag, strategy, folder, input, &scan)) {
-    return FileStep::NotOpened;
+    return scan.notOpened ? FileStep::NotOpened : FileStep::Unscanned;
   }
   if (scan.foreign) {
     foreign = std::move(scan.foreign);
@@ -100,8 +101,8 @@ FileStep SalvageFile(const JobParams& params, SalvageStrategy& strategy, const s
   return FileStep::Salvaged;
 }
 
-// Repairs one row and marks it. False when the file could not be opened or its processing
-// failed part-way; the row then keeps its status.
+// Repairs one row and marks it. False when the file could not be opened (its row gets the red
+// cross) or its processing failed part-way (the row keeps its status).
 bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std::string& root,
                    int row, const std::string& path, JobReport& report) {
   ViewOps& view = *params.view;
@@ -113,6 +114,10 @@ bool RepairOneFile(const JobParams& params, SalvageStrategy& strategy, const std
     std::optional<ForeignFile> foreign;
     switch (SalvageFile(params, strategy, root, folder, path, findings, foreign)) {
       case FileStep::NotOpened:
+        view.ReplaceRow(row, path, kImageNotRepaired);
+        view.SetRowData(row, kRowNotRepaired);
+        return false;
+      case FileStep::Unscanned:
         return false;
       case FileStep::Stopped:
         MarkRowStopped(view, row, path);

@@ -3,6 +3,10 @@
 
 namespace zizo {
 
+void ViewOps::SayNotOpened(const std::string& path, const std::string& reason) {
+  AppendLog(path + " could not be opened: " + reason + "; it is not repaired....\r\n", kRed);
+}
+
 ExistingChoice ViewOps::AskExisting(const std::string&) {
   return {ExistingAnswer::KeepBoth, true};
 }

@@ -148,6 +148,9 @@ class ViewOps {
 
   // Message box titled with the product name; returns the answer (kAnswer*).
   virtual int AppMessageBox(BoxOwner owner, const std::string& text, uint32_t style) = 0;
+  // The file of the list at `path` could not be opened (it vanished, or was made unreadable,
+  // since it was listed): said in red with the system's reason, and the job goes on.
+  virtual void SayNotOpened(const std::string& path, const std::string& reason);
   // Asks what to do with the file at `path`, which a save would replace. By default the old
   // file is kept and the new one numbered: nothing is replaced without a word from the user.
   virtual ExistingChoice AskExisting(const std::string& path);

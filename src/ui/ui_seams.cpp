@@ -9,12 +9,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSplitter>
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
-
-#include <QSettings>
 
 #include "richmsg/box/rich_message_box.h"
 #include "ui/existing_file_question.h"
@@ -91,8 +90,8 @@ int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style) {
 namespace {
 
 QSettings Settings() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenlow pptm Repair"),
-                   QStringLiteral("Brenlow pptm Repair"));
+  return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                   QStringLiteral("Brenlow pptm Repair"), QStringLiteral("Brenlow pptm Repair"));
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ QString LastFolder();
 void RememberFolder(const QString& folder);
 
 // The dialog of Select files, not yet shown: several presentations (.zizo, .pptm, .pptx, .ppsx,
-// .potx in any case), opening in the folder chosen from last, three quarters of the window of `parent` and centred over it, the names' column as
-// wide as the others leave.
+// .potx in any case), opening in the folder chosen from last, three quarters of the window of
+// `parent` and centred over it, the names' column as wide as the others leave.
 std::unique_ptr<QFileDialog> MakeOpenFilesDialog(QWidget* parent);
 
 // The folder browser of "...", not yet shown: folders only, sized and centred like the above.

@@ -42,19 +42,21 @@ TEST(SalvageScanTest, LogsOpenExtractedClosedAndReportsOpenFailure) {
 
   RecordingView failing;
   EXPECT_FALSE(SalvageScan(failing, dir / "missing.zizo", params));
-  EXPECT_TRUE(failing.log.empty()) << "the caller logs the failure";
-  ASSERT_EQ(failing.boxes.size(), 1u);
-  EXPECT_EQ(failing.boxes[0].text, dir / "missing.zizo" + ": No such file or directory");
-  EXPECT_EQ(failing.boxes[0].style, kBoxInformationOk);
-  EXPECT_EQ(failing.boxes[0].owner, BoxOwner::None);
+  // Said in red with the system's reason, and no box stops the job.
+  EXPECT_EQ(failing.log,
+            (std::vector<LogLine>{{dir / "missing.zizo" + " could not be opened: No such file or "
+                                                          "directory; it is not repaired....\r\n",
+                                   kRed}}));
+  EXPECT_TRUE(failing.boxes.empty());
 
   // Whatever the open refuses is said with the file it is about.
   const std::string fifo = dir / "pipe.zizo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   RecordingView refused;
   EXPECT_FALSE(SalvageScan(refused, fifo, params));
-  ASSERT_EQ(refused.boxes.size(), 1u);
-  EXPECT_EQ(refused.boxes[0].text, fifo + ": it is not a regular file");
+  ASSERT_EQ(refused.log.size(), 1u);
+  EXPECT_EQ(refused.log[0].text,
+            fifo + " could not be opened: it is not a regular file; it is not repaired....\r\n");
 }
 
 }  // namespace

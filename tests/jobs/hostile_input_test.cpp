@@ -177,9 +177,11 @@ TEST(HostileInputTest, FolderGivenAsInputIsAnOpenFailure) {
   RunFlag run{0};
   JobParams params{&run, &view, {}, {}};
   OnRepairFiles(params, [&] { RepairWorker(params); });
-  ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_EQ(view.boxes[0].text, inputs.path().string() + ": Is a directory");
-  EXPECT_EQ(view.log[0].text, inputs.path().string() + " extraction of file failed....\r\n");
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(
+      view.log[0].text,
+      inputs.path().string() + " could not be opened: Is a directory; it is not repaired....\r\n");
+  EXPECT_EQ(view.log[1].text, inputs.path().string() + " extraction of file failed....\r\n");
 }
 
 }  // namespace

@@ -81,17 +81,18 @@ TEST_F(RepairJobTest, RepairsEveryFileAndReportsOpenFailures) {
 
   std::vector<LogLine> expected;
   Add(expected, RepairedLines(a));
+  expected.push_back(
+      {missing + " could not be opened: No such file or directory; it is not repaired....\r\n",
+       kRed});
   expected.push_back({missing + " extraction of file failed....\r\n", kBlack});
   Add(expected, RepairedLines(b));
   AddJobEnd(expected);
   EXPECT_EQ(view_.log, expected);
-
-  ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0].text, missing + ": No such file or directory");
+  EXPECT_TRUE(view_.boxes.empty()) << "no box stops the job: the files after it go on";
 
   EXPECT_EQ(view_.rows[0].image, kImageRepaired);
   EXPECT_EQ(view_.rows[0].data, kRowRepaired);
-  EXPECT_EQ(view_.rows[1].image, kImageAdded) << "an open failure keeps the row as it was";
+  EXPECT_EQ(view_.rows[1].image, kImageNotRepaired) << "a file that vanished gets the red cross";
   EXPECT_EQ(view_.rows[1].data, kRowNotRepaired);
   EXPECT_EQ(view_.rows[2].image, kImageRepaired);
   EXPECT_EQ(view_.rows[2].work_folder, Root() + "/b.zizo2");
@@ -245,9 +246,10 @@ TEST_F(RepairJobTest, FileHeldByAnotherProgramIsAnOpenFailure) {
   view_.AddFiles({held, a});
   Repair();
   ::close(holder);
-  ASSERT_EQ(view_.boxes.size(), 1u);
-  EXPECT_EQ(view_.boxes[0].text, held + ": another program holds it locked for writing");
-  EXPECT_EQ(view_.log[0], (LogLine{held + " extraction of file failed....\r\n", kBlack}));
+  EXPECT_EQ(view_.log[0], (LogLine{held + " could not be opened: another program holds it locked "
+                                          "for writing; it is not repaired....\r\n",
+                                   kRed}));
+  EXPECT_EQ(view_.log[1], (LogLine{held + " extraction of file failed....\r\n", kBlack}));
   EXPECT_EQ(view_.rows[1].image, kImageRepaired);
   EXPECT_EQ(view_.CallsStartingWith("SetPos Total"),
             (std::vector<std::string>{"SetPos Total 0", "SetPos Total 0", "SetPos Total 1",

@@ -181,8 +181,7 @@ TEST(OpenFilesDialogTest, CentredOverItsWindowOfferingEveryKindInTheLastFolder) 
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->text(), "");
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-  EXPECT_EQ(dialog->nameFilters().front(),
-            "Presentations (*.zizo *.pptm *.pptx *.ppsx *.potx)");
+  EXPECT_EQ(dialog->nameFilters().front(), "Presentations (*.zizo *.pptm *.pptx *.ppsx *.potx)");
   EXPECT_FALSE(dialog->filter().testFlag(QDir::CaseSensitive)) << "DECK.PPTX is offered too";
 
   QTemporaryDir settings, folder;

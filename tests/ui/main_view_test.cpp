@@ -5,11 +5,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QMimeData>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -364,15 +364,27 @@ TEST_F(MainViewTest, DuplicateSelectionIsRefusedByName) {
 }
 
 // A box the worker shows has no owner, so that it leaves the window usable.
-TEST_F(MainViewTest, WorkersBoxHasNoOwner) {
-  const QString missing = QString::fromStdString(inputs_ / "gone.zizo");
-  selections_.push_back({missing});
+// A file that vanished after it was listed gets the red cross and a red line with the system's
+// reason; no box stops the job, and the files after it are repaired.
+TEST_F(MainViewTest, VanishedFileGetsItsRedCrossAndTheBatchGoesOn) {
+  const QString gone = Package("gone.zizo"), b = Package("b.zizo");
+  selections_.push_back({gone, b});
   Click(View()->Button(Control::SelectButton));
+  fs::remove(gone.toStdString());
   Click(View()->Button(Control::RepairButton));
   Finish();
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, missing + ": No such file or directory");
-  EXPECT_FALSE(boxes_[0].owned);
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes_.empty()) << "no box stops the batch";
+  EXPECT_EQ(View()->FileList()->Row(0)->data(0, CTarvosListCtrl::kImageRole).toInt(),
+            kImageNotRepaired);
+  EXPECT_EQ(View()->RowData(1), kRowRepaired) << "the next file is repaired";
+  bool said = false;
+  for (auto& [text, colour] : LogRuns()) {
+    said = said || (colour == QColor(0xFF, 0, 0) &&
+                    text.contains(gone + QStringLiteral(" could not be opened: No such file or "
+                                                        "directory; it is not repaired....")));
+  }
+  EXPECT_TRUE(said) << View()->Log()->toPlainText().toStdString();
 }
 
 // A drop adds the presentations it names and those of a dropped folder, each once, and is taken
@@ -380,8 +392,8 @@ TEST_F(MainViewTest, WorkersBoxHasNoOwner) {
 TEST_F(MainViewTest, DropOfFilesAndAFolderAddsEachPresentationOnce) {
   const fs::path folder = inputs_ / "decks";
   fs::create_directories(folder / "inner.zizo");  // a folder named like a file
-  for (const char* name : {"b.pptx", "a.ZIZO", "c.potx", "d.ppsx", "e.pptm", "notes.txt",
-                           "old.zizo.bak"})
+  for (const char* name :
+       {"b.pptx", "a.ZIZO", "c.potx", "d.ppsx", "e.pptm", "notes.txt", "old.zizo.bak"})
     WriteFile(folder / name, "x");
   const QString one = Package("one.zizo");
   const QString folder_path = QString::fromStdString(folder.string());
