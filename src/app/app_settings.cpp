@@ -65,15 +65,28 @@ void WriteDeepSalvage(bool deep) {
 
 QPalette LookPalette(int look) {
   const Look colours = LookColours(look);
-  QPalette palette = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
-  palette.setColor(QPalette::Window, colours.window);
-  palette.setColor(QPalette::Button, colours.button);
+  // Every role from the look, none from the desktop's scheme: the list, the log, the fields
+  // and the hints are drawn over the program's own light pictures and backgrounds, and a dark
+  // desktop scheme's light text would vanish on them.
+  QPalette palette(colours.button, colours.window);
   palette.setColor(QPalette::Highlight, colours.highlight);
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::AlternateBase, colours.window);
+  palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  palette.setColor(QPalette::Link, QColor(0x00, 0x33, 0x99));
+  palette.setColor(QPalette::LinkVisited, QColor(0x55, 0x1A, 0x8B));
+  palette.setColor(QPalette::BrightText, Qt::white);
+  palette.setColor(QPalette::PlaceholderText, QColor(0x6D, 0x6D, 0x6D));
   // Text colours change for active and inactive windows only: disabled text stays greyed.
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Text, Qt::black);
     palette.setColor(group, QPalette::WindowText, colours.text);
     palette.setColor(group, QPalette::ButtonText, colours.text);
   }
+  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  palette.setColor(QPalette::Disabled, QPalette::Base, QColor(0xF0, 0xF0, 0xF0));
   return palette;
 }
 

@@ -374,6 +374,51 @@ TEST_F(MainFrameTest, StoredLookRoundTripsAndUnknownLooksKeepTheirValue) {
   ApplyApplicationLook(215);
 }
 
+// Under a dark desktop scheme every text the window draws over its own light pictures and
+// backgrounds stays dark on light: the list's names, the log, the destination and its hint.
+TEST_F(MainFrameTest, DarkDesktopSchemeLeavesEveryTextReadable) {
+  QPalette dark;
+  for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x30, 0x30, 0x30)},
+                              {QPalette::Base, QColor(0x20, 0x20, 0x20)},
+                              {QPalette::Text, QColor(0xEE, 0xEE, 0xEE)},
+                              {QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE)},
+                              {QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE)},
+                              {QPalette::PlaceholderText, QColor(0xAA, 0xAA, 0xAA)}})
+    dark.setColor(role, colour);
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(dark);  // as the desktop gives it
+  for (int look : {215, 216, 217}) {
+    SCOPED_TRACE(look);
+    ApplyApplicationLook(look);
+    QApplication::processEvents();
+    // Lightness apart: at least half the range between text and what it is drawn on.
+    auto readable = [](const QColor& text, const QColor& ground, int apart = 128) {
+      return std::abs(text.lightness() - ground.lightness()) >= apart;
+    };
+    const QPalette log = View()->Log()->palette();
+    EXPECT_TRUE(readable(log.color(QPalette::Text), log.color(QPalette::Base)));
+    EXPECT_TRUE(readable(QColor(Qt::black), log.color(QPalette::Base))) << "the log's black lines";
+    EXPECT_TRUE(
+        readable(View()->FileList()->palette().color(QPalette::Text), QColor(0xFF, 0xF5, 0xE8)))
+        << "names over the list's light picture";
+    QPalette field = View()->Destination()->palette();
+    EXPECT_TRUE(readable(field.color(QPalette::Text), field.color(QPalette::Base), 64))
+        << "the grey hint " << field.color(QPalette::Text).name().toStdString() << " on "
+        << field.color(QPalette::Base).name().toStdString();
+    View()->Destination()->SetText(QStringLiteral("/home/u/out"));
+    field = View()->Destination()->palette();
+    EXPECT_TRUE(readable(field.color(QPalette::Text), field.color(QPalette::Base)));
+    View()->Destination()->SetText(QString());
+  }
+  ApplyApplicationLook(215);
+  frame_->resize(1024, 720);
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(ZIZO_SCREENSHOT_DIR);
+  QDir().mkpath(folder);
+  ASSERT_TRUE(frame_->grab().save(folder + "/dark-desktop-scheme.png"));
+  QApplication::setPalette(before);
+}
+
 TEST_F(MainFrameTest, HelpWebPageAndLogo) {
   frame_->RunCommand(kCmdHelp);
   ASSERT_EQ(boxes_.size(), 1u);
