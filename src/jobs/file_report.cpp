@@ -6,6 +6,7 @@
 #include "jobs/log_text.h"
 #include "jobs/outcome_file.h"
 #include "jobs/outcome_text.h"
+#include "jobs/preview.h"
 #include "package/media_files.h"
 #include "platform/entry_path.h"
 #include "platform/os_error.h"
@@ -102,7 +103,10 @@ void MarkRowRepaired(ViewOps& view, int row, const std::string& path, const std:
   view.ReplaceRow(row, path,
                   outcome == RepairOutcome::Whole ? kImageRepaired : kImageRepairedWithLosses);
   view.SetRowWorkFolder(row, folder);
-  view.AppendLog(path + " preview of file is available....\r\n", kBlack);
+  // Said only when there is a picture to preview: the preview would say "No image" otherwise.
+  if (HasPreviewPicture(folder)) {
+    view.AppendLog(path + " preview of file is available....\r\n", kBlack);
+  }
   if (machine_failures) {
     view.AppendLog(path + " repaired with missing parts....\r\n", kRed);
   } else {

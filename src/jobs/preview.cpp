@@ -21,6 +21,10 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+bool HasPreviewPicture(const std::string& folder) {
+  return Exists(folder + "/Thumbnails/thumbnail.png") || !FirstPictureBelow(folder).empty();
+}
+
 int FindPreviewImage(ViewOps& view, const std::string& folder, int32_t& previewFound) {
   if (previewFound == 0) {
     const std::string picture = FirstPictureBelow(folder);

@@ -119,12 +119,17 @@ FilesCopied CopyFilesWhere(const std::string& sourceFolder, int folder_fd,
 
 bool IsPictureFile(std::string_view path) {
   const std::string extension = ExtensionOf(path);
-  for (const char* known : {"jpg", "bmp", "png", "gif", "emf", "jpeg"}) {
+  // The kinds a deck shows as pictures: the raster and vector formats its pictures come in.
+  for (const char* known : {"jpg", "bmp", "png", "gif", "emf", "jpeg", "wmf", "tif", "tiff", "svg",
+                            "wdp", "jxr", "ico", "pict", "pct", "emz", "wmz"}) {
     if (extension == known) {
       return true;
     }
   }
-  return false;
+  // A page of a document placed as a picture lives among the deck's media; elsewhere a PDF is
+  // an embedded file.
+  constexpr std::string_view kMedia = "/ppt/media/";
+  return extension == "pdf" && path.find(kMedia) != std::string_view::npos;
 }
 
 bool IsUsableWithoutTheDeck(std::string_view relativePath) {

@@ -42,7 +42,12 @@ void CPictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Button));
   if (HasPicture()) {
-    p.drawImage(rect(), picture_);  // stretched to the box, aspect ratio ignored
+    // As large as the box allows, its proportions kept, in the middle of the box.
+    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), fitted);
+    target.moveCenter(rect().center());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture_);
     return;
   }
   const QString notice = Notice(state_);

@@ -212,11 +212,11 @@ TEST_F(DeepDamageTest, DamagedSlideKeepsTheShapesBeforeTheBreakAndBinaryPartsAre
        "0 synthesised, 0 edited, 0 relationships dropped....\r\n",
        kBlack},
       {" lost to the damage: 1 of 16 parts found, 1 kept damaged....\r\n", kRed},
-      {" preview of file is available....\r\n", kBlack},
+      // No picture survived to preview, so none is said to be available.
       {"  Repaired....\r\n", kGreen}};
   std::vector<LogLine> log = FileLog();
   ASSERT_GE(log.size(), expected_tail.size());
-  EXPECT_EQ(std::vector<LogLine>(log.end() - 4, log.end()), expected_tail);
+  EXPECT_EQ(std::vector<LogLine>(log.end() - 3, log.end()), expected_tail);
   EXPECT_EQ(view_.rows[0].image, kImageRepairedWithLosses);
 }
 

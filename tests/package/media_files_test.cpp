@@ -27,8 +27,13 @@ TEST(MediaFilesTest, PictureTestGoesByTheLastExtension) {
                {"/w/c.bmp", true},
                {"/w/d.gif", true},
                {"/w/e.emf", true},
-               {"/w/f.wmf", false},
-               {"/w/g.tiff", false},
+               // Every kind of picture a deck's media hold is copied out, not only the first six.
+               {"/w/ppt/media/f.wmf", true},
+               {"/w/ppt/media/g.tiff", true},
+               {"/w/ppt/media/g.TIF", true},
+               {"/w/ppt/media/s.svg", true},
+               {"/w/ppt/media/page.pdf", true},
+               {"/w/ppt/embeddings/report.pdf", false},
                {"/w/png", false},
                {"/w.png/readme", false},
                {"/w/h.png.xml", false}};
@@ -43,14 +48,16 @@ TEST(MediaFilesTest, PicturesAreCopiedSideBySide) {
   File(work.path() / "ppt/media/image1.png", "first");
   File(work.path() / "ppt/media/image2.JPEG", "jpeg");
   File(work.path() / "docProps/thumbnail.jpeg", "thumb");
-  File(work.path() / "ppt/media/image1.wmf", "no");
-  File(work.path() / "ppt/media/image3.tiff", "no");
+  File(work.path() / "ppt/media/image1.wmf", "wmf");
+  File(work.path() / "ppt/media/image3.tiff", "tiff");
   File(work.path() / "ppt/slides/slide1.xml", "no");
   EXPECT_EQ(CopyMediaFiles(work.path().string(), media.path().string()), 1);
   auto copied = ReadTree(media.path());
-  EXPECT_EQ(copied,
-            (std::map<std::string, std::string>{
-                {"image1.png", "first"}, {"image2.JPEG", "jpeg"}, {"thumbnail.jpeg", "thumb"}}));
+  EXPECT_EQ(copied, (std::map<std::string, std::string>{{"image1.png", "first"},
+                                                        {"image1.wmf", "wmf"},
+                                                        {"image2.JPEG", "jpeg"},
+                                                        {"image3.tiff", "tiff"},
+                                                        {"thumbnail.jpeg", "thumb"}}));
 }
 
 TEST(MediaFilesTest, SameNameInTwoFoldersLeavesOne) {

@@ -238,7 +238,8 @@ TEST(PictureBoxTest, NoticesStartAtTheirCorner) {
   EXPECT_LE(top, 26);
 }
 
-TEST(PictureBoxTest, PictureIsStretchedOverTheWholeBox) {
+// The picture fills the box as far as its proportions allow, centred; never stretched.
+TEST(PictureBoxTest, PictureKeepsItsProportionsInTheMiddleOfTheBox) {
   TempDir dir;
   QImage picture(100, 50, QImage::Format_RGB32);
   picture.fill(QColor(200, 30, 40));
@@ -248,9 +249,13 @@ TEST(PictureBoxTest, PictureIsStretchedOverTheWholeBox) {
   box.SetImage(QString::fromStdString(dir / "p.png"), 6);
   ASSERT_TRUE(box.HasPicture());
   QImage image = box.grab().toImage();
-  EXPECT_EQ(image.pixelColor(0, 0), QColor(200, 30, 40));
-  EXPECT_EQ(image.pixelColor(299, 299), QColor(200, 30, 40));
-  EXPECT_EQ(image.pixelColor(15, 25), QColor(200, 30, 40)) << "the notice area is covered";
+  const QColor red(200, 30, 40), ground = box.palette().color(QPalette::Button);
+  // 100x50 in 300x300: 300x150, from row 75 to row 224.
+  EXPECT_EQ(image.pixelColor(0, 80), red);
+  EXPECT_EQ(image.pixelColor(299, 220), red);
+  EXPECT_EQ(image.pixelColor(150, 150), red);
+  EXPECT_EQ(image.pixelColor(150, 40), ground) << "above the picture";
+  EXPECT_EQ(image.pixelColor(150, 260), ground) << "below it";
 
   std::filesystem::remove(dir / "p.png");  // never held open: the folder can go at once
   WriteFile(dir / "notes.png", "not a picture");

@@ -89,8 +89,10 @@ TEST_F(MainViewTest, SelectRepairAndTheExactLog) {
   const QColor black(0, 0, 0), green(0, 0x99, 0);
   std::vector<std::pair<QString, QColor>> expected;
   for (const QString& path : {a, b, c}) {
+    // Only a file that left a picture says that its preview is available.
     expected.push_back({path + " file is open....\n" + path + " file is extracted....\n" + path +
-                            " file is closed....\n" + path + " preview of file is available....\n",
+                            " file is closed....\n" +
+                            (path == c ? QString() : path + " preview of file is available....\n"),
                         black});
     expected.push_back({path + "  Repaired....\n", green});
     expected.push_back({QString(85, '*') + "\n", black});
