@@ -137,6 +137,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
  private:
   // What Select files does with the names chosen in its dialog.
   void TakeSelection(const QStringList& names);
+  // The repaired rows no save has saved since their repair.
+  int UnsavedRepairs();
   // A repair or save is under way, or its worker is still finishing.
   bool JobRunning() const { return JobHoldsFlag(run_flag_) || worker_running_.load(); }
   void CreateControls();
@@ -201,6 +203,8 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
 
   std::thread worker_;
   std::atomic<bool> worker_running_{false};
+  // A repair ended and no save has run since: its repaired rows are not saved.
+  std::atomic<bool> unsaved_repairs_{false};
   bool closing_ = false;
   bool deleting_ = false;  // DeleteAside is under way
   PendingLog pending_log_;

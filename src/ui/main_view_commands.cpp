@@ -93,10 +93,34 @@ void CTarvosMSOfficeZIzoProjView::TakeSelection(const QStringList& names) {
   struct RestoreCursor {
     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
   } restore;
-  DeleteWorkRootAside();
   if (repair_has_run_) {
+    // A new selection takes the place of the repaired list: asked first while its repairs are
+    // not saved. No keeps them, and the files chosen join the list.
+    const int unsaved = UnsavedRepairs();
+    const bool replace =
+        unsaved == 0 ||
+        AppMessageBox(BoxOwner::None,
+                      std::to_string(unsaved) +
+                          (unsaved == 1 ? " repaired file has" : " repaired files have") +
+                          " not been saved. Start a new list and discard the repairs? (No "
+                          "keeps them, and adds the files chosen to the list.)",
+                      kBoxQuestionYesNo) == kAnswerYes;
+    if (!replace) {
+      for (const QString& name : names) {
+        if (IsNewFile(file_list_, name))
+          file_list_->AppendRow(name, kImageAdded, kRowNotRepaired);
+      }
+      repair_enabled_ = 1;
+      repair_button_->setEnabled(true);
+      remove_button_->setEnabled(true);
+      return;
+    }
+    DeleteWorkRootAside();
     file_list_->clear();
     repair_has_run_ = 0;
+    unsaved_repairs_.store(false);
+  } else {
+    DeleteWorkRootAside();
   }
   SetLogText("Select .zizo file(s) to Repair....");
   SetPreview(std::string(), kPreviewFilesSelected);
@@ -204,7 +228,12 @@ void CTarvosMSOfficeZIzoProjView::OnSaveLog() {
 
 void CTarvosMSOfficeZIzoProjView::OnRepairFiles() {
   repair_has_run_ = 1;
-  zizo::OnRepairFiles(params_, [this] { StartWorker([this] { RepairWorker(params_); }); });
+  zizo::OnRepairFiles(params_, [this] {
+    StartWorker([this] {
+      RepairWorker(params_);
+      unsaved_repairs_.store(true);  // counted by the rows repaired when asked
+    });
+  });
 }
 
 void CTarvosMSOfficeZIzoProjView::SetSalvageMode(SalvageMode mode) {
@@ -225,7 +254,24 @@ void CTarvosMSOfficeZIzoProjView::OnBrowseFolder() {
 }
 
 void CTarvosMSOfficeZIzoProjView::OnSaveFiles() {
-  zizo::OnSaveFiles(params_, [this] { StartWorker([this] { SaveWorker(params_); }); });
+  zizo::OnSaveFiles(params_, [this] {
+    StartWorker([this] {
+      if (SaveWorker(params_) == 1) {
+        unsaved_repairs_.store(false);  // the user saved them, whatever came of each
+      }
+    });
+  });
+}
+
+int CTarvosMSOfficeZIzoProjView::UnsavedRepairs() {
+  if (!unsaved_repairs_.load()) {
+    return 0;
+  }
+  int repaired = 0;
+  for (int row = 0; row < file_list_->RowCount(); ++row) {
+    repaired += RowData(row) == kRowRepaired ? 1 : 0;
+  }
+  return repaired;
 }
 
 void CTarvosMSOfficeZIzoProjView::OnPreviewItem(int row) {
@@ -287,8 +333,14 @@ bool CTarvosMSOfficeZIzoProjView::ConfirmClose() {
                   kBoxInformationOk);
     return false;
   }
-  if (AppMessageBox(BoxOwner::None, "Do you really want to exit?", kBoxQuestionYesNo) !=
-      kAnswerYes) {
+  // Repairs that were not saved are said before they go with the work folders.
+  const int unsaved = UnsavedRepairs();
+  const std::string question =
+      unsaved == 0 ? std::string("Do you really want to exit?")
+                   : std::to_string(unsaved) +
+                         (unsaved == 1 ? " repaired file has" : " repaired files have") +
+                         " not been saved, and will be lost. Do you really want to exit?";
+  if (AppMessageBox(BoxOwner::None, question, kBoxQuestionYesNo) != kAnswerYes) {
     return false;
   }
   if (worker_running_.load()) {

@@ -574,7 +574,9 @@ TEST_F(MainViewTest, WindowAnswersWhileOldWorkFoldersAreDeleted) {
   EXPECT_TRUE(waiting_cursor);
   EXPECT_FALSE(closed);
   EXPECT_TRUE(frame_.isVisible());
-  EXPECT_TRUE(boxes_.empty()) << "no exit question was asked";
+  // The one box is the question before the unsaved repair goes; no exit question was asked.
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("1 repaired file has not been saved.")));
   EXPECT_TRUE(said.contains(QStringLiteral("Deleting temporary files....")));
   EXPECT_FALSE(fs::exists(Root()));
   ASSERT_EQ(View()->FileList()->RowCount(), 1) << "the click on Remove was not acted on";
@@ -846,6 +848,42 @@ TEST_F(MainViewTest, RepairWithLossesIsSaidInRedAndTheRowIsAmber) {
   QApplication::processEvents();
   ASSERT_TRUE(frame_.grab().save(folder + "/repaired-with-losses.png"));
   std::cout << "[ screens  ] " << folder.toStdString() << "/repaired-with-losses.png\n";
+}
+
+// Repairs that were not saved are never discarded without a word: a new selection asks first
+// (No keeps them and adds the files chosen), and the exit question says they will be lost.
+TEST_F(MainViewTest, UnsavedRepairsAreNotDiscardedWithoutAsking) {
+  const QString a = Package("a.zizo"), b = Package("b.zizo"), c = Package("c.zizo");
+  RepairAlone(a);
+  answers_.push_back(kAnswerNo);
+  selections_.push_back({b});
+  Click(View()->Button(Control::SelectButton));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "1 repaired file has not been saved. Start a new list and discard the repairs? (No "
+            "keeps them, and adds the files chosen to the list.)");
+  ASSERT_EQ(View()->RowCount(), 2) << "kept, with the new file beside it";
+  EXPECT_EQ(View()->RowData(0), kRowRepaired);
+  EXPECT_TRUE(fs::exists(View()->RowWorkFolder(0))) << "its repair is still there";
+
+  answers_.push_back(kAnswerNo);
+  frame_.close();
+  EXPECT_EQ(boxes_.back().text,
+            "1 repaired file has not been saved, and will be lost. Do you really want to exit?");
+  EXPECT_TRUE(frame_.isVisible());
+
+  // Saved: the next selection asks nothing and starts afresh.
+  TempDir out;
+  folder_choice_ = QString::fromStdString(out.path().string());
+  Click(View()->Button(Control::BrowseButton));
+  Click(View()->Button(Control::SaveButton));
+  Finish();
+  QApplication::processEvents();
+  const size_t boxes = boxes_.size();
+  selections_.push_back({c});
+  Click(View()->Button(Control::SelectButton));
+  EXPECT_EQ(boxes_.size(), boxes) << "nothing unsaved: no question";
+  EXPECT_EQ(View()->RowCount(), 1);
 }
 
 }  // namespace
