@@ -2,8 +2,10 @@
 #include "jobs/outcome_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -23,7 +25,14 @@ std::string WithoutLineEnd(std::string text) {
 }  // namespace
 
 std::string OutcomeFilePath(const std::string& folder) {
-  return folder + ".outcome.txt";
+  // Named for the folder by a hash, not by its name: a work folder's name may be as long as a
+  // file name can be, and the outcome's must fit too.
+  const size_t slash = folder.rfind('/');
+  const std::string parent =
+      slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(folder));
+  return parent + "/.outcome-" + hash + ".txt";
 }
 
 std::string OutcomeFileText(const std::string& path, const std::vector<LogText>& sentences,

@@ -10,8 +10,8 @@
 
 namespace zizo {
 
-// Where the outcome of the repair into `folder` is kept: beside it, never inside it (the
-// packer packs every file of the folder).
+// Where the outcome of the repair into `folder` is kept: beside it in the work root, never
+// inside it (the packer packs every file of the folder), under a short name of its own.
 std::string OutcomeFilePath(const std::string& folder);
 
 // The text of the outcome file: the file's name, its plain outcome, then every part-level line.

@@ -34,6 +34,24 @@ std::string NumberedName(const std::string& fileName, int number) {
   return fileName.substr(0, dot) + tag + fileName.substr(dot);
 }
 
+std::string FittingName(const std::string& fileName, size_t reserve) {
+  // NAME_MAX less "_MediaContent", the longest of what the save adds to a name.
+  constexpr size_t kLongest = 255 - 13;
+  const size_t room = kLongest > reserve ? kLongest - reserve : 0;
+  if (fileName.size() <= room) {
+    return fileName;
+  }
+  const size_t dot = fileName.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 || fileName.size() - dot > 16
+                                    ? std::string()
+                                    : fileName.substr(dot);
+  size_t keep = room > extension.size() ? room - extension.size() : 0;
+  while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) {
+    --keep;  // the cut falls before a character, never inside it
+  }
+  return fileName.substr(0, keep) + extension;
+}
+
 void SaveNames::ProtectInput(const std::string& path) {
   if (const std::optional<FileId> id = IdentityOf(path)) {
     inputs_.insert(*id);
@@ -60,13 +78,14 @@ SaveNames::Taken SaveNames::TakenBy(const std::string& path) const {
 SaveNames::Choice SaveNames::NameFor(const std::string& destination,
                                      const std::string& rowText) const {
   Choice choice;
-  choice.fileName = FileNamePart(rowText);
+  choice.fileName = FittingName(FileNamePart(rowText));
+  choice.shortened = choice.fileName != FileNamePart(rowText);
   choice.plainName = TakenBy(SavedPackagePath(destination, choice.fileName));
   if (choice.plainName == Taken::No) {
     return choice;
   }
   for (int number = 2;; ++number) {
-    const std::string numbered = NumberedName(FileNamePart(rowText), number);
+    const std::string numbered = NumberedName(FittingName(FileNamePart(rowText), 12), number);
     if (TakenBy(SavedPackagePath(destination, numbered)) == Taken::No) {
       choice.fileName = numbered;
       return choice;
@@ -77,7 +96,7 @@ SaveNames::Choice SaveNames::NameFor(const std::string& destination,
 std::string SaveNames::FreeNameFor(const std::string& destination,
                                    const std::string& rowText) const {
   for (int number = 2;; ++number) {
-    const std::string numbered = NumberedName(FileNamePart(rowText), number);
+    const std::string numbered = NumberedName(FittingName(FileNamePart(rowText), 12), number);
     const std::string package = SavedPackagePath(destination, numbered);
     if (!IdentityOf(package) && !IdentityOf(OutcomeFileName(package))) {
       return numbered;

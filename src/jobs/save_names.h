@@ -18,6 +18,7 @@ class SaveNames {
   struct Choice {
     std::string fileName;  // the file name the package is saved under, without "VORNEX_"
     Taken plainName = Taken::No;
+    bool shortened = false;  // the file's whole name would not fit a file name
   };
 
   // The file at `path` (when there is one) is a file of the list: never replaced.
@@ -44,5 +45,10 @@ class SaveNames {
 
 // "deck.zizo", 2 -> "deck (2).zizo"; a name without an extension gets the number at its end.
 std::string NumberedName(const std::string& fileName, int number);
+
+// `fileName` short enough that "VORNEX_" + it + ".txt" and it + "_MediaContent" are file names
+// a file system takes (255 bytes), with `reserve` bytes to spare for a number: a longer name
+// keeps its extension and loses the end of the rest, never inside a UTF-8 character.
+std::string FittingName(const std::string& fileName, size_t reserve = 0);
 
 }  // namespace zizo

@@ -188,6 +188,11 @@ ExistingAnswer AnswerFor(SaveRun& run, const std::string& path) {
 std::optional<std::string> PackageNameFor(SaveRun& run, const std::string& name) {
   ViewOps& view = *run.params->view;
   const SaveNames::Choice choice = run.names.NameFor(run.destination, name);
+  if (choice.shortened) {
+    view.AppendLog(name + " is saved as VORNEX_" + choice.fileName +
+                       ": its whole name is longer than a file name may be....\r\n",
+                   kBlack);
+  }
   if (choice.plainName != SaveNames::Taken::No) {
     LogNumberedName(view, name, choice);
   }

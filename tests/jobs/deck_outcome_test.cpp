@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "jobs/file_record.h"
+#include "jobs/outcome_file.h"
 #include "jobs/outcome_text.h"
 #include "jobs/repair_job.h"
 #include "salvage/salvage_pass.h"
@@ -230,7 +231,7 @@ TEST_F(DamagedDeckOutcomeTest, LostAndDamagedSlidesAreNamedByNumberAndCounted) {
   EXPECT_EQ(record.summary.empty, 3);
 
   // The outcome is kept beside the work folder for the save.
-  const std::string kept = ReadFile(fs::path(record.workFolder + ".outcome.txt"));
+  const std::string kept = ReadFile(fs::path(OutcomeFilePath(record.workFolder)));
   EXPECT_NE(kept.find(said[1]), std::string::npos) << kept;
   EXPECT_NE(kept.find("ppt/slides/slide6.xml"), std::string::npos) << "with the part-level lines";
 }
@@ -240,7 +241,7 @@ TEST_F(DamagedDeckOutcomeTest, WholeDeckKeepsNoOutcomeFile) {
   EXPECT_EQ(
       Texts(view_.outcomes[path_]),
       (std::vector<std::string>{"All 3 slides came back whole.", "Nothing of the deck was lost."}));
-  EXPECT_FALSE(fs::exists(record.workFolder + ".outcome.txt"));
+  EXPECT_FALSE(fs::exists(OutcomeFilePath(record.workFolder)));
 }
 
 // Over corpus decks cut short and damaged in the middle: a slide called whole equals the

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "jobs/log_text.h"
+#include "jobs/outcome_file.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_names.h"
 #include "support/files.h"
@@ -478,7 +480,7 @@ TEST_F(SaveJobTest, ExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
 TEST_F(SaveJobTest, LogStaysAndTheOutcomeGoesBesideAPackageThatLostParts) {
   AddRepairedRow("/in/a.zizo", without_picture_);
   AddRepairedRow("/in/b.zizo", without_picture_);
-  WriteFile(view_.rows[0].work_folder + ".outcome.txt", "Slide 2 is empty.\n");
+  WriteFile(OutcomeFilePath(view_.rows[0].work_folder), "Slide 2 is empty.\n");
   view_.destination = out_.path().string();
   view_.log.push_back({"/in/a.zizo  Repaired....\r\n", kGreen});
   Save();
@@ -488,6 +490,41 @@ TEST_F(SaveJobTest, LogStaysAndTheOutcomeGoesBesideAPackageThatLostParts) {
   EXPECT_FALSE(fs::exists(out_ / "VORNEX_b.zizo.txt"));
   EXPECT_TRUE(
       view_.HasLine({"/in/a.zizo what was lost is written in VORNEX_a.zizo.txt....\r\n", kBlack}));
+}
+
+// A file's name of 243 bytes or more would be no file name with "VORNEX_" before it: the saved
+// name keeps the extension and loses the end of the rest, and the log says the name it got.
+TEST_F(SaveJobTest, NameTooLongForTheFileSystemIsShortenedAndSaid) {
+  const std::string stem =
+      std::string(200, 'a') + std::string(30, 'b') + "\xC3\xA9" + "cccccccccccccc";
+  AddRepairedRow("/in/" + stem + ".zizo", with_picture_);
+  AddRepairedRow("/in2/" + stem + ".zizo", with_picture_);  // the same name: numbered
+  WriteFile(OutcomeFilePath(view_.rows[0].work_folder), "lost\n");
+  view_.destination = out_.path().string();
+  view_.checked = true;
+  Save();
+  std::vector<std::string> saved;
+  for (const auto& entry : fs::directory_iterator(out_.path()))
+    saved.push_back(entry.path().filename().string());
+  std::sort(saved.begin(), saved.end());
+  ASSERT_EQ(saved.size(), 5u) << ::testing::PrintToString(saved);  // 2 packages, 2 media, 1 text
+  for (const std::string& name : saved) {
+    EXPECT_LE(name.size(), 255u) << name;
+  }
+  const std::string first = FittingName(stem + ".zizo");
+  EXPECT_EQ(first.substr(first.size() - 5), ".zizo");
+  EXPECT_TRUE(fs::exists(out_ / ("VORNEX_" + first)));
+  EXPECT_TRUE(fs::exists(out_ / ("VORNEX_" + first + ".txt")));
+  EXPECT_TRUE(fs::is_directory(out_ / (first + "_MediaContent")));
+  EXPECT_TRUE(view_.HasLine({"/in/" + stem + ".zizo is saved as VORNEX_" + first +
+                                 ": its whole name is longer than a file name may be....\r\n",
+                             kBlack}));
+  EXPECT_TRUE(view_.HasLine({"/in2/" + stem + ".zizo saving of file done....\r\n", kGreen}));
+  // Cut before a character, never inside it.
+  for (size_t length : {240u, 236u, 233u, 232u, 231u}) {
+    const std::string cut = FittingName(stem + ".zizo", 242 - length);
+    EXPECT_NE(static_cast<unsigned char>(cut[cut.size() - 6]) & 0xC0, 0xC0u) << length;
+  }
 }
 
 }  // namespace
