@@ -231,8 +231,10 @@ int RepairWorker(const JobParams& params) {
   int count = 0;
   try {
     // The last run's work folders go here, on the worker: a large one takes seconds, which the
-    // window spends answering the user.
+    // window spends answering the user, with a word in the status bar.
+    view.SetStatus("Deleting the temporary files of the last repair....");
     DeleteOwnFolder(JobWorkRoot(params));
+    view.SetStatus(std::string());
     params.verified->ForgetAll();
     count = view.RowCount();
     RepairRows(params, count);

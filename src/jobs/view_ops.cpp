@@ -13,6 +13,8 @@ ExistingChoice ViewOps::AskExisting(const std::string&) {
 
 void ViewOps::BeginFileLog(const std::string&) {}
 
+void ViewOps::SetStatus(const std::string&) {}
+
 void ViewOps::AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) {
   if (sentences.empty()) {
     return;

@@ -107,6 +107,9 @@ class ViewOps {
   // Log. Texts carry their own "\r\n" line ends.
   virtual void AppendLog(const std::string& text, Colour colour) = 0;
   virtual void SetLogText(const std::string& text) = 0;
+  // A word for the status bar while the job does something the log does not show (deleting
+  // the last repair's work folders); empty clears it. None by default.
+  virtual void SetStatus(const std::string& text);
   // The lines of one file begin: what is logged until its outcome are the part-level details.
   virtual void BeginFileLog(const std::string& path);
   // A file's outcome in plain words, one sentence a line without a line end, after its details

@@ -4,6 +4,9 @@
 namespace zizo {
 
 void EnterRepairingState(ViewOps& view) {
+  // A second repair replaces the work folders the save would read: no save or folder choice
+  // until it is done.
+  EnableSaveControls(view, false);
   view.SetInstruction(InstructionKind::Repairing);
   view.SetFlag(EnableFlag::Repair, 0);
   view.EnableControl(Control::RepairButton, false);

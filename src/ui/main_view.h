@@ -45,6 +45,7 @@ class CTarvosMSOfficeZIzoProjView : public QWidget, public ViewOps {
   void AppendLog(const std::string& text, Colour colour) override;
   void SetLogText(const std::string& text) override;
   void BeginFileLog(const std::string& path) override;
+  void SetStatus(const std::string& text) override;
   void AppendOutcome(const std::string& path, const std::vector<LogText>& sentences) override;
   void SetInstruction(InstructionKind kind) override;
   void ShowProgressRows(bool show_file_row, bool show_total_row) override;

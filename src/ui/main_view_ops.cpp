@@ -113,6 +113,10 @@ void CTarvosMSOfficeZIzoProjView::SetLogText(const std::string& text) {
   });
 }
 
+void CTarvosMSOfficeZIzoProjView::SetStatus(const std::string& text) {
+  InOrder([&] { emit StatusText(FromUtf8(text)); });
+}
+
 void CTarvosMSOfficeZIzoProjView::BeginFileLog(const std::string&) {
   InOrder([&] { log_blocks_->Begin(); });
 }

@@ -113,6 +113,12 @@ TEST_F(RepairJobTest, CommandAndWorkerCallTheViewInOrder) {
   Repair();
   // The preview lets go of its picture ("SetPreview 2") before the worker deletes the folders.
   std::vector<std::string> expected = {
+      // No save or folder choice while a repair replaces the work folders.
+      "EnableControl Browse 0",
+      "EnableControl Save 0",
+      "EnableControl ExtractMedia 0",
+      "EnableControl Destination 0",
+      "SetFlag save 0",
       "SetInstruction Please wait while .zizo file(s) are Repairing....",
       "SetFlag repair 0",
       "EnableControl Repair 0",
