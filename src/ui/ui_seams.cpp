@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kCancelled = -1;
 
-// Escape and the close box end an information box with Cancel; a question box only ends with
-// Yes or No.
+// Escape and the close box end an information box with Cancel; Escape answers a question No,
+// which has no close box.
 class AnswerBox : public QMessageBox {
  public:
   AnswerBox(bool question, const QString& text, QWidget* owner)
@@ -51,9 +51,8 @@ class AnswerBox : public QMessageBox {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape) {
-      if (!question_) {
-        done(kCancelled);
-      }
+      // Cancel, or No for a question: never Yes.
+      done(question_ ? static_cast<int>(QMessageBox::No) : kCancelled);
       return;
     }
     QMessageBox::keyPressEvent(event);

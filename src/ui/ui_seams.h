@@ -46,7 +46,7 @@ std::unique_ptr<QFileDialog> MakePickFolderDialog(QWidget* parent);
 
 // A plain platform message box with the same answers, for the few notices that do not use the
 // painted box: information (0x40, OK; Escape and the close box give 2) or question (0x24,
-// Yes/No; Escape and the close box do nothing).
+// Yes/No; Escape answers No, and there is no close box).
 int PlainMessageBox(QWidget* owner, const QString& text, uint32_t style);
 
 }  // namespace zizo

@@ -22,7 +22,7 @@ RichMessageBoxParams Params(const QString& text, uint32_t style) {
   return params;
 }
 
-TEST(MessageBoxTest, OkEndsWithCancelOnEscapeOrCloseYesNoDoesNot) {
+TEST(MessageBoxTest, OkEndsWithCancelOnEscapeOrCloseYesNoWithNoOnEscape) {
   CVeloMessageBoxTemplate ok(Params("Please select a valid folder path.", 0x40));
   ok.show();
   QTest::keyClick(&ok, Qt::Key_Escape);
@@ -34,13 +34,17 @@ TEST(MessageBoxTest, OkEndsWithCancelOnEscapeOrCloseYesNoDoesNot) {
 
   CVeloMessageBoxTemplate question(Params("Do you really want to exit?", 0x24));
   question.show();
-  QTest::keyClick(&question, Qt::Key_Escape);
   question.close();
   EXPECT_EQ(question.result(), 0);
-  EXPECT_TRUE(question.isVisible()) << "Yes/No ignores Escape and the close box";
+  EXPECT_TRUE(question.isVisible()) << "Yes/No has no close box";
   EXPECT_FALSE(question.windowFlags() & Qt::WindowCloseButtonHint);
-  QTest::mouseClick(question.ButtonFor(kIdNo), Qt::LeftButton);
-  EXPECT_EQ(question.result(), kIdNo);
+  QTest::keyClick(&question, Qt::Key_Escape);
+  EXPECT_EQ(question.result(), kIdNo) << "Escape answers No";
+  EXPECT_FALSE(question.isVisible());
+  CVeloMessageBoxTemplate clicked(Params("Do you really want to exit?", 0x24));
+  clicked.show();
+  QTest::mouseClick(clicked.ButtonFor(kIdNo), Qt::LeftButton);
+  EXPECT_EQ(clicked.result(), kIdNo);
 }
 
 // Enter presses the focused button: the default at first, "No" after Tab.

@@ -328,6 +328,12 @@ QVector<CVeloHtmlDrawer*> CVeloMessageBoxTemplate::PresentAreas() const {
 
 void CVeloMessageBoxTemplate::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    // Escape is the cautious answer: Cancel where there is one, else No (a question never
+    // goes on with Yes because a key was pressed to get away from it).
+    if (!close_allowed_ && ButtonFor(kIdNo) != nullptr) {
+      done(kIdNo);
+      return;
+    }
     reject();
     return;
   }
