@@ -3,11 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "jobs/outcome_text.h"
 #include "platform/atomic_file.h"
-#include "platform/file_io.h"
 
 namespace zizo {
 
@@ -368,14 +366,7 @@ std::string JsonString(const std::string& text) {
 }
 
 std::error_code WriteReportFile(const std::string& path, const std::string& text) {
-  std::error_code error;
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
-  if (!file)
-    return error;
-  if (!WriteFully(file->Fd(), text.data(), text.size()))
-    return {errno, std::generic_category()};
-  file->Commit(error);
-  return error;
+  return {WriteWholeFile(path, text), std::generic_category()};
 }
 
 }  // namespace zizo

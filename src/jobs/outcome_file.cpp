@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
-#include "platform/file_io.h"
 
 namespace zizo {
 
@@ -51,14 +50,8 @@ std::string OutcomeFileText(const std::string& path, const std::vector<LogText>&
 namespace {
 
 std::error_code WriteWhole(const std::string& path, const std::string& text) {
-  std::error_code error;
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, error);
-  if (!file)
-    return error;
-  if (!WriteFully(file->Fd(), text.data(), text.size()))
-    return {errno, std::generic_category()};
-  file->Commit(error);
-  return error;
+  const int error = WriteWholeFile(path, text);
+  return {error, std::generic_category()};
 }
 
 }  // namespace

@@ -5,14 +5,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-#include <cerrno>
 
 #include "jobs/preview.h"
 #include "jobs/repair_job.h"
 #include "jobs/save_job.h"
 #include "jobs/view_states.h"
 #include "platform/atomic_file.h"
-#include "platform/file_io.h"
 #include "platform/os_error.h"
 #include "platform/private_folder.h"
 #include "platform/tree_delete.h"
@@ -210,13 +208,7 @@ void CTarvosMSOfficeZIzoProjView::OnSaveLog() {
   }
   PaintPending();
   const std::string text = log_view_->document()->toPlainText().toStdString() + "\n";
-  std::error_code error;
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path.toStdString(), error);
-  if (file && !WriteFully(file->Fd(), text.data(), text.size())) {
-    error.assign(errno, std::generic_category());
-  } else if (file) {
-    file->Commit(error);
-  }
+  const std::error_code error(WriteWholeFile(path.toStdString(), text), std::generic_category());
   if (error) {
     AppMessageBox(BoxOwner::MainView,
                   "The log could not be saved in " + path.toStdString() + ": " + OsErrorText(error),
