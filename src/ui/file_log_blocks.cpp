@@ -28,9 +28,10 @@ QColor QColourOf(Colour colour) {
 
 }  // namespace
 
-FileLogBlocks::FileLogBlocks(QPlainTextEdit* log) : QObject(log), log_(log) {
-  log_->viewport()->installEventFilter(this);
-  log_->viewport()->setMouseTracking(true);
+FileLogBlocks::FileLogBlocks(QPlainTextEdit* log)
+    : QObject(log), log_(log), viewport_(log->viewport()) {
+  viewport_->installEventFilter(this);
+  viewport_->setMouseTracking(true);
 }
 
 void FileLogBlocks::Begin() {
@@ -97,7 +98,7 @@ void FileLogBlocks::SetShown(int toggle, Details& details, bool shown) {
     cursor.insertText(ToggleText(shown, details.count), format);
   }
   doc->markContentsDirty(first.position(), end - first.position());
-  log_->viewport()->update();
+  viewport_->update();
 }
 
 bool FileLogBlocks::Toggle(int block) {
@@ -121,18 +122,23 @@ std::vector<int> FileLogBlocks::Toggles() const {
 }
 
 bool FileLogBlocks::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == log_->viewport() && event->type() == QEvent::MouseMove) {
+  // Only the pointer's events are looked at, and only then is the log touched: the viewport
+  // also gets events while the log is being destroyed around it.
+  const QEvent::Type type = event->type();
+  if (watched != viewport_ || (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)) {
+    return QObject::eventFilter(watched, event);
+  }
+  if (type == QEvent::MouseMove) {
     // The pointer says that a "details" line opens and closes.
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const bool over = toggles_.count(log_->cursorForPosition(at).blockNumber()) > 0;
-    log_->viewport()->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    viewport_->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    return QObject::eventFilter(watched, event);
   }
-  if (watched == log_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton &&
-        Toggle(log_->cursorForPosition(mouse->position().toPoint()).blockNumber())) {
-      return true;
-    }
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() == Qt::LeftButton &&
+      Toggle(log_->cursorForPosition(mouse->position().toPoint()).blockNumber())) {
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

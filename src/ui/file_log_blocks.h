@@ -42,6 +42,7 @@ class FileLogBlocks : public QObject {
   void SetShown(int toggle, Details& details, bool shown);
 
   QPlainTextEdit* log_;
+  QWidget* viewport_;  // the log's, whose clicks are watched
   int begin_ = -1;
   std::map<int, Details> toggles_;
 };
