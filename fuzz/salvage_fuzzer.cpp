@@ -18,6 +18,7 @@
 
 #include "completion/package_completion.h"
 #include "jobs/file_findings.h"
+#include "jobs/outcome_file.h"
 #include "jobs/repair_job.h"
 #include "jobs/verified_parts.h"
 #include "package/folder_packer.h"
@@ -92,9 +93,14 @@ void RepairAndCheck(const std::string& input, const fs::path& tmp, bool deep) {
   if (view.HasLine({input + "  Repaired....\r\n", kGreen}) != repaired || not_repaired == repaired)
     std::abort();
 
+  // Nothing is written but the work folder and, for a deck that lost parts, its outcome beside it.
+  const std::string folder = view.rows[0].work_folder;
+  const std::string outcome =
+      folder.empty() ? std::string()
+                     : fs::path(OutcomeFilePath(folder)).lexically_relative(tmp).string();
   for (const auto& item : fs::recursive_directory_iterator(tmp)) {
     std::string path = item.path().lexically_relative(tmp).string();
-    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0)
+    if (path != "ptmTmp" && path.rfind("ptmTmp/in.zizo0", 0) != 0 && path != outcome)
       std::abort();
   }
 }
