@@ -143,26 +143,42 @@ std::string Bool(bool value) {
   return value ? "true" : "false";
 }
 
+// Built by appending: GCC 12 at -O3 sees a false overlap in "{" + std::string.
 template <typename T, typename F>
 std::string Array(const std::vector<T>& items, F each) {
   std::string text = "[";
-  for (size_t i = 0; i < items.size(); ++i)
-    text += (i == 0 ? "" : ",") + each(items[i]);
-  return text + "]";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0)
+      text += ',';
+    text += each(items[i]);
+  }
+  text += ']';
+  return text;
+}
+
+std::string Object(std::initializer_list<std::string> members) {
+  std::string text = "{";
+  for (const std::string& member : members) {
+    if (text.size() > 1)
+      text += ',';
+    text += member;
+  }
+  text += '}';
+  return text;
 }
 
 std::string ItemJson(const ItemOutcome& item) {
-  return "{" + Member("kind", JsonString(KindName(item.kind))) + "," +
-         Member("part", JsonString(item.part)) + "," +
-         Member("state", JsonString(item.state == ItemState::Lost ? "lost" : "damaged")) + "}";
+  return Object({Member("kind", JsonString(KindName(item.kind))),
+                 Member("part", JsonString(item.part)),
+                 Member("state", JsonString(item.state == ItemState::Lost ? "lost" : "damaged"))});
 }
 
 std::string SlideJson(const SlideOutcome& slide) {
-  return "{" + Member("number", Number(static_cast<uint64_t>(slide.number))) + "," +
-         Member("part", JsonString(slide.part)) + "," +
-         Member("state", JsonString(SlideStateName(slide.state))) + "," +
-         Member("linksLost", Bool(slide.linksLost)) + "," +
-         Member("losses", Array(slide.items, ItemJson)) + "}";
+  return Object({Member("number", Number(static_cast<uint64_t>(slide.number))),
+                 Member("part", JsonString(slide.part)),
+                 Member("state", JsonString(SlideStateName(slide.state))),
+                 Member("linksLost", Bool(slide.linksLost)),
+                 Member("losses", Array(slide.items, ItemJson))});
 }
 
 std::string StoredPartName(std::string name) {
@@ -181,33 +197,33 @@ std::string PartJson(const PartFinding& part, SalvageMode mode) {
     reason.pop_back();
   if (!reason.empty() && reason.front() == ' ')
     reason.erase(0, 1);
-  return "{" + Member("name", JsonString(StoredPartName(part.name))) + "," +
-         Member("check", JsonString(CheckName(part.check))) + "," +
-         Member("damage", JsonString(DamageName(part.damage))) + "," +
-         Member("at", Number(part.at)) + "," + Member("byDirectory", Bool(part.byDirectory)) + "," +
-         Member("reason", JsonString(reason)) + "}";
+  return Object({Member("name", JsonString(StoredPartName(part.name))),
+                 Member("check", JsonString(CheckName(part.check))),
+                 Member("damage", JsonString(DamageName(part.damage))),
+                 Member("at", Number(part.at)), Member("byDirectory", Bool(part.byDirectory)),
+                 Member("reason", JsonString(reason))});
 }
 
 std::string EditJson(const CompletionEdit& edit) {
-  return "{" + Member("kind", JsonString(EditName(edit.kind))) + "," +
-         Member("part", JsonString(edit.part)) + "," + Member("id", JsonString(edit.id)) + "," +
-         Member("target", JsonString(edit.target)) + "," + Member("was", JsonString(edit.was)) +
-         "," + Member("detail", JsonString(edit.detail)) + "}";
+  return Object({Member("kind", JsonString(EditName(edit.kind))),
+                 Member("part", JsonString(edit.part)), Member("id", JsonString(edit.id)),
+                 Member("target", JsonString(edit.target)), Member("was", JsonString(edit.was)),
+                 Member("detail", JsonString(edit.detail))});
 }
 
 std::string SummaryJson(const DeepSummary& s) {
-  return "{" + Member("found", Number(static_cast<uint64_t>(s.found))) + "," +
-         Member("recovered", Number(static_cast<uint64_t>(s.recovered))) + "," +
-         Member("inPart", Number(static_cast<uint64_t>(s.partial))) + "," +
-         Member("corrected", Number(static_cast<uint64_t>(s.corrected))) + "," +
-         Member("crcMismatches", Number(static_cast<uint64_t>(s.mismatches))) + "," +
-         Member("lost", Number(static_cast<uint64_t>(s.lost + s.notFound))) + "," +
-         Member("notFound", Number(static_cast<uint64_t>(s.notFound))) + "," +
-         Member("unwritten", Number(static_cast<uint64_t>(s.unwritten))) + "," +
-         Member("synthesised", Number(static_cast<uint64_t>(s.synthesised))) + "," +
-         Member("emptySlides", Number(static_cast<uint64_t>(s.empty))) + "," +
-         Member("edited", Number(static_cast<uint64_t>(s.edited))) + "," +
-         Member("relationshipsDropped", Number(static_cast<uint64_t>(s.dropped))) + "}";
+  return Object({Member("found", Number(static_cast<uint64_t>(s.found))),
+                 Member("recovered", Number(static_cast<uint64_t>(s.recovered))),
+                 Member("inPart", Number(static_cast<uint64_t>(s.partial))),
+                 Member("corrected", Number(static_cast<uint64_t>(s.corrected))),
+                 Member("crcMismatches", Number(static_cast<uint64_t>(s.mismatches))),
+                 Member("lost", Number(static_cast<uint64_t>(s.lost + s.notFound))),
+                 Member("notFound", Number(static_cast<uint64_t>(s.notFound))),
+                 Member("unwritten", Number(static_cast<uint64_t>(s.unwritten))),
+                 Member("synthesised", Number(static_cast<uint64_t>(s.synthesised))),
+                 Member("emptySlides", Number(static_cast<uint64_t>(s.empty))),
+                 Member("edited", Number(static_cast<uint64_t>(s.edited))),
+                 Member("relationshipsDropped", Number(static_cast<uint64_t>(s.dropped)))});
 }
 
 }  // namespace
@@ -233,21 +249,26 @@ void JsonReport::Record(const FileRecord& record) {
   if (file == nullptr || record.findings == nullptr)
     return;
   const FileFindings& findings = *record.findings;
-  std::string& text = file->record;
-  text = "," + Member("slides", Array(record.deck.slides, SlideJson));
-  text += "," + Member("design", JsonString(DesignName(record.deck.design)));
-  text += "," + Member("macros", JsonString(record.deck.macrosLost      ? "lost"
-                                            : record.deck.macrosDamaged ? "damaged"
-                                                                        : "kept"));
-  text += "," + Member("elsewhere", Array(record.deck.elsewhere, ItemJson));
-  text += "," + Member("outcome", Array(record.sentences,
-                                        [](const LogText& line) { return JsonString(line.text); }));
+  std::vector<std::string> members = {
+      Member("slides", Array(record.deck.slides, SlideJson)),
+      Member("design", JsonString(DesignName(record.deck.design))),
+      Member("macros", JsonString(record.deck.macrosLost      ? "lost"
+                                  : record.deck.macrosDamaged ? "damaged"
+                                                              : "kept")),
+      Member("elsewhere", Array(record.deck.elsewhere, ItemJson)),
+      Member("outcome",
+             Array(record.sentences, [](const LogText& line) { return JsonString(line.text); }))};
   if (findings.Checked())
-    text += "," + Member("summary", SummaryJson(record.summary));
-  text += "," + Member("parts", Array(findings.salvage.parts, [this](const PartFinding& part) {
-                         return PartJson(part, mode_);
-                       }));
-  text += "," + Member("edits", Array(findings.completion.edits, EditJson));
+    members.push_back(Member("summary", SummaryJson(record.summary)));
+  members.push_back(Member("parts", Array(findings.salvage.parts, [this](const PartFinding& part) {
+                             return PartJson(part, mode_);
+                           })));
+  members.push_back(Member("edits", Array(findings.completion.edits, EditJson)));
+  file->record.clear();
+  for (const std::string& member : members) {
+    file->record += ',';
+    file->record += member;
+  }
 }
 
 void JsonReport::Repaired(const std::string& path, RepairOutcome outcome) {
@@ -279,17 +300,24 @@ void JsonReport::Saved(const std::string& path, bool whole) {
 }
 
 std::string JsonReport::Text() const {
-  std::string text = "{" + Member("tool", JsonString("zizo-repair")) + "," +
-                     Member("mode", JsonString(mode_ == SalvageMode::Deep ? "deep" : "plain")) +
-                     "," + Member("files", "[");
+  std::string text = "{";
+  text += Member("tool", JsonString("zizo-repair"));
+  text += ',';
+  text += Member("mode", JsonString(mode_ == SalvageMode::Deep ? "deep" : "plain"));
+  text += ',';
+  text += Member("files", "[");
   for (size_t i = 0; i < files_.size(); ++i) {
     const File& file = files_[i];
-    text += (i == 0 ? "\n{" : ",\n{") + Member("path", JsonString(file.path)) + "," +
-            Member("verdict", JsonString(file.verdict)) + "," +
-            Member("exit", Number(static_cast<uint64_t>(file.exit))) + "," +
-            Member("saved", JsonString(file.saved)) + file.record + "}";
+    text += i == 0 ? "\n" : ",\n";
+    std::string object =
+        Object({Member("path", JsonString(file.path)), Member("verdict", JsonString(file.verdict)),
+                Member("exit", Number(static_cast<uint64_t>(file.exit))),
+                Member("saved", JsonString(file.saved))});
+    object.insert(object.size() - 1, file.record);
+    text += object;
   }
-  return text + "\n]}\n";
+  text += "\n]}\n";
+  return text;
 }
 
 namespace {
