@@ -181,14 +181,6 @@ std::string SlideJson(const SlideOutcome& slide) {
                  Member("losses", Array(slide.items, ItemJson))});
 }
 
-std::string StoredPartName(std::string name) {
-  for (char& c : name) {
-    if (c == '\\')
-      c = '/';
-  }
-  return name;
-}
-
 std::string PartJson(const PartFinding& part, SalvageMode mode) {
   std::optional<LogText> said = PartText(part, PartNamesIn(mode));
   std::string reason = said ? said->text : std::string();
@@ -197,7 +189,7 @@ std::string PartJson(const PartFinding& part, SalvageMode mode) {
     reason.pop_back();
   if (!reason.empty() && reason.front() == ' ')
     reason.erase(0, 1);
-  return Object({Member("name", JsonString(StoredPartName(part.name))),
+  return Object({Member("name", JsonString(StoredName(part.name))),
                  Member("check", JsonString(CheckName(part.check))),
                  Member("damage", JsonString(DamageName(part.damage))),
                  Member("at", Number(part.at)), Member("byDirectory", Bool(part.byDirectory)),

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "completion/package_parts.h"
-#include "completion/part_content_types.h"
 #include "xml/part_names.h"
 #include "xml/xml_document.h"
 
@@ -17,26 +16,6 @@ using completion::RelationshipsOf;
 
 namespace {
 
-bool EndsWithAny(const std::string& name, std::initializer_list<const char*> endings) {
-  for (const char* ending : endings) {
-    const std::string_view tail(ending);
-    if (name.size() >= tail.size() &&
-        name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
-      return true;
-  }
-  return false;
-}
-
-bool StartsWith(const std::string& name, const char* head) {
-  return name.rfind(head, 0) == 0;
-}
-
-// The type's last segment: ".../relationships/image" gives "image".
-std::string LastSegment(const std::string& type) {
-  const size_t slash = type.rfind('/');
-  return slash == std::string::npos ? type : type.substr(slash + 1);
-}
-
 std::string MainPart(const fs::path& folder) {
   XmlDoc rels = ReadXmlFile((folder / completion::kRootRels).string());
   for (const Relationship& rel : RelationshipsOf(rels.get(), "")) {
@@ -46,59 +25,17 @@ std::string MainPart(const fs::path& folder) {
   return completion::kPresentation;
 }
 
-std::vector<ShownPart> ShownBy(const fs::path& folder, const std::string& slide) {
-  std::vector<ShownPart> shows;
+std::vector<SlideLink> LinksOf(const fs::path& folder, const std::string& slide) {
+  std::vector<SlideLink> links;
   XmlDoc rels = ReadXmlFile((folder / RelsPartOf(slide)).string());
-  std::set<std::string> seen;
   for (const Relationship& rel : RelationshipsOf(rels.get(), slide)) {
-    const ShownKind kind = KindOfRelationship(rel.type, rel.target);
-    if (kind == ShownKind::Other || rel.target.empty() || !seen.insert(rel.target).second)
-      continue;
-    shows.push_back({kind, rel.target});
+    if (!rel.target.empty())
+      links.push_back({rel.type, rel.target});
   }
-  return shows;
+  return links;
 }
 
 }  // namespace
-
-ShownKind ShownKindOfPart(const std::string& part) {
-  const std::string name = AsciiLower(part);
-  if (StartsWith(name, "ppt/charts/"))
-    return StartsWith(name, "ppt/charts/chart") ? ShownKind::Chart : ShownKind::Other;
-  // A diagram is five parts; its data part stands for it.
-  if (StartsWith(name, "ppt/diagrams/"))
-    return StartsWith(name, "ppt/diagrams/data") ? ShownKind::Diagram : ShownKind::Other;
-  if (!StartsWith(name, "ppt/"))
-    return ShownKind::Other;  // the package's own preview picture is no part of a slide
-  if (StartsWith(name, "ppt/notesslides/"))
-    return ShownKind::Notes;
-  if (StartsWith(name, "ppt/embeddings/"))
-    return ShownKind::Embedded;
-  if (EndsWithAny(name, {".mp3", ".wav", ".wma", ".m4a", ".aac", ".mid", ".midi", ".mp4", ".m4v",
-                         ".mov", ".avi", ".wmv", ".mpg", ".mpeg", ".asf", ".swf"}))
-    return ShownKind::SoundOrMovie;
-  if (EndsWithAny(name, {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".emf", ".wmf",
-                         ".svg", ".wdp", ".jxr", ".ico", ".pict", ".pct"}))
-    return ShownKind::Picture;
-  return ShownKind::Other;
-}
-
-ShownKind KindOfRelationship(const std::string& type, const std::string& target) {
-  const std::string last = LastSegment(type);
-  if (last == "image")
-    return ShownKind::Picture;
-  if (last == "chart" || last == "chartEx")
-    return ShownKind::Chart;
-  if (StartsWith(last, "diagram"))
-    return last == "diagramData" ? ShownKind::Diagram : ShownKind::Other;
-  if (last == "audio" || last == "video" || last == "media")
-    return ShownKind::SoundOrMovie;
-  if (last == "oleObject" || last == "package")
-    return ShownKind::Embedded;
-  if (last == "notesSlide")
-    return ShownKind::Notes;
-  return last == "slideLayout" ? ShownKind::Other : ShownKindOfPart(target);
-}
 
 DeckContents ReadDeckContents(const std::string& workFolder) {
   const fs::path folder(workFolder);
@@ -122,7 +59,7 @@ DeckContents ReadDeckContents(const std::string& workFolder) {
         if (rel.id != id || rel.target.empty() || !fs::is_regular_file(folder / rel.target))
           continue;
         if (seen.insert(rel.target).second)
-          deck.slides.push_back({rel.target, ShownBy(folder, rel.target)});
+          deck.slides.push_back({rel.target, LinksOf(folder, rel.target)});
         break;
       }
     }

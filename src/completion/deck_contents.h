@@ -1,6 +1,5 @@
 // What a completed work folder holds as a user sees a deck: its slides in the order the
-// presentation lists them, and for each slide the parts it shows or carries (pictures, charts,
-// sounds and movies, embedded files, its notes), read from the slide's relationships. The plain
+// presentation lists them, and for each slide the parts its relationships name. The plain
 // outcome of a repair speaks of slides by their number here.
 #pragma once
 
@@ -9,21 +8,15 @@
 
 namespace zizo {
 
-// What a part is to a user, by the relationship that names it or, for a part no relationship
-// names any more, by its folder and extension.
-enum class ShownKind { Picture, Chart, Diagram, SoundOrMovie, Embedded, Notes, Other };
-
-ShownKind ShownKindOfPart(const std::string& part);
-ShownKind KindOfRelationship(const std::string& type, const std::string& target);
-
-struct ShownPart {
-  ShownKind kind = ShownKind::Other;
-  std::string part;  // '/'-separated, relative to the package root
+// A relationship of a slide to a part of the package.
+struct SlideLink {
+  std::string type;    // the relationship's type
+  std::string target;  // '/'-separated, relative to the package root
 };
 
 struct SlideContents {
   std::string part;              // "ppt/slides/slide3.xml"
-  std::vector<ShownPart> shows;  // in the order of the slide's relationships
+  std::vector<SlideLink> links;  // in the order of the slide's relationships; none external
 };
 
 struct DeckContents {

@@ -5,8 +5,7 @@
 #include <map>
 #include <set>
 
-#include "completion/part_content_types.h"
-#include "jobs/findings_text.h"
+#include "salvage/part_kind.h"
 #include "xml/part_names.h"
 
 namespace zizo {
@@ -22,27 +21,27 @@ class PartStates {
  public:
   explicit PartStates(const FileFindings& findings) {
     for (const PartFinding& part : findings.salvage.parts) {
-      checks_[AsciiLower(StoredName(part.name))] = part.check;
+      checks_[RelationshipKey(part.name)] = part.check;
     }
     for (const std::string& part : findings.completion.lostAndWrittenAnew) {
-      anew_.insert(AsciiLower(part));
+      anew_.insert(RelationshipKey(part));
     }
     for (const CompletionEdit& edit : findings.completion.edits) {
       if (edit.kind == EditKind::EmptySlide) {
-        empty_.insert(AsciiLower(edit.part));
+        empty_.insert(RelationshipKey(edit.part));
       } else if (edit.kind == EditKind::WrittenAnew || edit.kind == EditKind::Replaced) {
-        written_.insert(AsciiLower(edit.part));
+        written_.insert(RelationshipKey(edit.part));
       } else if (edit.kind == EditKind::RelationshipDropped) {
-        dropped_[AsciiLower(edit.part)].push_back(edit.target);
+        dropped_[RelationshipKey(edit.part)].push_back(edit.target);
       }
     }
   }
 
   EntryCheck CheckOf(const std::string& part) const {
-    auto it = checks_.find(AsciiLower(part));
+    auto it = checks_.find(RelationshipKey(part));
     return it == checks_.end() ? EntryCheck::NotChecked : it->second;
   }
-  bool Found(const std::string& part) const { return checks_.count(AsciiLower(part)) > 0; }
+  bool Found(const std::string& part) const { return checks_.count(RelationshipKey(part)) > 0; }
   bool Damaged(const std::string& part) const {
     const EntryCheck check = CheckOf(part);
     return check == EntryCheck::Partial || check == EntryCheck::CrcMismatch;
@@ -50,13 +49,15 @@ class PartStates {
   bool FoundAndLost(const std::string& part) const { return Found(part) && !IsKept(CheckOf(part)); }
   // Lost, whether found or only named by the deck's lists, and not written anew as itself.
   bool Lost(const std::string& part) const {
-    return FoundAndLost(part) || anew_.count(AsciiLower(part)) > 0;
+    return FoundAndLost(part) || anew_.count(RelationshipKey(part)) > 0;
   }
-  bool Empty(const std::string& part) const { return empty_.count(AsciiLower(part)) > 0; }
-  bool WrittenAnew(const std::string& part) const { return written_.count(AsciiLower(part)) > 0; }
+  bool Empty(const std::string& part) const { return empty_.count(RelationshipKey(part)) > 0; }
+  bool WrittenAnew(const std::string& part) const {
+    return written_.count(RelationshipKey(part)) > 0;
+  }
   const std::vector<std::string>& DroppedFrom(const std::string& rels) const {
     static const std::vector<std::string> none;
-    auto it = dropped_.find(AsciiLower(rels));
+    auto it = dropped_.find(RelationshipKey(rels));
     return it == dropped_.end() ? none : it->second;
   }
   const std::map<std::string, EntryCheck>& Checks() const { return checks_; }
@@ -91,16 +92,20 @@ SlideOutcome SlideOutcomeOf(const PartStates& states, const SlideContents& slide
   const std::string rels = RelsPartOf(slide.part);
   outcome.linksLost = outcome.state != SlideState::Empty && states.Lost(rels);
   std::set<std::string> said;
-  for (const ShownPart& shown : slide.shows) {
-    // A placeholder completion made for a lost picture is no part the deck had.
-    if (states.WrittenAnew(shown.part) && !states.Found(shown.part))
+  std::set<std::string> shown;
+  for (const SlideLink& link : slide.links) {
+    const ShownKind kind = KindOfRelationship(link.type, link.target);
+    if (kind == ShownKind::Other || !shown.insert(link.target).second)
       continue;
-    if (states.Damaged(shown.part) && said.insert(AsciiLower(shown.part)).second)
-      outcome.items.push_back({shown.kind, shown.part, ItemState::Damaged});
+    // A placeholder completion made for a lost picture is no part the deck had.
+    if (states.WrittenAnew(link.target) && !states.Found(link.target))
+      continue;
+    if (states.Damaged(link.target) && said.insert(RelationshipKey(link.target)).second)
+      outcome.items.push_back({kind, link.target, ItemState::Damaged});
   }
   for (const std::string& target : states.DroppedFrom(rels)) {
     const ShownKind kind = ShownKindOfPart(target);
-    if (kind != ShownKind::Other && said.insert(AsciiLower(target)).second)
+    if (kind != ShownKind::Other && said.insert(RelationshipKey(target)).second)
       outcome.items.push_back({kind, target, ItemState::Lost});
   }
   return outcome;
@@ -140,7 +145,7 @@ void AddElsewhere(const PartStates& states, DeckOutcome& outcome) {
   std::set<std::string> said;
   for (const SlideOutcome& slide : outcome.slides) {
     for (const ItemOutcome& item : slide.items)
-      said.insert(AsciiLower(item.part));
+      said.insert(RelationshipKey(item.part));
   }
   for (const auto& [part, check] : states.Checks()) {
     const ShownKind kind = ShownKindOfPart(part);

@@ -9,6 +9,7 @@
 
 #include "completion/deck_contents.h"
 #include "jobs/file_findings.h"
+#include "jobs/shown_kind.h"
 
 namespace zizo {
 

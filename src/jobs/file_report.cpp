@@ -125,10 +125,7 @@ std::string UsableFilesText(const UsableFiles& usable) {
     kinds.push_back(Plural(usable.soundsAndMovies, "sound or movie", "sounds and movies"));
   if (usable.embedded > 0)
     kinds.push_back(Plural(usable.embedded, "embedded file", "embedded files"));
-  std::string text;
-  for (size_t i = 0; i < kinds.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
-  return text;
+  return JoinedWithAnd(kinds);
 }
 
 // Deep salvage that kept nothing of the presentation: parts written anew alone are no deck.
@@ -158,17 +155,9 @@ void MarkRowWithoutPresentation(ViewOps& view, int row, const std::string& path,
 // the deck lost anything, kept in the outcome file the save puts beside the package.
 void ReportOutcome(ViewOps& view, FileRecord& record) {
   record.deck = DeckOutcomeOf(*record.findings, record.workFolder);
-  record.sentences = OutcomeSentences(record.deck);
-  std::vector<LogText>& sentences = record.sentences;
   const bool losses = HasLosses(record.summary);
-  if (losses && (sentences.empty() || sentences.back().colour == kGreen)) {
-    if (!sentences.empty())
-      sentences.pop_back();
-    sentences.push_back(
-        {"The slides, what they show and the design came back, but other parts of "
-         "the package were lost or damaged: the details list them.",
-         kRed});
-  }
+  record.sentences = OutcomeSentences(record.deck, losses);
+  const std::vector<LogText>& sentences = record.sentences;
   view.AppendOutcome(record.path, sentences);
   if (!losses)
     return;

@@ -7,11 +7,20 @@
 #include <set>
 #include <vector>
 
-#include "completion/part_content_types.h"
 #include "platform/os_error.h"
+#include "salvage/part_kind.h"
 #include "workspace/workspace.h"
 
 namespace zizo {
+
+std::string JoinedWithAnd(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
 
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -534,14 +543,14 @@ DeepSummary SummaryOf(const SalvageFindings& salvage, const PackageCompletion& c
   // The parts the deck had that the file no longer holds at all: lost too, though not found.
   std::set<std::string> found;
   for (const PartFinding& part : salvage.parts) {
-    found.insert(AsciiLower(StoredName(part.name)));
+    found.insert(RelationshipKey(part.name));
   }
   std::set<std::string> not_found;
   for (const std::string& part : completion.lostAndWrittenAnew) {
-    not_found.insert(AsciiLower(part));
+    not_found.insert(RelationshipKey(part));
   }
   for (const std::string& slide : completion.PartsOf(EditKind::EmptySlide)) {
-    not_found.insert(AsciiLower(slide));
+    not_found.insert(RelationshipKey(slide));
   }
   for (const std::string& part : not_found) {
     s.notFound += found.count(part) == 0 ? 1 : 0;

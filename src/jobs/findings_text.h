@@ -65,6 +65,9 @@ LogText EditText(const CompletionEdit& edit, const UnwrittenParts& unwritten = {
 std::vector<LogText> EditLines(const std::vector<CompletionEdit>& edits,
                                const UnwrittenParts& unwritten = {});
 
+// "a", "a and b", "a, b and c".
+std::string JoinedWithAnd(const std::vector<std::string>& items);
+
 // "1 part", "2 parts": `count` with the word its number calls for.
 std::string Plural(int count, const char* one, const char* many);
 

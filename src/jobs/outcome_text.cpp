@@ -11,13 +11,6 @@ namespace {
 
 const char* kDash = "\u2013";
 
-std::string Joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-  return text;
-}
-
 // "Slide 3" or "Slides 3 and 5".
 std::string Slides(const std::vector<int>& numbers) {
   return (numbers.size() == 1 ? "Slide " : "Slides ") + NumberRanges(numbers);
@@ -96,7 +89,8 @@ void AddSlideStates(const DeckOutcome& outcome, std::vector<LogText>& said) {
     counts.push_back(std::to_string(damaged) + (damaged == 1 ? " is" : " are") + " damaged");
   if (empty > 0)
     counts.push_back(std::to_string(empty) + (empty == 1 ? " is" : " are") + " empty");
-  said.push_back(Loss("Of " + Plural(total, "slide", "slides") + ", " + Joined(counts) + "."));
+  said.push_back(
+      Loss("Of " + Plural(total, "slide", "slides") + ", " + JoinedWithAnd(counts) + "."));
   if (empty > 0) {
     const std::vector<int> numbers = NumbersIn(outcome, SlideState::Empty);
     said.push_back(Loss(Slides(numbers) + (numbers.size() == 1 ? " is" : " are") +
@@ -187,7 +181,7 @@ void AddDesign(const DeckOutcome& outcome, std::vector<LogText>& said) {
     what.push_back(Plural(outcome.layoutsLost, "slide layout", "slide layouts"));
   if (outcome.themeLost)
     what.push_back("the theme (its colours and fonts)");
-  said.push_back(Loss("Part of the design was lost or damaged: " + Joined(what) +
+  said.push_back(Loss("Part of the design was lost or damaged: " + JoinedWithAnd(what) +
                       "; the slides use what is left of it or a plain one."));
 }
 
@@ -230,10 +224,10 @@ std::string NumberRanges(std::vector<int> numbers) {
     }
     i = j + 1;
   }
-  return Joined(runs);
+  return JoinedWithAnd(runs);
 }
 
-std::vector<LogText> OutcomeSentences(const DeckOutcome& outcome) {
+std::vector<LogText> OutcomeSentences(const DeckOutcome& outcome, bool otherLosses) {
   std::vector<LogText> said;
   AddSlideStates(outcome, said);
   AddLinksLost(outcome, said);
@@ -241,8 +235,12 @@ std::vector<LogText> OutcomeSentences(const DeckOutcome& outcome) {
   AddDesign(outcome, said);
   AddElsewhere(outcome, said);
   AddMacros(outcome, said);
-  if (!outcome.HasLosses() && !outcome.slides.empty())
-    said.push_back({"Nothing of the deck was lost.", kGreen});
+  if (!outcome.HasLosses() && !outcome.slides.empty()) {
+    said.push_back(otherLosses ? Loss("The slides, what they show and the design came back, but "
+                                      "other parts of the package were lost or damaged: the "
+                                      "details list them.")
+                               : LogText{"Nothing of the deck was lost.", kGreen});
+  }
   return said;
 }
 

@@ -14,6 +14,9 @@ namespace zizo {
 // "1–11 and 25", "3, 5 and 7": slide numbers in order, runs of three or more as ranges.
 std::string NumberRanges(std::vector<int> numbers);
 
-std::vector<LogText> OutcomeSentences(const DeckOutcome& outcome);
+// `otherLosses`: the package lost parts that are none of the slides, what they show, the design
+// or the macros (the summary counts them); the closing sentence says so in place of "Nothing of
+// the deck was lost."
+std::vector<LogText> OutcomeSentences(const DeckOutcome& outcome, bool otherLosses = false);
 
 }  // namespace zizo

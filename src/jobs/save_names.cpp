@@ -84,21 +84,26 @@ SaveNames::Choice SaveNames::NameFor(const std::string& destination,
   if (choice.plainName == Taken::No) {
     return choice;
   }
-  for (int number = 2;; ++number) {
-    const std::string numbered = NumberedName(FittingName(FileNamePart(rowText), 12), number);
-    if (TakenBy(SavedPackagePath(destination, numbered)) == Taken::No) {
-      choice.fileName = numbered;
-      return choice;
-    }
-  }
+  choice.fileName = FirstNumbered(destination, rowText, [this](const std::string& package) {
+    return TakenBy(package) == Taken::No;
+  });
+  return choice;
 }
 
 std::string SaveNames::FreeNameFor(const std::string& destination,
                                    const std::string& rowText) const {
+  return FirstNumbered(destination, rowText, [](const std::string& package) {
+    return !IdentityOf(package) && !IdentityOf(OutcomeFileName(package));
+  });
+}
+
+std::string SaveNames::FirstNumbered(const std::string& destination, const std::string& rowText,
+                                     const std::function<bool(const std::string&)>& free) {
+  // Room is kept for the number: " (12)" and more.
+  const std::string name = FittingName(FileNamePart(rowText), 12);
   for (int number = 2;; ++number) {
-    const std::string numbered = NumberedName(FittingName(FileNamePart(rowText), 12), number);
-    const std::string package = SavedPackagePath(destination, numbered);
-    if (!IdentityOf(package) && !IdentityOf(OutcomeFileName(package))) {
+    const std::string numbered = NumberedName(name, number);
+    if (free(SavedPackagePath(destination, numbered))) {
       return numbered;
     }
   }

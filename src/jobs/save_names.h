@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,6 +39,9 @@ class SaveNames {
 
  private:
   Taken TakenBy(const std::string& path) const;
+  // The first of "name (2)", "name (3)"... whose package path `free` accepts.
+  static std::string FirstNumbered(const std::string& destination, const std::string& rowText,
+                                   const std::function<bool(const std::string&)>& free);
 
   std::set<FileId> inputs_;
   std::set<FileId> written_;

@@ -161,10 +161,6 @@ bool SaveMedia(SaveRun& run, const std::string& name, const std::string& work_fo
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;

@@ -76,17 +76,6 @@ std::string ExtensionOf(std::string_view path) {
   return extension;
 }
 
-bool IsSoundOrMovieFile(std::string_view path) {
-  const std::string extension = ExtensionOf(path);
-  for (const char* known : {"wav", "mp3", "m4a", "wma", "aif", "aiff", "mid", "midi", "mp4", "m4v",
-                            "mov", "avi", "wmv", "mpg", "mpeg"}) {
-    if (extension == known) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A file the deck embeds (a workbook, a document, an object) keeps its own folder.
 bool IsEmbeddedFile(std::string_view relativePath) {
   constexpr std::string_view kEmbeddings = "ppt/embeddings/";
@@ -130,6 +119,17 @@ bool IsPictureFile(std::string_view path) {
   // an embedded file.
   constexpr std::string_view kMedia = "/ppt/media/";
   return extension == "pdf" && path.find(kMedia) != std::string_view::npos;
+}
+
+bool IsSoundOrMovieFile(std::string_view path) {
+  const std::string extension = ExtensionOf(path);
+  for (const char* known : {"wav", "mp3", "m4a", "wma", "aac", "aif", "aiff", "mid", "midi", "mp4",
+                            "m4v", "mov", "avi", "wmv", "mpg", "mpeg", "asf", "swf"}) {
+    if (extension == known) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsUsableWithoutTheDeck(std::string_view relativePath) {

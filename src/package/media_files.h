@@ -12,8 +12,11 @@
 
 namespace zizo {
 
-// A picture is a file whose extension is jpg, bmp, png, gif, emf or jpeg, in any case.
+// A picture is a file whose extension is one a deck's pictures come in (jpg, png, emf, wmf,
+// tiff, svg and the like), in any case, or a PDF page placed among the deck's media.
 bool IsPictureFile(std::string_view path);
+// A sound or a movie, by its extension (wav, mp3, mp4, wmv and the like), in any case.
+bool IsSoundOrMovieFile(std::string_view path);
 
 // A file a user can still use when the deck itself is lost: a picture, a sound or a movie (by
 // its extension), or a file the deck embeds (below ppt/embeddings/). `relativePath` is
