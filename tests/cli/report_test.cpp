@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/office.h"
 #include "support/sample_package.h"
+#include "support/strict_package.h"
 #include "support/zip_builder.h"
 #include "support/zip_reader.h"
 
@@ -90,6 +91,13 @@ TEST_F(ReportTest, ReportValidatesAgainstItsSchemaAndAgreesWithTheLog) {
   EXPECT_NE(ReadFile(report).find("\"Slide 2 is empty: the content was lost, and an empty slide "
                                   "keeps its place.\""),
             std::string::npos);
+  // Both saved decks open wherever their originals do.
+  const fs::path original_whole = inputs_ / "original-whole.zizo",
+                 original_damaged = inputs_ / "original-damaged.zizo";
+  WriteFile(original_whole, BuildDeckPackage(3, 1).Finish());
+  WriteFile(original_damaged, BuildDeckPackage(4, 1).Finish());
+  EXPECT_EQ(NewStrictBreaksOfFiles(original_whole, inputs_ / "out/VORNEX_whole.zizo"), "");
+  EXPECT_EQ(NewStrictBreaksOfFiles(original_damaged, inputs_ / "out/VORNEX_damaged.zizo"), "");
   // The saved deck that lost a slide has its outcome beside it; the whole one has none.
   EXPECT_NE(ReadFile(inputs_ / "out/VORNEX_damaged.zizo.txt").find("Slide 2 is empty"),
             std::string::npos);
@@ -120,6 +128,8 @@ TEST_F(ReportTest, SavedFilesNeverReplaceAFileUnlessOverwriteIsGiven) {
       RunToolAsIs("--overwrite --out " + Quote(out.string()) + " " + Quote(a), tmp_.path());
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_EQ(ReadZipParts(ReadFile(out / "VORNEX_a.zizo")).count("ppt/presentation.xml"), 1u);
+  for (const char* saved : {"VORNEX_a.zizo", "VORNEX_a (2).zizo", "VORNEX_a (3).zizo"})
+    EXPECT_EQ(NewStrictBreaksOfFiles(a, out / saved), "") << saved;
   EXPECT_NE(replaced.out.find(a + " replaces VORNEX_a.zizo, which was in the folder....\n"),
             std::string::npos)
       << replaced.out;

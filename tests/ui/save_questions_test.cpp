@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "support/strict_package.h"
 #include "support/zip_reader.h"
 #include "ui/existing_file_question.h"
 #include "ui/main_view_fixture.h"
@@ -52,6 +53,10 @@ TEST_F(SaveQuestionsTest, ReplaceKeepBothAndCancelEachDoWhatTheySay) {
   ASSERT_EQ(existing_asked_.size(), 3);
   EXPECT_EQ(existing_asked_[0], QString::fromStdString(out / "VORNEX_a.zizo"));
   EXPECT_TRUE(IsPackage(out / "VORNEX_a.zizo")) << "replaced";
+  // Each copy saved opens wherever its original does.
+  for (const auto& [original, saved] :
+       {std::pair{"a.zizo", "VORNEX_a.zizo"}, std::pair{"b.zizo", "VORNEX_b (2).zizo"}})
+    EXPECT_EQ(NewStrictBreaksOfFiles(inputs_ / original, out / saved), "") << saved;
   EXPECT_EQ(ReadFile(out / "VORNEX_b.zizo"), "edited since") << "kept";
   EXPECT_TRUE(IsPackage(out / "VORNEX_b (2).zizo")) << "the new copy beside it";
   EXPECT_EQ(ReadFile(out / "VORNEX_c.zizo"), "edited since") << "cancelled: kept";
