@@ -95,6 +95,8 @@ const char* SlideStateName(SlideState state) {
       return "damaged";
     case SlideState::Empty:
       return "empty";
+    case SlideState::Unchecked:
+      return "unchecked";
   }
   return "whole";
 }

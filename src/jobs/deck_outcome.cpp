@@ -79,6 +79,10 @@ SlideState StateOf(const PartStates& states, const std::string& slide) {
       return SlideState::InPart;
     case EntryCheck::CrcMismatch:
       return SlideState::Damaged;
+    case EntryCheck::NotChecked:
+      // Found and kept without a check: not called whole. (A slide the salvage never found is
+      // in the folder only because completion wrote it, said above.)
+      return states.Found(slide) ? SlideState::Unchecked : SlideState::Whole;
     default:
       return SlideState::Whole;
   }

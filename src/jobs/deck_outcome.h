@@ -14,10 +14,11 @@
 namespace zizo {
 
 enum class SlideState {
-  Whole,    // its CRC-32 proves it, or nothing was found wrong with it
-  InPart,   // what came before the damage, made whole; what followed is lost
-  Damaged,  // kept as found, though its bytes do not match its CRC-32
-  Empty,    // lost: an empty slide keeps its place
+  Whole,      // its CRC-32 proves it, or set it right
+  InPart,     // what came before the damage, made whole; what followed is lost
+  Damaged,    // kept as found, though its bytes do not match its CRC-32
+  Empty,      // lost: an empty slide keeps its place
+  Unchecked,  // kept as found: there was no CRC-32 to check it by, so nothing proves it whole
 };
 
 enum class ItemState { Damaged, Lost };

@@ -69,6 +69,7 @@ void AddSlideStates(const DeckOutcome& outcome, std::vector<LogText>& said) {
   const int in_part = outcome.Count(SlideState::InPart);
   const int damaged = outcome.Count(SlideState::Damaged);
   const int empty = outcome.Count(SlideState::Empty);
+  const int unchecked = outcome.Count(SlideState::Unchecked);
   if (total == 0) {
     said.push_back(Loss("The deck holds no slide."));
     return;
@@ -89,6 +90,8 @@ void AddSlideStates(const DeckOutcome& outcome, std::vector<LogText>& said) {
     counts.push_back(std::to_string(damaged) + (damaged == 1 ? " is" : " are") + " damaged");
   if (empty > 0)
     counts.push_back(std::to_string(empty) + (empty == 1 ? " is" : " are") + " empty");
+  if (unchecked > 0)
+    counts.push_back(std::to_string(unchecked) + " could not be checked");
   said.push_back(
       Loss("Of " + Plural(total, "slide", "slides") + ", " + JoinedWithAnd(counts) + "."));
   if (empty > 0) {
@@ -105,6 +108,12 @@ void AddSlideStates(const DeckOutcome& outcome, std::vector<LogText>& said) {
     const std::vector<int> numbers = NumbersIn(outcome, SlideState::Damaged);
     said.push_back(Loss(Slides(numbers) + (numbers.size() == 1 ? " is" : " are") +
                         " damaged: kept as found, it may show wrong or missing content."));
+  }
+  if (unchecked > 0) {
+    const std::vector<int> numbers = NumbersIn(outcome, SlideState::Unchecked);
+    said.push_back(Loss(Slides(numbers) + (numbers.size() == 1 ? " has" : " have") +
+                        " no CRC-32 to be checked by: kept as found, nothing proves " +
+                        (numbers.size() == 1 ? "it" : "them") + " whole."));
   }
   if (whole > 0) {
     const std::vector<int> numbers = NumbersIn(outcome, SlideState::Whole);

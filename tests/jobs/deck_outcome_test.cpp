@@ -169,6 +169,24 @@ TEST_F(DeckOutcomeTest, WholeDeckSaysSoInGreen) {
   EXPECT_EQ(said[1].colour, kGreen);
 }
 
+// A slide kept with no CRC-32 to check it by is never called whole: nothing proves it.
+TEST_F(DeckOutcomeTest, SlideWithoutACrcIsNotCalledWhole) {
+  FileFindings findings;
+  findings.mode = SalvageMode::Deep;
+  for (int n = 1; n <= 4; ++n)
+    findings.salvage.parts.push_back(Found("ppt/slides/slide" + std::to_string(n) + ".xml",
+                                           n == 2 ? EntryCheck::NotChecked : EntryCheck::Good));
+  const DeckOutcome deck = DeckOutcomeOf(findings, dir_.path().string());
+  ASSERT_EQ(deck.slides.size(), 4u);
+  EXPECT_EQ(deck.slides[2].state, SlideState::Unchecked);
+  EXPECT_TRUE(deck.HasLosses());
+  EXPECT_EQ(Texts(OutcomeSentences(deck)),
+            (std::vector<std::string>{
+                "Of 4 slides, 3 came back whole and 1 could not be checked.",
+                "Slide 3 has no CRC-32 to be checked by: kept as found, nothing proves it whole.",
+                "Slides 1, 2 and 4 came back whole."}));
+}
+
 // A deck built in code, damaged, repaired through the job.
 class DamagedDeckOutcomeTest : public ::testing::Test {
  protected:
